@@ -1,0 +1,137 @@
+#pragma once
+// Component: the unit of behaviour attached to a scene object. The world calls the hooks below
+// on the main thread:
+//   Awake         once, when the component is added to an object that is active in the hierarchy
+//                 (or when its object first becomes active);
+//   OnEnable      each time it becomes enabled and active (right after Awake the first time);
+//   Start         once, before its first FixedUpdate or Update;
+//   FixedUpdate   every physics step (0, 1 or several per frame);
+//   Update        every frame; LateUpdate after every component's Update;
+//   OnDisable     when disabled, deactivated or destroyed while enabled;
+//   OnDestroy     when destroyed (after Awake only);
+//   OnApplicationPause  when the window is minimised or restored;
+//   OnCollisionEnter2D / OnTriggerEnter2D / OnTriggerExit2D  after each physics step, also to
+//                 disabled components (not to destroyed ones).
+// Only enabled components on active objects get Start, FixedUpdate, Update and LateUpdate.
+//
+// Components are cloned with their scene object (World::Instantiate): every concrete component
+// derives from ComponentOf<Self>, which clones by copy constructor. A component that holds
+// engine handles (bodies, textures) gives itself a copy constructor that leaves them empty.
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+namespace bq {
+
+class GameObject;
+class Transform;
+class World;
+class Collider2D;
+struct Collision2D;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component& other);
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  virtual std::unique_ptr<Component> Clone() const = 0;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const;
+  World& world() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  bool IsDestroyed() const { return destroyed_; }
+
+  // Waiting routines owned by this component (see Routine.h).
+  RoutineHandle StartCoroutine(Routine routine);
+  void StopCoroutine(RoutineHandle handle);
+  void StopAllCoroutines();
+
+  // Operations by name: screen controls invoke them (a button's click names an operation), and
+  // the scripted runner presses controls by the operation they are bound to.
+  void RegisterOperation(std::string name, std::function<void()> operation);
+  bool HasOperation(std::string_view name) const;
+  // Runs the named operation; an unknown name is logged as an error and does nothing.
+  bool InvokeOperation(std::string_view name);
+
+  // Messages by name with one argument (GameObject::SendMessage). "OnTriggerEnter2D" and
+  // "OnTriggerExit2D" with a Collider2D* reach the hooks of the same name without registration.
+  void RegisterMessage(std::string name, std::function<void(const std::any&)> handler);
+  bool ReceiveMessage(std::string_view name, const std::any& argument);
+
+  // The scripted runner's dump: a component adds the fields it wants observed.
+  virtual void Dump(nlohmann::json& /*out*/) const {}
+
+  std::weak_ptr<LifeToken> Life() const { return life_; }
+
+  // Engine hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+  virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+  virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+
+ private:
+  friend class GameObject;
+  friend class World;
+
+  GameObject* owner_ = nullptr;
+  std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+  bool destroyed_ = false;      // destruction requested
+  std::unordered_map<std::string, std::function<void()>> operations_;
+  std::unordered_map<std::string, std::function<void(const std::any&)>> messages_;
+};
+
+template <class Self>
+class ComponentOf : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Self>(static_cast<const Self&>(*this));
+  }
+};
+
+// The single-instance rule shared by the game's controllers: the first live component of a type
+// becomes Instance; a later copy destroys its own scene object. Returns true when `self` is (or
+// has become) the instance.
+// Destroys the scene object that carries the component (deferred like World::Destroy).
+void DestroyObjectOf(Component& component);
+
+template <class T>
+bool ClaimSingleInstance(Ref<T>& instance, T& self) {
+  T* current = instance.Get();
+  if (current == nullptr || current->IsDestroyed()) {
+    instance = Ref<T>(&self);
+    return true;
+  }
+  if (current == &self) return true;
+  DestroyObjectOf(self);
+  return false;
+}
+
+}  // namespace bq
