@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Regenerates everything under scenes/data/ (except locales/) from the sources in this folder:
+# piece sprites and the catalogue, the bin and scene art, the UI skin, the sounds, the jokes'
+# voices, and the contact sheet. Needs python3, rsvg-convert (librsvg2-bin), sox and espeak-ng;
+# the game build itself only reads the committed results.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+for tool in python3 rsvg-convert sox espeak-ng; do
+  command -v "$tool" >/dev/null || { echo "build-assets: $tool is missing (run tools/install-deps.sh)" >&2; exit 1; }
+done
+
+python3 build_pieces.py
+python3 verify_catalogue.py
+python3 scene_art.py
+if [ -f ui_skin.py ]; then python3 ui_skin.py; fi
+if [ -f sounds.py ]; then python3 sounds.py; fi
+if [ -f jokes.py ]; then python3 jokes.py; fi
+if [ -f contact_sheet.py ]; then python3 contact_sheet.py; fi
+echo "build-assets: done"
