@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything (tests and benchmarks) and runs every test:
+# the whole suite on the normal build, then the thread-sanitizer build of the suites that
+# cross threads.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+bash "$top/tools/install-deps.sh"
+
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j "$jobs"
+ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
+
+# Suites whose code runs on more than one thread, again under the thread sanitizer.
+# tools/thread-suites.txt lists them by their path in the build tree, one a line.
+mapfile -t tsan_suites < <(grep -v '^#' "$top/tools/thread-suites.txt" | grep -v '^$')
+if [ ${#tsan_suites[@]} -gt 0 ]; then
+  cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBINQUAKE_SANITIZE=thread -DBINQUAKE_BUILD_BENCH=OFF >/dev/null
+  targets=()
+  for suite in "${tsan_suites[@]}"; do targets+=("$(basename "$suite")"); done
+  cmake --build "$top/build-tsan" -j "$jobs" --target "${targets[@]}"
+  for suite in "${tsan_suites[@]}"; do
+    echo "thread sanitizer: $suite"
+    (cd "$top/build-tsan" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "./$suite")
+  done
+fi
