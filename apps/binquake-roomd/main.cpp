@@ -1,0 +1,151 @@
+// binquake-roomd: the room service of Binquake. Serves the name-server, master-server and
+// game-server roles for a list of regions in the foreground, logging one line per
+// connection, room and error, until SIGTERM or SIGINT (then clients are told and rooms closed).
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "roomservice/server/RoomServer.h"
+
+namespace {
+
+std::vector<std::string> SplitRegions(const std::string& text) {
+    std::vector<std::string> regions;
+    std::stringstream stream(text);
+    std::string region;
+    while (std::getline(stream, region, ','))
+        if (!region.empty()) regions.push_back(region);
+    return regions;
+}
+
+// Written after every listener is bound, through a rename so a reader never sees half a file.
+bool WritePortFile(const std::string& path, std::uint16_t port) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        if (!file) return false;
+        file << port << "\n";
+        if (!file) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    roomservice::server::ServerConfig config;
+    std::string regions = "eu";
+    std::string logLevel = "info";
+    std::string portFile;
+    std::string nodeTag = "0";
+    unsigned idleExitSeconds = 0;
+
+    CLI::App app{"binquake-roomd: the Binquake room service (name, master and game server roles)"};
+    app.add_option("--bind", config.bindAddress, "address to listen on")->capture_default_str();
+    app.add_option("--port", config.port, "entry (name server) UDP port; 0 picks a free one")->capture_default_str();
+    app.add_option("--internal-port-base", config.internalPortBase,
+                   "first port of the other listeners; -1: the ports after --port, 0: free ports")
+        ->capture_default_str();
+    app.add_option("--public-host", config.publicHost,
+                   "host name clients use to reach the other listeners (default: the one they used)");
+    app.add_option("--listeners", config.listenerCount, "ENet hosts (threads), each serving every role")
+        ->capture_default_str();
+    app.add_option("--peers-per-listener", config.peersPerListener, "connections per listener (at most 4095)")
+        ->capture_default_str();
+    app.add_option("--regions", regions, "comma-separated region codes, e.g. eu,us,asia")->capture_default_str();
+    app.add_option("--node-tag", nodeTag, "one character reported after the region code")->capture_default_str();
+    app.add_option("--app-id", config.appId, "accept only this application id (default: any)");
+    app.add_option("--max-clients", config.maxClients, "connections over all listeners")->capture_default_str();
+    app.add_option("--max-rooms", config.maxRooms, "rooms over all listeners")->capture_default_str();
+    app.add_option("--max-players-per-room", config.maxPlayersPerRoom, "room size limit (1-255)")->capture_default_str();
+    app.add_option("--max-objects-per-room", config.maxObjectsPerRoom, "networked objects per room")
+        ->capture_default_str();
+    app.add_option("--max-player-ttl-ms", config.maxPlayerTtlMs, "longest player time-to-live a room may ask for")
+        ->capture_default_str();
+    app.add_option("--max-empty-room-ttl-ms", config.maxEmptyRoomTtlMs, "longest empty-room time-to-live")
+        ->capture_default_str();
+    app.add_option("--max-message-bytes", config.maxMessageBytes, "largest message accepted")->capture_default_str();
+    app.add_option("--max-property-bytes", config.maxPropertyBytes, "largest property table per player")
+        ->capture_default_str();
+    app.add_option("--max-nickname-bytes", config.maxNicknameBytes, "longest nickname")->capture_default_str();
+    app.add_option("--max-room-name-bytes", config.maxRoomNameBytes, "longest room name")->capture_default_str();
+    app.add_option("--max-messages-per-second", config.maxMessagesPerSecond, "sustained messages per connection")
+        ->capture_default_str();
+    app.add_option("--message-burst", config.messageBurst, "messages per connection allowed at once")
+        ->capture_default_str();
+    app.add_option("--peer-timeout-ms", config.peerTimeoutMs, "a silent connection is dropped after this")
+        ->capture_default_str();
+    app.add_option("--lobby-update-ms", config.lobbyUpdateMs, "how often lobby room lists are refreshed")
+        ->capture_default_str();
+    app.add_option("--ticket-lifetime-s", config.ticketLifetimeSeconds, "how long an authentication ticket lives")
+        ->capture_default_str();
+    app.add_option("--shutdown-grace-ms", config.shutdownGraceMs, "time given to disconnect notices on shutdown")
+        ->capture_default_str();
+    app.add_option("--idle-exit-s", idleExitSeconds, "exit after this long without clients (0: never)")
+        ->capture_default_str();
+    app.add_option("--port-file", portFile, "write the entry port to this file once listening");
+    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    spdlog::set_level(spdlog::level::from_str(logLevel));
+    spdlog::set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    config.regions = SplitRegions(regions);
+    if (nodeTag.size() != 1) {
+        spdlog::error("--node-tag must be exactly one character");
+        return 2;
+    }
+    config.nodeTag = nodeTag[0];
+
+    // Block the stop signals before any thread starts, so only sigwait below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    roomservice::server::RoomServer server(config);
+    std::string error;
+    if (!server.Start(error)) {
+        spdlog::error("cannot start: {}", error);
+        return 1;
+    }
+    spdlog::info("binquake-roomd serving regions {} on {}:{} ({} listeners)", regions, config.bindAddress,
+                 server.Port(), config.listenerCount);
+    if (!portFile.empty() && !WritePortFile(portFile, server.Port())) {
+        spdlog::error("cannot write the port file {}", portFile);
+        server.RequestStop();
+        server.Wait();
+        return 1;
+    }
+
+    const auto startedAt = std::chrono::steady_clock::now();
+    auto idleSince = startedAt;
+    while (true) {
+        timespec wait{0, 200'000'000};
+        const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+        if (signal == SIGTERM || signal == SIGINT) {
+            spdlog::info("signal {} received: closing rooms and telling clients", signal);
+            break;
+        }
+        if (idleExitSeconds > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (server.ConnectedClients() > 0 || server.RoomCount() > 0) idleSince = now;
+            if (now - idleSince >= std::chrono::seconds(idleExitSeconds)) {
+                spdlog::info("no clients for {} s: exiting", idleExitSeconds);
+                break;
+            }
+        }
+    }
+    server.RequestStop();
+    server.Wait();
+    spdlog::info("binquake-roomd stopped");
+    return 0;
+}

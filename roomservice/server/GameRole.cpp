@@ -1,0 +1,86 @@
+// The game-server role: entering a room (create, join, rejoin), leaving it, and closing
+// rooms that are done. The room operations themselves are in Room.cpp.
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+#include "roomservice/server/Listener.h"
+#include "roomservice/server/SecureRandom.h"
+
+namespace roomservice::server {
+
+using namespace protocol;
+
+namespace {
+std::string RoomKey(const std::string& scope, const std::string& name) { return scope + '\n' + name; }
+}  // namespace
+
+void Listener::HandleJoinGame(Session& session, JoinGame& request) {
+    auto refuse = [&](const Refusal& refusal) {
+        SendError(session, request.requestId, MessageType::JoinGame, refusal.code, refusal.text);
+    };
+    std::string region = request.region;
+    if (!CheckClient(session, request.requestId, MessageType::JoinGame, request.protocolVersion, request.appId,
+                     request.appVersion, region))
+        return;
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    std::optional<std::string> userId = context.tickets.Resolve(request.ticket, nowMs);
+    if (!userId) return refuse({ReturnCode::InvalidAuthentication, "Ticket is not valid"});
+    session.userId = *userId;
+    session.region = region;
+    session.scope = ServerContext::Scope(request.appId, request.appVersion, region);
+    const std::string key = RoomKey(session.scope, request.roomName);
+
+    if (request.mode == JoinMode::Create) {
+        if (Refusal refusal = CheckRoomName(request.roomName, context.config)) return refuse(refusal);
+        if (request.roomName.empty()) return refuse({ReturnCode::InvalidArgument, "Room name is empty"});
+        if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
+        if (context.directory->RoomCount() >= context.config.maxRooms)
+            return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
+        RoomEntry entry{session.scope, request.roomName, index, 0, request.options.maxPlayers, request.options.isOpen,
+                        request.options.isVisible};
+        // The directory decides between two players creating the same name at once.
+        if (rooms.count(key) || !context.directory->Add(entry))
+            return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
+        auto room = std::make_unique<Room>(*this, session.scope, request.roomName, request.options, index, nowMs);
+        Room* created = room.get();
+        rooms.emplace(key, std::move(room));
+        context.loads[index]->rooms.fetch_add(1);
+        spdlog::info("room {} created in region {} on listener {} (max {} players)", request.roomName, region, index,
+                     request.options.maxPlayers);
+        if (Refusal refusal = created->Enter(session, request, true)) {
+            CloseRoom(key, "creation refused");
+            return refuse(refusal);
+        }
+    } else {
+        auto found = rooms.find(key);
+        if (found == rooms.end()) return refuse({ReturnCode::GameDoesNotExist, "Room does not exist"});
+        if (Refusal refusal = found->second->Enter(session, request, false)) return refuse(refusal);
+    }
+    session.role = SessionRole::GameServer;
+}
+
+void Listener::HandleLeaveGame(Session& session, const LeaveGame& request) {
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    Room* room = session.room;
+    if (room) room->Leave(session, request.becomeInactive, nowMs);
+    Send(session, OkReply{request.requestId, static_cast<std::uint8_t>(MessageType::LeaveGame)}, true);
+    if (room) CloseRoomIfDone(room, nowMs);
+}
+
+void Listener::CloseRoomIfDone(Room* room, std::uint64_t nowMs) {
+    if (!room->ShouldClose(nowMs)) return;
+    CloseRoom(RoomKey(room->Scope(), room->Name()), "no active players");
+}
+
+void Listener::CloseRoom(const std::string& key, const char* why) {
+    auto found = rooms.find(key);
+    if (found == rooms.end()) return;
+    spdlog::info("room {} closed ({})", found->second->Name(), why);
+    context.directory->Remove(found->second->Scope(), found->second->Name());
+    context.loads[index]->rooms.fetch_sub(1);
+    rooms.erase(found);
+}
+
+}  // namespace roomservice::server

@@ -1,0 +1,323 @@
+#include "roomservice/server/Listener.h"
+
+#include <enet/enet.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace roomservice::server {
+
+using namespace protocol;
+
+namespace {
+constexpr std::uint64_t TICK_MS = 100;
+constexpr std::uint64_t IDLE_CHECK_MS = 1000;
+// A connection that has not said who it is after this long is dropped, and so is a
+// name-server connection that lingers after its answer.
+constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
+constexpr std::uint64_t NAME_SESSION_LIMIT_MS = 30000;
+constexpr int MAX_EVENTS_PER_ROUND = 20000;
+constexpr std::size_t MAX_WAITING_BYTES_PER_PEER = 512 * 1024;
+
+std::string AddressText(const ENetAddress& address) {
+    char ip[64] = {0};
+    enet_address_get_host_ip(&address, ip, sizeof(ip));
+    return std::string(ip) + ":" + std::to_string(address.port);
+}
+
+const char* ReasonText(DisconnectReason reason) {
+    switch (reason) {
+        case DisconnectReason::TimedOut: return "timed out";
+        case DisconnectReason::ServerShutdown: return "server shutdown";
+        case DisconnectReason::OperationLimit: return "message limit exceeded";
+        case DisconnectReason::MaxClients: return "server full";
+        case DisconnectReason::InvalidAuthentication: return "invalid authentication";
+        case DisconnectReason::InvalidRegion: return "invalid region";
+        case DisconnectReason::ServerLogic: return "closed by the server";
+    }
+    return "unknown";
+}
+}  // namespace
+
+Listener::Listener(ServerContext& context, int index) : context(context), index(index) {}
+
+Listener::~Listener() {
+    if (thread.joinable()) thread.join();
+    if (host) enet_host_destroy(host);
+}
+
+bool Listener::Open(std::uint16_t port, std::string& error) {
+    ENetAddress address{};
+    if (enet_address_set_host(&address, context.config.bindAddress.c_str()) != 0) {
+        error = "cannot resolve bind address " + context.config.bindAddress;
+        return false;
+    }
+    address.port = port;
+    const int peers = std::clamp(context.config.peersPerListener, 1, static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID));
+    host = enet_host_create(&address, static_cast<std::size_t>(peers), CHANNEL_COUNT, 0, 0);
+    if (!host) {
+        error = "cannot listen on " + context.config.bindAddress + ":" + std::to_string(port);
+        return false;
+    }
+    // ENet reassembles nothing beyond the wire limit; our own, smaller limit answers with an error.
+    host->maximumPacketSize = MAX_MESSAGE_BYTES;
+    host->maximumWaitingData = MAX_WAITING_BYTES_PER_PEER;
+    ENetAddress bound{};
+    enet_socket_get_address(host->socket, &bound);
+    boundPort = bound.port;
+    context.loads[index]->port = boundPort;
+    return true;
+}
+
+void Listener::Start() { thread = std::thread([this] { Run(); }); }
+
+void Listener::Join() {
+    if (thread.joinable()) thread.join();
+}
+
+void Listener::Run() {
+    spdlog::info("listener {} serving on {}:{}", index, context.config.bindAddress, boundPort);
+    while (!context.stopping.load(std::memory_order_relaxed)) {
+        ENetEvent event;
+        int result = enet_host_service(host, &event, 5);
+        int handled = 0;
+        while (result > 0) {
+            switch (event.type) {
+                case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
+                case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
+                case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
+                case ENET_EVENT_TYPE_NONE: break;
+            }
+            if (++handled >= MAX_EVENTS_PER_ROUND) break;
+            result = enet_host_service(host, &event, 0);
+        }
+        if (result < 0) spdlog::error("listener {}: ENet service failed", index);
+        Tick(ServerContext::NowMs());
+        enet_host_flush(host);
+    }
+    Shutdown();
+}
+
+void Listener::HandleConnect(ENetPeer* peer) {
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    auto session = std::make_unique<Session>(
+        peer, nextSessionId++, AddressText(peer->address),
+        RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs));
+    Session& ref = *session;
+    peer->data = &ref;
+    enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
+    connectedAtMs[ref.id] = nowMs;
+    sessions.emplace(ref.id, std::move(session));
+    context.loads[index]->sessions.fetch_add(1);
+    const std::size_t connected = context.connectedPeers.fetch_add(1) + 1;
+    spdlog::info("connection {} from {} on listener {}", ref.id, ref.address, index);
+    if (connected > context.config.maxClients) Disconnect(ref, DisconnectReason::MaxClients);
+}
+
+void Listener::HandleReceive(ENetPeer* peer, ENetPacket* packet, std::uint8_t channel) {
+    Session* session = static_cast<Session*>(peer->data);
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    if (!session || session->closing) {
+        enet_packet_destroy(packet);
+        return;
+    }
+    if (!session->limiter.Take(nowMs)) {
+        enet_packet_destroy(packet);
+        spdlog::warn("connection {} from {} sends too many messages; disconnecting", session->id, session->address);
+        Disconnect(*session, DisconnectReason::OperationLimit);
+        return;
+    }
+    DecodeResult decoded = Decode(packet->data, packet->dataLength, context.config.maxMessageBytes);
+    enet_packet_destroy(packet);
+    if (!decoded.ok) {
+        spdlog::warn("connection {} from {}: refused message ({})", session->id, session->address, decoded.error);
+        SendError(*session, decoded.requestId, static_cast<MessageType>(decoded.rawType),
+                  decoded.tooLarge ? ReturnCode::MessageTooLarge : ReturnCode::InvalidMessage,
+                  "Invalid message: " + decoded.error);
+        return;
+    }
+    Dispatch(*session, decoded.message, channel == CHANNEL_RELIABLE);
+}
+
+void Listener::Dispatch(Session& session, Message& message, bool reliable) {
+    const MessageType type = TypeOf(message);
+    auto refuse = [&](std::uint32_t requestId, const std::string& text) {
+        SendError(session, requestId, type, ReturnCode::NotAllowed, text);
+    };
+    const bool master = session.role == SessionRole::MasterServer;
+    Room* room = session.role == SessionRole::GameServer ? session.room : nullptr;
+
+    switch (type) {
+        case MessageType::Authenticate: {
+            auto& request = std::get<Authenticate>(message);
+            if (session.role != SessionRole::None) return refuse(request.requestId, "Already authenticated");
+            return HandleAuthenticate(session, request);
+        }
+        case MessageType::JoinGame: {
+            auto& request = std::get<JoinGame>(message);
+            if (session.role != SessionRole::None) return refuse(request.requestId, "This connection is in use");
+            return HandleJoinGame(session, request);
+        }
+        case MessageType::JoinLobby: {
+            auto& request = std::get<JoinLobby>(message);
+            if (!master) return refuse(request.requestId, "Lobbies are on the master server");
+            return HandleJoinLobby(session, request);
+        }
+        case MessageType::LeaveLobby: {
+            auto& request = std::get<LeaveLobby>(message);
+            if (!master) return refuse(request.requestId, "Lobbies are on the master server");
+            return HandleLeaveLobby(session, request.requestId);
+        }
+        case MessageType::CreateRoom: {
+            auto& request = std::get<CreateRoom>(message);
+            if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
+            return HandleCreateRoom(session, request);
+        }
+        case MessageType::JoinRoom: {
+            auto& request = std::get<JoinRoom>(message);
+            if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
+            return HandleJoinRoom(session, request);
+        }
+        case MessageType::JoinRandomRoom: {
+            auto& request = std::get<JoinRandomRoom>(message);
+            if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
+            return HandleJoinRandomRoom(session, request);
+        }
+        case MessageType::LeaveGame: {
+            auto& request = std::get<LeaveGame>(message);
+            if (session.role != SessionRole::GameServer) return refuse(request.requestId, "Not on a game server");
+            return HandleLeaveGame(session, request);
+        }
+        case MessageType::SetNickname: {
+            auto& request = std::get<protocol::SetNickname>(message);
+            if (room) return room->SetNickname(session, request);
+            if (master && request.nickname.size() <= context.config.maxNicknameBytes) {
+                session.nickname = request.nickname;
+                return;
+            }
+            return refuse(request.requestId, "Not in a room");
+        }
+        default: break;
+    }
+
+    if (type >= MessageType::ErrorReply) return refuse(0, "Not a client message");
+    if (!room) {
+        std::uint32_t requestId = 0;
+        if (auto* properties = std::get_if<protocol::SetProperties>(&message)) requestId = properties->requestId;
+        if (auto* flags = std::get_if<SetRoomFlags>(&message)) requestId = flags->requestId;
+        return refuse(requestId, "Not in a room");
+    }
+    switch (type) {
+        case MessageType::SetProperties: return room->SetProperties(session, std::get<protocol::SetProperties>(message));
+        case MessageType::SetRoomFlags: return room->SetFlags(session, std::get<SetRoomFlags>(message));
+        case MessageType::RaiseEvent: return room->RaiseEvent(session, std::get<protocol::RaiseEvent>(message), reliable);
+        case MessageType::RemoteCall: return room->RemoteCall(session, std::get<protocol::RemoteCall>(message), reliable);
+        case MessageType::Instantiate: return room->Instantiate(session, std::get<protocol::Instantiate>(message));
+        case MessageType::Destroy: return room->Destroy(session, std::get<protocol::Destroy>(message));
+        case MessageType::PoseBatch: return room->Poses(session, std::get<PoseBatch>(message));
+        case MessageType::LoadScene: return room->LoadScene(session, std::get<protocol::LoadScene>(message));
+        default: return refuse(0, "Unexpected message");
+    }
+}
+
+void Listener::HandleDisconnect(ENetPeer* peer) {
+    Session* session = static_cast<Session*>(peer->data);
+    peer->data = nullptr;
+    if (!session) return;
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    if (Room* room = session->room) {
+        room->ConnectionLost(*session, nowMs);
+        CloseRoomIfDone(room, nowMs);
+    }
+    RemoveFromLobby(*session);
+    const std::uint64_t seconds = (nowMs - connectedAtMs[session->id]) / 1000;
+    spdlog::info("connection {} from {} closed after {} s{}", session->id, session->address, seconds,
+                 session->closing ? " (by the server)" : "");
+    connectedAtMs.erase(session->id);
+    context.loads[index]->sessions.fetch_sub(1);
+    context.connectedPeers.fetch_sub(1);
+    sessions.erase(session->id);
+}
+
+void Listener::Tick(std::uint64_t nowMs) {
+    if (nowMs - lastTickMs >= TICK_MS) {
+        lastTickMs = nowMs;
+        std::vector<Room*> done;
+        for (auto& [key, room] : rooms)
+            if (room->Tick(nowMs)) done.push_back(room.get());
+        for (Room* room : done) CloseRoomIfDone(room, nowMs);
+    }
+    if (nowMs - lastLobbyMs >= context.config.lobbyUpdateMs) {
+        lastLobbyMs = nowMs;
+        RefreshLobbies();
+    }
+    if (nowMs - lastIdleCheckMs >= IDLE_CHECK_MS) {
+        lastIdleCheckMs = nowMs;
+        for (auto& [id, session] : sessions) {
+            const std::uint64_t age = nowMs - connectedAtMs[id];
+            if ((session->role == SessionRole::None && age > UNIDENTIFIED_LIMIT_MS) ||
+                (session->role == SessionRole::NameServer && age > NAME_SESSION_LIMIT_MS))
+                Disconnect(*session, DisconnectReason::ServerLogic);
+        }
+    }
+}
+
+void Listener::Send(Session& to, const Message& message, bool reliable) {
+    encodeBuffer.clear();
+    EncodeInto(message, encodeBuffer);
+    ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return;
+    if (enet_peer_send(to.peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) < 0)
+        enet_packet_destroy(packet);
+}
+
+void Listener::Broadcast(const std::vector<Session*>& to, const Message& message, bool reliable) {
+    if (to.empty()) return;
+    encodeBuffer.clear();
+    EncodeInto(message, encodeBuffer);
+    ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return;
+    for (Session* session : to) enet_peer_send(session->peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet);
+    // ENet owns the packet once a peer holds it; nobody took it, so it is ours to free.
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
+void Listener::SendError(Session& to, std::uint32_t requestId, MessageType requestType, ReturnCode code,
+                         const std::string& text) {
+    Send(to, ErrorReply{requestId, static_cast<std::uint8_t>(requestType), static_cast<std::int16_t>(code), text},
+         true);
+}
+
+void Listener::Disconnect(Session& session, DisconnectReason reason) {
+    if (session.closing) return;
+    session.closing = true;
+    spdlog::info("connection {} from {}: disconnecting ({})", session.id, session.address, ReasonText(reason));
+    // Queued replies (an error saying why) still go out before the disconnect.
+    enet_peer_disconnect_later(session.peer, static_cast<enet_uint32>(reason));
+}
+
+void Listener::Shutdown() {
+    std::vector<std::string> keys;
+    for (auto& [key, room] : rooms) keys.push_back(key);
+    for (const std::string& key : keys) {
+        rooms.at(key)->CloseForShutdown();
+        CloseRoom(key, "server shutdown");
+    }
+    for (auto& [id, session] : sessions) {
+        session->closing = true;
+        enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));
+    }
+    const std::uint64_t deadline = ServerContext::NowMs() + context.config.shutdownGraceMs;
+    ENetEvent event;
+    while (!sessions.empty() && ServerContext::NowMs() < deadline) {
+        if (enet_host_service(host, &event, 10) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(event.peer);
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
+    enet_host_flush(host);
+    spdlog::info("listener {} stopped", index);
+}
+
+}  // namespace roomservice::server

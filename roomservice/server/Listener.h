@@ -1,0 +1,106 @@
+#pragma once
+// One ENet host on one thread. Every listener serves every role: a connection's first
+// message makes it a name-server, master-server or game-server session. Rooms created on
+// a listener live on it, so all traffic of a room stays on one thread without locks; the
+// listeners share only the ServerContext (directory, tickets, load figures).
+//
+// Costs: one thread and one UDP socket per listener; at most peersPerListener (<= 4095)
+// connections each.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "roomservice/protocol/MessageCodec.h"
+#include "roomservice/server/Room.h"
+#include "roomservice/server/ServerContext.h"
+#include "roomservice/server/Session.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetPacket;
+
+namespace roomservice::server {
+
+class Listener final : public RoomHost {
+public:
+    Listener(ServerContext& context, int index);
+    ~Listener() override;
+
+    // Creates the ENet host on the given port (0: ephemeral). Returns false with a reason.
+    bool Open(std::uint16_t port, std::string& error);
+    std::uint16_t Port() const { return boundPort; }
+    void Start();
+    void Join();
+
+    // RoomHost
+    void Send(Session& to, const protocol::Message& message, bool reliable) override;
+    void Broadcast(const std::vector<Session*>& to, const protocol::Message& message, bool reliable) override;
+    void SendError(Session& to, std::uint32_t requestId, protocol::MessageType requestType, protocol::ReturnCode code,
+                   const std::string& text) override;
+    void Disconnect(Session& session, protocol::DisconnectReason reason) override;
+    const ServerConfig& Config() const override { return context.config; }
+    RoomDirectory& Directory() override { return *context.directory; }
+
+private:
+    struct Lobby {
+        std::vector<Session*> members;
+        std::uint64_t version = 0;
+        std::map<std::string, protocol::RoomListEntry> sent;
+    };
+
+    void Run();
+    void HandleConnect(_ENetPeer* peer);
+    void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
+    void HandleDisconnect(_ENetPeer* peer);
+    void Dispatch(Session& session, protocol::Message& message, bool reliable);
+    void Tick(std::uint64_t nowMs);
+    void Shutdown();
+
+    // Name and master roles (NameMasterRoles.cpp).
+    bool CheckClient(Session& session, std::uint32_t requestId, protocol::MessageType type,
+                     std::uint32_t protocolVersion, const std::string& appId, const std::string& appVersion,
+                     std::string& region);
+    void HandleAuthenticate(Session& session, const protocol::Authenticate& request);
+    void HandleJoinLobby(Session& session, const protocol::JoinLobby& request);
+    void HandleLeaveLobby(Session& session, std::uint32_t requestId);
+    void HandleCreateRoom(Session& session, protocol::CreateRoom& request);
+    void HandleJoinRoom(Session& session, const protocol::JoinRoom& request);
+    void HandleJoinRandomRoom(Session& session, const protocol::JoinRandomRoom& request);
+    void RemoveFromLobby(Session& session);
+    void RefreshLobby(const std::string& scope, Lobby& lobby);
+    void RefreshLobbies();
+    void Advertise(int targetListener, std::string& host, std::uint16_t& port) const;
+
+    // Game role (GameRole.cpp).
+    void HandleJoinGame(Session& session, protocol::JoinGame& request);
+    void HandleLeaveGame(Session& session, const protocol::LeaveGame& request);
+    void CloseRoomIfDone(Room* room, std::uint64_t nowMs);
+    void CloseRoom(const std::string& key, const char* why);
+
+    ServerContext& context;
+    const int index;
+    _ENetHost* host = nullptr;
+    std::uint16_t boundPort = 0;
+    std::thread thread;
+    std::uint64_t nextSessionId = 1;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
+    std::unordered_map<std::uint64_t, std::uint64_t> connectedAtMs;  // by session id
+    std::unordered_map<std::string, std::unique_ptr<Room>> rooms;    // by scope + '\n' + name
+    std::unordered_map<std::string, Lobby> lobbies;                  // by scope
+    std::uint64_t lastTickMs = 0;
+    std::uint64_t lastLobbyMs = 0;
+    std::uint64_t lastIdleCheckMs = 0;
+    std::vector<std::uint8_t> encodeBuffer;
+};
+
+// Checks room options against the server's limits and fills in defaults (maxPlayers 0).
+Refusal NormalizeRoomOptions(protocol::RoomOptionsRecord& options, const ServerConfig& config);
+// Room names players may use; "" is handled by the caller (the server picks a name).
+Refusal CheckRoomName(const std::string& name, const ServerConfig& config);
+
+}  // namespace roomservice::server

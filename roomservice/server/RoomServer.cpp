@@ -1,0 +1,85 @@
+#include "roomservice/server/RoomServer.h"
+
+#include <enet/enet.h>
+
+#include <set>
+
+#include "roomservice/protocol/Limits.h"
+#include "roomservice/server/Listener.h"
+#include "roomservice/server/ServerContext.h"
+
+namespace roomservice::server {
+
+std::string ValidateConfig(const ServerConfig& config) {
+    if (config.listenerCount < 1 || config.listenerCount > 64) return "listener count must be 1 to 64";
+    if (config.peersPerListener < 1 || config.peersPerListener > static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID))
+        return "peers per listener must be 1 to " + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    if (config.regions.empty()) return "at least one region is needed";
+    std::set<std::string> seen;
+    for (const std::string& region : config.regions) {
+        if (region.empty() || region.size() > protocol::MAX_REGION_BYTES - 2) return "bad region code '" + region + "'";
+        if (!seen.insert(region).second) return "region '" + region + "' given twice";
+    }
+    if (config.maxPlayersPerRoom < 1 || config.maxPlayersPerRoom > 255) return "players per room must be 1 to 255";
+    if (config.maxMessageBytes < 256 || config.maxMessageBytes > protocol::MAX_MESSAGE_BYTES)
+        return "message size limit must be 256 to " + std::to_string(protocol::MAX_MESSAGE_BYTES);
+    if (config.maxNicknameBytes > protocol::MAX_NICKNAME_BYTES) return "nickname limit too large";
+    if (config.maxRoomNameBytes < 1 || config.maxRoomNameBytes > protocol::MAX_ROOM_NAME_BYTES)
+        return "room name limit must be 1 to " + std::to_string(protocol::MAX_ROOM_NAME_BYTES);
+    if (config.maxMessagesPerSecond <= 0 || config.messageBurst < 1) return "message rate limits must be positive";
+    if (config.peerTimeoutMs < 200) return "peer time-out must be at least 200 ms";
+    if (config.lobbyUpdateMs < 10) return "lobby update interval must be at least 10 ms";
+    if (config.maxPlayerTtlMs < 0 || config.maxEmptyRoomTtlMs < 0) return "time-to-live limits must not be negative";
+    return "";
+}
+
+RoomServer::RoomServer(ServerConfig config) : context(std::make_unique<ServerContext>(std::move(config))) {}
+
+RoomServer::~RoomServer() {
+    RequestStop();
+    Wait();
+}
+
+bool RoomServer::Start(std::string& error) {
+    error = ValidateConfig(context->config);
+    if (!error.empty()) return false;
+    if (enet_initialize() != 0) {
+        error = "ENet could not be initialised";
+        return false;
+    }
+    const ServerConfig& config = context->config;
+    for (int index = 0; index < config.listenerCount; ++index) {
+        std::uint16_t port = 0;
+        if (index == 0) port = config.port;
+        else if (config.port != 0 && config.internalPortBase < 0) port = static_cast<std::uint16_t>(config.port + index);
+        else if (config.internalPortBase > 0) port = static_cast<std::uint16_t>(config.internalPortBase + index - 1);
+        auto listener = std::make_unique<Listener>(*context, index);
+        if (!listener->Open(port, error)) {
+            listeners.clear();
+            return false;
+        }
+        listeners.push_back(std::move(listener));
+    }
+    for (auto& listener : listeners) listener->Start();
+    return true;
+}
+
+void RoomServer::RequestStop() { context->stopping = true; }
+
+void RoomServer::Wait() {
+    for (auto& listener : listeners) listener->Join();
+}
+
+std::uint16_t RoomServer::Port() const { return listeners.empty() ? 0 : listeners.front()->Port(); }
+
+std::vector<std::uint16_t> RoomServer::Ports() const {
+    std::vector<std::uint16_t> ports;
+    for (const auto& listener : listeners) ports.push_back(listener->Port());
+    return ports;
+}
+
+std::size_t RoomServer::ConnectedClients() const { return context->connectedPeers.load(); }
+
+std::size_t RoomServer::RoomCount() const { return context->directory->RoomCount(); }
+
+}  // namespace roomservice::server

@@ -1,0 +1,54 @@
+#pragma once
+// The room service in one process: the name-server, master-server and game-server roles
+// for a list of regions, served by listenerCount ENet hosts on threads of their own.
+//
+//     RoomServer server(config);
+//     if (!server.Start(error)) ...;      // binds every port, then starts the threads
+//     ...                                 // serve until told to stop
+//     server.RequestStop();               // from any thread
+//     server.Wait();                      // rooms closed, clients told, threads joined
+//
+// Logging goes through spdlog's default logger: one line per connection, room and error.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "roomservice/server/ServerConfig.h"
+
+namespace roomservice::server {
+
+class ServerContext;
+class Listener;
+
+class RoomServer {
+public:
+    explicit RoomServer(ServerConfig config);
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    // Opens all listeners; false (with the reason) if a port cannot be bound or the
+    // configuration is unusable. Nothing keeps running after a failed start.
+    bool Start(std::string& error);
+    // Thread-safe; the listeners notice within a few milliseconds.
+    void RequestStop();
+    // Blocks until every listener thread has shut down.
+    void Wait();
+
+    std::uint16_t Port() const;               // the entry (name server) port
+    std::vector<std::uint16_t> Ports() const;  // every listener's port, entry first
+    std::size_t ConnectedClients() const;
+    std::size_t RoomCount() const;
+
+private:
+    std::unique_ptr<ServerContext> context;
+    std::vector<std::unique_ptr<Listener>> listeners;
+};
+
+// Checks a configuration before use; "" when it is usable, otherwise what is wrong.
+std::string ValidateConfig(const ServerConfig& config);
+
+}  // namespace roomservice::server

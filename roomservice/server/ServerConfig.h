@@ -1,0 +1,53 @@
+#pragma once
+// Settings of one binquake-roomd process. Every limit here is applied on top of the wire
+// format's hard caps (protocol/Limits.h); the defaults suit real players, and tests shrink
+// the time-outs so failure paths run in seconds.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace roomservice::server {
+
+struct ServerConfig {
+    // Where to listen. `port` is the well-known entry (name server); the other listeners take
+    // the ports after it, or ephemeral ports when internalPortBase is 0 (tests).
+    std::string bindAddress = "127.0.0.1";
+    std::uint16_t port = 5070;       // 0: ephemeral (tests read it from the port file)
+    int internalPortBase = -1;       // -1: port + 1, port + 2, ...; 0: ephemeral
+    std::string publicHost;          // host advertised for hops to other listeners; "" = the host the client used
+
+    // Each listener is one ENet host on its own thread; every listener serves every role.
+    // One host holds at most 4095 peers, so capacity is listenerCount * peersPerListener.
+    int listenerCount = 4;
+    int peersPerListener = 4000;
+    std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
+
+    std::vector<std::string> regions = {"eu"};
+    char nodeTag = '0';              // second character after the region code in the region text
+    std::string appId;               // "" accepts any application id
+
+    // Rooms.
+    std::size_t maxRooms = 20000;
+    int maxPlayersPerRoom = 16;
+    int maxObjectsPerRoom = 512;
+    std::int32_t maxPlayerTtlMs = 10 * 60 * 1000;
+    std::int32_t maxEmptyRoomTtlMs = 10 * 60 * 1000;
+
+    // Message checks.
+    std::size_t maxMessageBytes = 4096;
+    std::size_t maxPropertyBytes = 2048;  // one player's whole property table, encoded
+    std::size_t maxNicknameBytes = 32;
+    std::size_t maxRoomNameBytes = 32;
+    double maxMessagesPerSecond = 120;    // sustained, per connection
+    double messageBurst = 240;            // messages allowed at once above the rate
+
+    // Time.
+    std::uint32_t peerTimeoutMs = 10000;  // a silent peer is dropped after this
+    std::uint32_t lobbyUpdateMs = 1000;   // lobby room lists are refreshed this often
+    std::uint32_t ticketLifetimeSeconds = 24 * 3600;
+    std::uint32_t shutdownGraceMs = 500;  // time given to disconnect notices on shutdown
+};
+
+}  // namespace roomservice::server

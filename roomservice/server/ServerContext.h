@@ -1,0 +1,76 @@
+#pragma once
+// What all listener threads of one process share: the configuration, the room directory,
+// the ticket store, per-listener load figures and the stop flag. Everything here is either
+// immutable after start, atomic, or locks internally.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "roomservice/server/RoomDirectory.h"
+#include "roomservice/server/ServerConfig.h"
+#include "roomservice/server/TicketStore.h"
+
+namespace roomservice::server {
+
+struct ListenerLoad {
+    std::atomic<int> sessions{0};
+    std::atomic<int> rooms{0};
+    std::atomic<std::uint16_t> port{0};
+};
+
+class ServerContext {
+public:
+    explicit ServerContext(ServerConfig config)
+        : config(std::move(config)),
+          directory(CreateInMemoryRoomDirectory()),
+          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000) {
+        for (int index = 0; index < this->config.listenerCount; ++index)
+            loads.push_back(std::make_unique<ListenerLoad>());
+    }
+
+    static std::uint64_t NowMs() {
+        using namespace std::chrono;
+        return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+    bool IsKnownRegion(const std::string& region) const {
+        for (const std::string& known : config.regions)
+            if (known == region) return true;
+        return false;
+    }
+
+    // Players of different applications, versions or regions never meet.
+    static std::string Scope(const std::string& appId, const std::string& appVersion, const std::string& region) {
+        return appId + '\n' + appVersion + '\n' + region;
+    }
+
+    int ListenerWithFewestSessions() const { return PickLeast([](const ListenerLoad& load) { return load.sessions.load(); }); }
+    int ListenerWithFewestRooms() const { return PickLeast([](const ListenerLoad& load) { return load.rooms.load(); }); }
+
+    const ServerConfig config;
+    std::unique_ptr<RoomDirectory> directory;
+    TicketStore tickets;
+    std::vector<std::unique_ptr<ListenerLoad>> loads;
+    std::atomic<std::size_t> connectedPeers{0};
+    std::atomic<bool> stopping{false};
+
+private:
+    template <class Measure> int PickLeast(Measure measure) const {
+        int best = 0;
+        int bestValue = measure(*loads[0]);
+        for (int index = 1; index < static_cast<int>(loads.size()); ++index) {
+            const int value = measure(*loads[index]);
+            if (value < bestValue) {
+                best = index;
+                bestValue = value;
+            }
+        }
+        return best;
+    }
+};
+
+}  // namespace roomservice::server

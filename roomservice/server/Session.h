@@ -1,0 +1,44 @@
+#pragma once
+// One ENet connection as a listener sees it. The first message decides the role the
+// connection plays (name server, master server or game server); the fields of the other
+// roles stay unused.
+
+#include <cstdint>
+#include <string>
+
+#include "roomservice/server/RateLimiter.h"
+
+struct _ENetPeer;
+
+namespace roomservice::server {
+
+class Room;
+
+enum class SessionRole { None, NameServer, MasterServer, GameServer };
+
+struct Session {
+    Session(_ENetPeer* peer, std::uint64_t id, std::string address, RateLimiter limiter)
+        : peer(peer), id(id), address(std::move(address)), limiter(limiter) {}
+
+    _ENetPeer* peer;
+    std::uint64_t id;
+    std::string address;  // "ip:port", for log lines
+    RateLimiter limiter;
+    SessionRole role = SessionRole::None;
+    bool closing = false;  // a disconnect was requested; further messages are ignored
+
+    // Set by authentication (master) or by joining (game).
+    std::string userId;
+    std::string scope;
+    std::string region;
+    std::string nickname;
+
+    // Master server.
+    bool inLobby = false;
+
+    // Game server: the room and seat; null once the player left the room.
+    Room* room = nullptr;
+    std::int32_t actorNumber = 0;
+};
+
+}  // namespace roomservice::server
