@@ -1,0 +1,133 @@
+#pragma once
+// Graphics: the window (or, headless, an offscreen surface), the frame's drawing and reading
+// screen pixels back. Main thread only.
+//
+// A frame is drawn into an offscreen target of the logical size (540 x 960 by default):
+//   1. clear with the main camera's background colour (black without a camera);
+//   2. the world's sprites, by (sorting layer index, sorting order, creation order);
+//   3. the drawers, by (order, id): the UI toolkit draws at order 100 and up, overlays such as
+//      the ads banner at 200 and up.
+// Windowed, the target is then copied to the window, letterboxed to the logical size, and
+// presented (vsync). Headless, there is no window and no video device: an SDL software renderer
+// draws on a surface of the logical size, and only when someone reads pixels, so headless
+// frames cost nothing until a picture is taken.
+//
+// Windowed only: F11 toggles desktop fullscreen; closing the window sets QuitRequested();
+// minimising and restoring call World::SetApplicationPaused; the screen saver is off while the
+// game runs. Graphics owns the SDL event pump (see Input.h).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/EngineSystem.h"
+#include "engine/Math.h"
+#include "engine/graphics/Painter.h"
+#include "engine/graphics/SpriteCache.h"
+#include "engine/platform/Image.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace bq {
+
+class World;
+class SdlPainter;
+
+struct GraphicsOptions {
+  bool headless = false;
+  int width = 540;   // logical screen size in pixels
+  int height = 960;
+  std::string title = "Binquake";
+  bool fullscreen = false;
+};
+
+class Graphics : public EngineSystem {
+ public:
+  using DrawerId = int;
+
+  // Windowed creation failing (no display) is fatal for the program: it logs an error and
+  // falls back to headless, so IsHeadless() tells what was made.
+  Graphics(World& world, GraphicsOptions options);
+  ~Graphics() override;
+
+  void BeginFrame() override;
+  void Render() override;
+
+  int ScreenWidth() const { return options_.width; }
+  int ScreenHeight() const { return options_.height; }
+  bool IsHeadless() const { return options_.headless; }
+  bool QuitRequested() const { return quitRequested_; }
+  void RequestQuit() { quitRequested_ = true; }
+
+  // Drawing layers after the world's sprites; lower orders draw first, equal orders by id.
+  // Safe to call from inside a drawer (takes effect for the next frame).
+  DrawerId AddDrawer(int order, std::function<void(Painter&)> draw);
+  void RemoveDrawer(DrawerId id);
+
+  // Sprite sorting layers by name, in drawing order (default {"Default"}). A sprite whose layer
+  // is not listed draws with "Default" (or the first layer when "Default" is not listed).
+  void SetSortingLayers(std::vector<std::string> names);
+  const std::vector<std::string>& SortingLayers() const { return sortingLayers_; }
+  int SortingLayerIndex(const std::string& name) const;
+
+  // Reads the pixels of `screenRect` (screen pixels, origin bottom-left; x, y rounded down,
+  // width and height truncated) of the last drawn frame into an RGB image with rows top-down.
+  // Headless, the frame is drawn from the current state first. Pixels outside the screen are
+  // black.
+  Image ReadPixels(Rect screenRect);
+  // Draws the current state into the offscreen target now (headless reads do this themselves).
+  void DrawFrameOffscreen();
+
+  // The display's sleep: the screen saver is disabled while the game runs (windowed).
+  void SetScreenSaverEnabled(bool enabled);
+
+  SpriteCache& Sprites() { return sprites_; }
+
+  // Runs the SDL event pump once per frame (see Input.h); later calls in the same frame return
+  // at once. Headless there is nothing to pump.
+  void PumpEvents();
+
+ private:
+  struct Drawer {
+    int order;
+    DrawerId id;
+    std::function<void(Painter&)> draw;
+    bool removed = false;
+  };
+
+  bool CreateWindowed();
+  bool CreateHeadless();
+  void DrawFrame();
+  void DrawSprites();
+  void HandleWindowEvent(const SDL_Event& event);
+  void ToggleFullscreen();
+
+  World& world_;
+  GraphicsOptions options_;
+  bool quitRequested_ = false;
+  bool paused_ = false;
+  bool ownsVideo_ = false;
+  std::int64_t pumpedFrame_ = -1;
+  std::int64_t drawnFrame_ = -1;
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // headless target
+  SDL_Texture* target_ = nullptr;   // windowed offscreen target
+  std::unique_ptr<SdlPainter> painter_;
+
+  std::vector<Drawer> drawers_;
+  std::vector<Drawer> addedDrawers_;
+  DrawerId nextDrawerId_ = 1;
+  bool drawing_ = false;
+  std::vector<std::string> sortingLayers_{"Default"};
+  SpriteCache sprites_;
+};
+
+}  // namespace bq
