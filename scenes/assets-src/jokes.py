@@ -50,7 +50,7 @@ def main():
         ogg = os.path.join(OUT, "joke%d.ogg" % nr)
         speak(setup, punchline, wav)
         # mono, 22050 Hz, a little warmth and a short tail of silence before the sting
-        subprocess.run(["sox", wav, "-C", "2", "-c", "1", "-r", "22050", ogg, "highpass", "90", "bass", "+3",
+        subprocess.run(["sox", "-R", wav, "-C", "2", "-c", "1", "-r", "22050", ogg, "highpass", "90", "bass", "+3",
                         "gain", "-n", "-1.5", "pad", "0.05", "0.25"], check=True)
         seconds = duration(ogg)
         if seconds > MAX_SECONDS:

@@ -262,37 +262,49 @@ def star(c, r_out, r_in, points, angle=0.0):
 
 
 def build_explode():
-    """Eight frames of a cartoon puff: a bright burst, then smoke rings that spread and fade."""
+    """Eight frames of a cartoon puff: a bright burst, a cloud of smoke that swells, then fades."""
     frames, size = 8, 192
     span = size / PPU
     rnd = random.Random(3)
-    puffs = [(rnd.uniform(0, 2 * math.pi), rnd.uniform(0.55, 1.0), rnd.uniform(0.7, 1.1)) for _ in range(9)]
-    bits = [(rnd.uniform(0, 2 * math.pi), rnd.uniform(0.6, 1.0), rnd.choice([P["yellow"], P["orange"], P["red"]]))
-            for _ in range(8)]
+    puffs = [(2 * math.pi * k / 10 + rnd.uniform(-0.2, 0.2), rnd.uniform(0.75, 1.0), rnd.uniform(0.8, 1.15))
+             for k in range(10)]
+    bits = [(2 * math.pi * k / 8 + rnd.uniform(-0.3, 0.3), rnd.uniform(0.7, 1.0),
+             (P["yellow"], P["orange"], P["red"], P["blue"])[k % 4]) for k in range(8)]
     cells = []
     for f in range(frames):
         t = f / (frames - 1)
         g = []
-        if t < 0.6:
-            k = 0.35 + t * 1.1
-            fade = 1.0 - t / 0.6
-            g.append(poly(star((0, 0), 0.27 * k, 0.13 * k, 8, angle=f * 7), P["yellow"], stroke=P["orange"],
-                          width=0.02, opacity=fade))
-            g.append(poly(star((0, 0), 0.15 * k, 0.08 * k, 8, angle=22 + f * 7), P["white"], opacity=fade * 0.9))
+        fade = 1.0 if t < 0.5 else max(0.0, 1.0 - (t - 0.5) / 0.5)
+        grow = 1.0 - (1.0 - min(1.0, t * 1.5)) ** 2
+        shrink = 1.0 - 0.45 * max(0.0, t - 0.55) / 0.45
+        circles = []
         for a, dist, rad in puffs:
-            reach = 0.08 + 0.2 * dist * min(1.0, t * 1.6)
-            r = 0.07 * rad * (0.6 + 0.8 * t) * (1.0 - 0.55 * max(0.0, t - 0.5) * 2)
-            op = 1.0 if t < 0.55 else max(0.0, 1.0 - (t - 0.55) / 0.45)
-            x, y = math.cos(a) * reach, math.sin(a) * reach + 0.05 * t
-            g.append(circle((x, y), r + 0.012, P["ink"], opacity=op * 0.9))
-            g.append(circle((x, y), r, P["cream"], opacity=op))
-            g.append(circle((x - r * 0.3, y + r * 0.3), r * 0.35, P["white"], opacity=op))
+            reach = 0.03 + 0.17 * dist * grow
+            r = (0.04 + 0.055 * rad * grow) * shrink
+            circles.append((math.cos(a) * reach, math.sin(a) * reach + 0.04 * t, r))
+        core = (0.0, 0.03 * t, (0.06 + 0.09 * grow) * shrink)
+        circles.append(core)
+        cloud = "".join(circle((x, y), r + 0.014, P["ink"]) for x, y, r in circles)
+        cloud += "".join(circle((x, y), r, P["cream"]) for x, y, r in circles)
+        cloud += "".join(circle((x - r * 0.3, y + r * 0.3), r * 0.4, P["white"]) for x, y, r in circles)
+        cloud += "".join(circle((x + r * 0.25, y - r * 0.35), r * 0.45, P["paving"], opacity=0.7) for x, y, r in circles)
+        g.append('<g opacity="%s">%s</g>' % (fmt(fade), cloud))
+        if t < 0.45:
+            k = 0.55 + t * 1.4
+            burst = 1.0 - t / 0.45
+            g.append(poly(star((0, 0.01), 0.3 * k, 0.14 * k, 9, angle=f * 9), P["yellow"], stroke=P["orange"],
+                          width=0.018, opacity=burst))
+            g.append(poly(star((0, 0.01), 0.16 * k, 0.08 * k, 9, angle=20 + f * 9), P["white"], opacity=burst))
+        bits_svg = []
         for a, dist, colour in bits:
-            reach = 0.1 + 0.22 * dist * t
-            op = max(0.0, 1.0 - t)
-            x, y = math.cos(a) * reach, math.sin(a) * reach - 0.08 * t * t
-            g.append(poly([(x - 0.018, y - 0.012), (x + 0.02, y - 0.01), (x + 0.004, y + 0.02)], colour, stroke=P["ink"],
-                          width=0.008, opacity=op))
+            reach = 0.12 + 0.2 * dist * math.sqrt(t)
+            x, y = math.cos(a) * reach, math.sin(a) * reach - 0.1 * t * t
+            rot = f * 40 + a * 50
+            tri = [(x + 0.022 * math.cos(math.radians(rot + q)), y + 0.022 * math.sin(math.radians(rot + q)))
+                   for q in (0, 130, 240)]
+            bits_svg.append(poly(tri, colour, stroke=P["ink"], width=0.008))
+        if 0 < f < frames - 1:
+            g.append('<g opacity="%s">%s</g>' % (fmt(min(1.0, 1.6 - 1.6 * t)), "".join(bits_svg)))
         cells.append(g)
     write_sheet(cells, size, span, "explode")
     return {"sprite": "art/explode.png", "pixelsPerUnit": PPU, "frameWidth": size, "frameHeight": size,
@@ -308,11 +320,12 @@ def build_appear():
         t = f / (frames - 1)
         g = []
         ring = 0.06 + 0.22 * t
-        g.append(circle((0, 0), ring, "none", stroke=P["white"], width=0.025 * (1 - t) + 0.003, opacity=1 - t))
+        g.append(circle((0, 0), ring, "none", stroke=P["yellow"], width=0.03 * (1 - t) + 0.004, opacity=1 - t))
+        g.append(circle((0, 0), ring, "none", stroke=P["white"], width=0.012 * (1 - t) + 0.002, opacity=1 - t))
         for k in range(6):
             a = 2 * math.pi * k / 6 + 0.3
             reach = 0.05 + 0.2 * math.sqrt(t)
-            s = 0.055 * math.sin(math.pi * min(1.0, t * 1.15 + 0.1))
+            s = 0.065 * math.sin(math.pi * min(1.0, t * 1.15 + 0.1))
             colour = P["yellow"] if k % 2 == 0 else P["white"]
             if s > 0.004:
                 g.append(poly(star((math.cos(a) * reach, math.sin(a) * reach), s, s * 0.3, 4, angle=t * 40),

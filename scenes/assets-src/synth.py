@@ -159,7 +159,7 @@ def read_wav(path):
 
 
 def sox(args):
-    subprocess.run(["sox"] + args, check=True)
+    subprocess.run(["sox", "-R"] + args, check=True)
 
 
 def encode_ogg(wav_path, ogg_path, quality=3, effects=()):

@@ -222,7 +222,7 @@ def logo():
     glyphs = ["B", "\u0131", "n", "q", "u", "a", "k", "e"]   # dotless i: the dot is drawn as a ball of paper
     advances = [font.advance(ch, size) - 6 for ch in glyphs]
     total = sum(advances)
-    w, h = int(total + 120), 330
+    w, h = int(total + 170), 330
     x = (w - total) / 2
     base = 232
     tilt = [-8, 5, -4, 7, -5, 4, -7, 6]
@@ -253,10 +253,10 @@ def logo():
             lines.append('<path d="M%s %s l %s 0" stroke="%s" stroke-width="10" stroke-linecap="round"/>' % (
                 fmt(sx), fmt(base - 70 + dy), fmt(d * ln), P["ink"]))
     ball = ('<g transform="translate(%s %s) rotate(15)"><circle r="30" fill="%s" stroke="%s" stroke-width="9"/>'
-            '<path d="M-18 -6 L -2 4 L 14 -12 M-2 4 L 4 22 M-2 4 L -14 18" fill="none" stroke="%s" stroke-width="4" '
-            'stroke-linecap="round" stroke-linejoin="round"/>'
-            '<path d="M-26 2 L 24 -4 M-20 16 L 22 10" stroke="%s" stroke-width="3" opacity="0.9"/></g>' % (
-                fmt(dot[0]), fmt(dot[1]), P["paper"], P["ink"], P["inkSoft"], P["blueLight"]))
+            '<path d="M-24 -8 L 26 -14 M-22 8 L 25 3" stroke="%s" stroke-width="3.5" opacity="0.9"/>'
+            '<path d="M-12 -22 L -2 0 L 16 -10 M-2 0 L 6 22" fill="none" stroke="%s" stroke-width="4" '
+            'stroke-linecap="round" stroke-linejoin="round" opacity="0.8"/></g>' % (
+                fmt(dot[0]), fmt(dot[1]), P["paper"], P["ink"], P["blueLight"], P["inkSoft"]))
     body = "".join(lines) + "".join(shadow) + "".join(outline) + "".join(face) + ball
     save("logo", w, h, body, defs, note="title image \"%s\"" % word)
 
