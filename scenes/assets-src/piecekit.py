@@ -173,10 +173,15 @@ def rect(x0, y0, x1, y1, fill, opacity=1.0, rx=0.0, stroke=None, width=DETAIL):
 
 
 def text(c, size, content, fill, weight="bold", angle=0.0, opacity=1.0, spacing=0.0):
-    """Text upright in the y-up frame (the frame flips y, so the text flips back)."""
-    return ('<text transform="translate(%s %s) rotate(%s) scale(1 -1)" font-family="DejaVu Sans" font-weight="%s" '
-            'font-size="%s" letter-spacing="%s" text-anchor="middle" dominant-baseline="central" fill="%s" opacity="%s">%s</text>') % (
-        fmt(c[0]), fmt(c[1]), fmt(-angle), weight, fmt(size), fmt(spacing), fill, fmt(opacity), content)
+    """Text upright in the y-up frame (the frame flips y, so the text flips back).
+
+    The glyphs are laid out at 100 times the size and scaled down: font back-ends
+    mangle glyphs at the tiny sizes that world units would give."""
+    k = 100.0
+    return ('<text transform="translate(%s %s) rotate(%s) scale(%s %s)" font-family="DejaVu Sans" font-weight="%s" '
+            'font-size="%s" letter-spacing="%s" text-anchor="middle" fill="%s" opacity="%s">%s</text>') % (
+        fmt(c[0]), fmt(c[1] - size * 0.36), fmt(angle), fmt(1 / k), fmt(-1 / k), weight, fmt(size * k),
+        fmt(spacing * k), fill, fmt(opacity), content)
 
 
 class Piece:

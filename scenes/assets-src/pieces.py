@@ -29,9 +29,6 @@ def can():
         rect(-0.16, -0.215, 0.16, -0.2, P["grey"]),
         line((-0.16, 0.175), (0.16, 0.175), INK, DETAIL),
         line((-0.16, -0.18), (0.16, -0.18), INK, DETAIL),
-        # a dent: it is rubbish after all
-        path("M0.14 0.08 Q 0.09 0.05 0.11 0.0", stroke=P["redDark"], width=0.012),
-        path("M0.14 0.08 Q 0.1 0.045 0.12 0.0", stroke=P["white"], width=0.006, opacity=0.5),
         # highlight
         rect(-0.115, -0.17, -0.09, 0.165, P["white"], opacity=0.35),
         rect(-0.115, 0.18, -0.09, 0.24, P["white"], opacity=0.6),
@@ -264,11 +261,12 @@ def shoe():
         # stripe
         path("M-0.21 -0.07 Q -0.1 0.05 0.06 -0.07", stroke=P["yellow"], width=0.03),
         path("M-0.21 -0.07 Q -0.1 0.05 0.06 -0.07", stroke=INK, width=0.006, opacity=0.5),
-        # laces
-        line((-0.07, 0.11), (0.0, 0.06), P["white"], 0.02), line((-0.04, 0.105), (0.03, 0.06), P["white"], 0.02),
-        line((0.0, 0.09), (0.07, 0.045), P["white"], 0.02), line((0.05, 0.075), (0.11, 0.035), P["white"], 0.02),
-        circle((-0.06, 0.1), 0.009, INK), circle((0.03, 0.06), 0.009, INK), circle((0.1, 0.035), 0.009, INK),
-        path("M0.0 0.075 Q -0.03 0.03 -0.09 0.125", stroke=P["blueDark"], width=0.01, opacity=0.8),
+        # tongue and laces across the throat of the shoe
+        path("M-0.1 0.13 Q 0.0 0.11 0.14 0.03 L 0.1 0.0 Q -0.02 0.06 -0.09 0.07 Z", fill=P["blueLight"]),
+        path("M-0.1 0.13 Q 0.0 0.11 0.14 0.03", stroke=INK, width=0.008, opacity=0.6),
+    ] + [item for k in range(4) for item in (
+        line((-0.075 + 0.055 * k, 0.125 - 0.024 * k), (-0.045 + 0.055 * k, 0.07 - 0.02 * k), INK, 0.032),
+        line((-0.075 + 0.055 * k, 0.125 - 0.024 * k), (-0.045 + 0.055 * k, 0.07 - 0.02 * k), P["white"], 0.016))] + [
         # sole tread dots
     ] + [circle((-0.27 + 0.06 * k, -0.125), 0.009, P["grey"]) for k in range(10)]
     return Piece("shoe", [sole, rear, toe], d, mass=0.5, gravity=1.0)

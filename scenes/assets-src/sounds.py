@@ -35,9 +35,9 @@ def hit_impact_rise_pitch():
     mix(buf, 0.0, tone(0.16, 140, [(1, 1.0), (2, 0.2)], attack=0.002, decay=0.045, glide=55), 1.0)
     click = envelope(lowpass(noise(0.03, seed=5), 2500), [(0, 1.0), (0.03, 0.0)])
     mix(buf, 0.0, click, 0.6)
-    mix(buf, 0.035, tone(0.26, 330, [(1, 1.0), (2, 0.3), (3, 0.12)], attack=0.006, decay=0.09, glide=990,
-                         release=0.04), 0.55)
-    mix(buf, 0.07, tone(0.22, 660, [(1, 1.0)], attack=0.004, decay=0.07, glide=1760, release=0.04), 0.2)
+    mix(buf, 0.035, tone(0.3, 330, [(1, 1.0), (2, 0.3), (3, 0.12)], attack=0.006, decay=0.12, glide=990,
+                         release=0.05), 0.85)
+    mix(buf, 0.07, tone(0.26, 660, [(1, 1.0)], attack=0.004, decay=0.09, glide=1760, release=0.05), 0.3)
     return buf
 
 
@@ -220,7 +220,7 @@ def main():
         wav = os.path.join(TMP, name + ".wav")
         write_wav(wav, normalise(make()))
         ogg = os.path.join(OUT, name + ".ogg")
-        encode_ogg(wav, ogg, quality=3, effects=["reverb", "12", "50", "40", "gain", "-n", "-1"])
+        encode_ogg(wav, ogg, quality=3, effects=["gain", "-4", "reverb", "12", "50", "40", "gain", "-n", "-1"])
         catalogue.append({"name": name, "file": "sounds/%s.ogg" % name, "seconds": round(duration(ogg), 3),
                           "volume": volume, "loop": False})
     dry, length = music_dry()
@@ -228,7 +228,7 @@ def main():
     wet_wav = os.path.join(TMP, "background-wet.wav")
     loop_wav = os.path.join(TMP, "background-loop.wav")
     write_wav(dry_wav, normalise(dry, 0.6))
-    sox([dry_wav, wet_wav, "reverb", "45", "50", "80", "100", "20"])
+    sox([dry_wav, wet_wav, "gain", "-3", "reverb", "45", "50", "80", "100", "20"])
     make_loop(wet_wav, length, loop_wav)
     ogg = os.path.join(OUT, "background.ogg")
     encode_ogg(loop_wav, ogg, quality=3)
