@@ -1,0 +1,97 @@
+#include "engine/platform/DesktopOpener.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "engine/Log.h"
+
+extern char** environ;
+
+namespace bq {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t index = 0; index < prefix.size(); ++index) {
+    if (std::tolower(static_cast<unsigned char>(text[index])) != prefix[index]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsWebUrl(std::string_view url) {
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (StartsWithNoCase(url, scheme)) return url.size() > scheme.size();
+  }
+  return false;
+}
+
+Result<std::vector<std::string>> OpenUrlArguments(std::string_view url) {
+  if (!IsWebUrl(url)) return Error{fmt::format("not an http or https address: \"{}\"", url)};
+  return std::vector<std::string>{DESKTOP_OPENER, std::string(url)};
+}
+
+Result<std::vector<std::string>> OpenPathArguments(const std::filesystem::path& path) {
+  if (path.empty()) return Error{"empty path"};
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return Error{fmt::format("cannot resolve {}: {}", path.string(), error.message())};
+  return std::vector<std::string>{DESKTOP_OPENER, absolute.string()};
+}
+
+Status SpawnDetached(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return Error{"nothing to start"};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  pid_t child = 0;
+  int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return Error{fmt::format("cannot start {}: {}", arguments[0], std::strerror(failed))};
+  // The opener may run as long as the program it opened; reap it off the main thread so it
+  // leaves no zombie behind.
+  std::thread([child] {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return Success();
+}
+
+Status OpenUrl(std::string_view url) {
+  Result<std::vector<std::string>> arguments = OpenUrlArguments(url);
+  if (!arguments) {
+    Log::ErrorF("opener: {}", arguments.ErrorMessage());
+    return Error{arguments.ErrorMessage()};
+  }
+  Status started = SpawnDetached(arguments.Value());
+  if (!started) Log::ErrorF("opener: {}", started.ErrorMessage());
+  return started;
+}
+
+Status OpenPath(const std::filesystem::path& path) {
+  Result<std::vector<std::string>> arguments = OpenPathArguments(path);
+  if (!arguments) {
+    Log::ErrorF("opener: {}", arguments.ErrorMessage());
+    return Error{arguments.ErrorMessage()};
+  }
+  Status started = SpawnDetached(arguments.Value());
+  if (!started) Log::ErrorF("opener: {}", started.ErrorMessage());
+  return started;
+}
+
+}  // namespace bq
