@@ -37,6 +37,7 @@ union SDL_Event;
 namespace bq {
 
 class World;
+class Camera;
 class SdlPainter;
 
 struct GraphicsOptions {
@@ -104,7 +105,7 @@ class Graphics : public EngineSystem {
   bool CreateWindowed();
   bool CreateHeadless();
   void DrawFrame();
-  void DrawSprites();
+  void DrawSprites(const Camera& camera);
   void HandleWindowEvent(const SDL_Event& event);
   void ToggleFullscreen();
 

@@ -41,6 +41,8 @@ union SDL_Event;
 namespace bq {
 
 class World;
+class TouchTracker;
+class MouseTouchSource;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 const char* TouchPhaseName(TouchPhase phase);
@@ -121,13 +123,8 @@ class Input : public EngineSystem {
   void SetScreenSize(int width, int height);
 
  private:
-  struct FingerEvent;
-  class TouchTracker;
-  class MouseTouchSource;
-
   int AllocateFingerId(int preferred) const;
-  bool IsFingerIdInUse(int fingerId) const;
-  void QueueFinger(int fingerId, TouchPhase phase, Vec2 position);
+  void HandleMouseEvent(const SDL_Event& event);
   void HandleFingerEvent(const SDL_Event& event);
   void HandleKeyEvent(const SDL_Event& event);
 

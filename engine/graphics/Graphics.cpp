@@ -1,0 +1,353 @@
+#include "engine/graphics/Graphics.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Input.h"
+#include "engine/graphics/SdlPainter.h"
+#include "engine/graphics/SpriteRenderer.h"
+
+namespace bq {
+namespace {
+
+// The window opens at the logical size, or smaller when the desktop is too small for it.
+constexpr float WINDOW_SHARE_OF_DESKTOP = 0.9f;
+
+}  // namespace
+
+Graphics::Graphics(World& world, GraphicsOptions options) : world_(world), options_(std::move(options)) {
+  options_.width = std::max(1, options_.width);
+  options_.height = std::max(1, options_.height);
+  if (!options_.headless && !CreateWindowed()) {
+    Log::Error(std::string("graphics: no window (") + SDL_GetError() + "), drawing offscreen only");
+    options_.headless = true;
+  }
+  if (options_.headless && !CreateHeadless()) {
+    Log::Error(std::string("graphics: no software renderer: ") + SDL_GetError());
+  }
+  if (renderer_) painter_ = std::make_unique<SdlPainter>(renderer_, options_.width, options_.height);
+  if (Input* input = world_.TryGet<Input>()) input->SetScreenSize(options_.width, options_.height);
+}
+
+Graphics::~Graphics() {
+  painter_.reset();
+  if (target_) SDL_DestroyTexture(target_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (ownsVideo_) {
+    SDL_EnableScreenSaver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+}
+
+bool Graphics::CreateWindowed() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    ownsVideo_ = true;
+  }
+  int windowWidth = options_.width;
+  int windowHeight = options_.height;
+  SDL_Rect desktop;
+  if (SDL_GetDisplayUsableBounds(0, &desktop) == 0 && desktop.h > 0 &&
+      windowHeight > desktop.h * WINDOW_SHARE_OF_DESKTOP) {
+    float shrink = desktop.h * WINDOW_SHARE_OF_DESKTOP / windowHeight;
+    windowWidth = static_cast<int>(windowWidth * shrink);
+    windowHeight = static_cast<int>(windowHeight * shrink);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                             windowHeight, flags);
+  if (!window_) return false;
+  renderer_ = SDL_CreateRenderer(window_, -1,
+                                 SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) return false;
+  // Letterboxed to the logical size; SDL maps mouse and touch positions the same way.
+  SDL_RenderSetLogicalSize(renderer_, options_.width, options_.height);
+  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, options_.width,
+                              options_.height);
+  if (!target_) return false;
+  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+  SDL_DisableScreenSaver();
+  // SDL starts text input with the video system; input fields start it when they take focus.
+  SDL_StopTextInput();
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    Log::InfoF("graphics: window {}x{} (logical {}x{}), renderer {}", windowWidth, windowHeight, options_.width,
+               options_.height, info.name);
+  }
+  return true;
+}
+
+bool Graphics::CreateHeadless() {
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface_) return false;
+  renderer_ = SDL_CreateSoftwareRenderer(surface_);
+  return renderer_ != nullptr;
+}
+
+void Graphics::BeginFrame() { PumpEvents(); }
+
+void Graphics::PumpEvents() {
+  if (pumpedFrame_ == world_.time.frameCount) return;
+  pumpedFrame_ = world_.time.frameCount;
+  if (options_.headless) return;
+  Input* input = world_.TryGet<Input>();
+  if (input) input->SetScreenSize(options_.width, options_.height);
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        quitRequested_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+      case SDL_RENDER_DEVICE_RESET:
+        HandleWindowEvent(event);
+        break;
+      case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_F11) {
+          if (!event.key.repeat) ToggleFullscreen();
+          break;
+        }
+        if (input) input->HandleEvent(event);
+        break;
+      default:
+        if (input) input->HandleEvent(event);
+        break;
+    }
+  }
+}
+
+void Graphics::HandleWindowEvent(const SDL_Event& event) {
+  auto setPaused = [this](bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    world_.SetApplicationPaused(paused);
+  };
+  switch (event.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+      setPaused(true);
+      return;
+    case SDL_APP_DIDENTERFOREGROUND:
+      setPaused(false);
+      return;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture of the renderer is gone, the offscreen target with them.
+      if (painter_) painter_->ForgetTextures();
+      if (target_) SDL_DestroyTexture(target_);
+      target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, options_.width,
+                                  options_.height);
+      return;
+    default:
+      break;
+  }
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      quitRequested_ = true;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      setPaused(true);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      setPaused(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void Graphics::ToggleFullscreen() {
+  if (!window_) return;
+  bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Graphics::SetScreenSaverEnabled(bool enabled) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (enabled) {
+    SDL_EnableScreenSaver();
+  } else {
+    SDL_DisableScreenSaver();
+  }
+}
+
+void Graphics::Render() {
+  // Headless frames are drawn only when pixels are read.
+  if (options_.headless || !renderer_) return;
+  DrawFrame();
+  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, target_, nullptr, nullptr);
+  SDL_RenderPresent(renderer_);
+}
+
+void Graphics::DrawFrameOffscreen() {
+  if (!renderer_) return;
+  DrawFrame();
+  if (!options_.headless) SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void Graphics::DrawFrame() {
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
+  painter_->BeginFrame(world_.time.frameCount);
+  Camera* camera = Camera::Main(world_);
+  painter_->Clear(camera ? camera->backgroundColor : Color::Black());
+  if (camera) DrawSprites(*camera);
+
+  drawing_ = true;
+  for (const Drawer& drawer : drawers_) {
+    if (drawer.removed) continue;
+    drawer.draw(*painter_);
+    painter_->SetClip(std::nullopt);  // one drawer's clip never leaks into the next
+  }
+  drawing_ = false;
+  std::erase_if(drawers_, [](const Drawer& drawer) { return drawer.removed; });
+  if (!addedDrawers_.empty()) {
+    for (Drawer& added : addedDrawers_) {
+      if (!added.removed) drawers_.push_back(std::move(added));
+    }
+    addedDrawers_.clear();
+    std::stable_sort(drawers_.begin(), drawers_.end(), [](const Drawer& a, const Drawer& b) {
+      return a.order != b.order ? a.order < b.order : a.id < b.id;
+    });
+  }
+  painter_->EndFrame();
+  drawnFrame_ = world_.time.frameCount;
+}
+
+void Graphics::DrawSprites(const Camera& camera) {
+  struct Item {
+    int layer;
+    int order;
+    std::uint64_t serial;
+    const SpriteRenderer* renderer;
+  };
+  std::vector<Item> items;
+  Rect view = camera.WorldView();
+  for (const SpriteRenderer* renderer : world_.FindObjectsOfType<SpriteRenderer>()) {
+    if (!renderer->isActiveAndEnabled() || !renderer->sprite.HasTexture() || renderer->color.a <= 0) continue;
+    Bounds bounds = renderer->bounds();
+    if (bounds.Max().x < view.x || bounds.Min().x > view.x + view.width || bounds.Max().y < view.y ||
+        bounds.Min().y > view.y + view.height) {
+      continue;
+    }
+    items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder,
+                     renderer->creationSerial(), renderer});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    return a.serial < b.serial;
+  });
+
+  const float pixelsPerUnit = 1.0f / camera.WorldUnitsPerPixel();
+  for (const Item& item : items) {
+    const SpriteRenderer& renderer = *item.renderer;
+    const Sprite& sprite = renderer.sprite;
+    const Transform& transform = renderer.transform();
+    Vec3 scale = transform.lossyScale();
+    float degrees = transform.rotation();
+    // A negative y scale is a half turn plus a mirror in x.
+    float scaleX = scale.x;
+    if (scale.y < 0) {
+      degrees += 180;
+      scaleX = -scaleX;
+    }
+    bool mirrored = (scaleX < 0) != renderer.flipX;
+    Vec2 size = sprite.WorldSize();
+    float width = size.x * std::abs(scale.x) * pixelsPerUnit;
+    float height = size.y * std::abs(scale.y) * pixelsPerUnit;
+    Vec2 pivot = mirrored ? Vec2{1 - sprite.pivot.x, sprite.pivot.y} : sprite.pivot;
+    Vec3 anchor = camera.WorldToScreenPoint(transform.position());
+    Rect destination{anchor.x - pivot.x * width, anchor.y - pivot.y * height, width, height};
+    painter_->DrawTexture(*sprite.texture, sprite.PixelRect(), destination, degrees, pivot, renderer.color, mirrored);
+  }
+}
+
+Graphics::DrawerId Graphics::AddDrawer(int order, std::function<void(Painter&)> draw) {
+  DrawerId id = nextDrawerId_++;
+  Drawer drawer{order, id, std::move(draw)};
+  if (drawing_) {
+    addedDrawers_.push_back(std::move(drawer));
+    return id;
+  }
+  auto position = std::upper_bound(drawers_.begin(), drawers_.end(), order,
+                                   [](int value, const Drawer& existing) { return value < existing.order; });
+  drawers_.insert(position, std::move(drawer));
+  return id;
+}
+
+void Graphics::RemoveDrawer(DrawerId id) {
+  for (auto* list : {&drawers_, &addedDrawers_}) {
+    for (Drawer& drawer : *list) {
+      if (drawer.id == id) drawer.removed = true;
+    }
+  }
+  if (!drawing_) std::erase_if(drawers_, [](const Drawer& drawer) { return drawer.removed; });
+}
+
+void Graphics::SetSortingLayers(std::vector<std::string> names) {
+  sortingLayers_ = std::move(names);
+  if (sortingLayers_.empty()) sortingLayers_ = {"Default"};
+}
+
+int Graphics::SortingLayerIndex(const std::string& name) const {
+  int fallback = 0;
+  for (std::size_t index = 0; index < sortingLayers_.size(); ++index) {
+    if (sortingLayers_[index] == name) return static_cast<int>(index);
+    if (sortingLayers_[index] == "Default") fallback = static_cast<int>(index);
+  }
+  return fallback;
+}
+
+Image Graphics::ReadPixels(Rect screenRect) {
+  int left = static_cast<int>(std::floor(screenRect.x));
+  int bottom = static_cast<int>(std::floor(screenRect.y));
+  int width = static_cast<int>(screenRect.width);
+  int height = static_cast<int>(screenRect.height);
+  if (width <= 0 || height <= 0) return Image(0, 0, 3);
+  Image image(width, height, 3);
+  if (!renderer_) return image;
+  if (options_.headless || drawnFrame_ < 0) DrawFrame();
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
+
+  // The part of the rectangle on the screen; the rest stays black.
+  int readLeft = std::max(left, 0);
+  int readRight = std::min(left + width, options_.width);
+  int readBottom = std::max(bottom, 0);
+  int readTop = std::min(bottom + height, options_.height);
+  if (readRight > readLeft && readTop > readBottom) {
+    int readWidth = readRight - readLeft;
+    int readHeight = readTop - readBottom;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(readWidth) * readHeight * 3);
+    // SDL's rows run top-down from the screen's top edge.
+    SDL_Rect area{readLeft, options_.height - readTop, readWidth, readHeight};
+    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rows.data(), readWidth * 3) == 0) {
+      for (int row = 0; row < readHeight; ++row) {
+        // SDL row `row` is screen row readTop - 1 - row; image row 0 is screen row bottom + height - 1.
+        int imageRow = bottom + height - readTop + row;
+        std::memcpy(image.Pixel(readLeft - left, imageRow), &rows[static_cast<std::size_t>(row) * readWidth * 3],
+                    static_cast<std::size_t>(readWidth) * 3);
+      }
+    } else {
+      Log::Error(std::string("graphics: reading pixels failed: ") + SDL_GetError());
+    }
+  }
+  if (target_) SDL_SetRenderTarget(renderer_, nullptr);
+  return image;
+}
+
+}  // namespace bq
