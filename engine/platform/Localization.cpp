@@ -133,14 +133,14 @@ std::shared_ptr<const LocalizedStringOperation> Localization::Queue(PendingLooku
 std::shared_ptr<const LocalizedStringOperation> Localization::GetLocalizedStringAsync(std::string table, std::string key,
                                                                                      LocalizedArguments arguments,
                                                                                      TextCallback callback) {
-  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), false, {}, nullptr});
+  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), false, {}, nullptr, nullptr});
 }
 
 std::shared_ptr<const LocalizedStringOperation> Localization::GetLocalizedStringAsync(std::string table, std::string key,
                                                                                      LocalizedArguments arguments,
                                                                                      TextCallback callback,
                                                                                      const Component& owner) {
-  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), true, owner.Life(), nullptr});
+  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), true, owner.Life(), &owner, nullptr});
 }
 
 void Localization::BeginFrame() {
@@ -150,7 +150,7 @@ void Localization::BeginFrame() {
   for (PendingLookup& lookup : due) {
     lookup.operation->text_ = GetLocalizedString(lookup.table, lookup.key, lookup.arguments);
     lookup.operation->done_ = true;
-    if (lookup.hasOwner && lookup.owner.expired()) continue;
+    if (lookup.hasOwner && (lookup.ownerLife.expired() || lookup.owner->IsDestroyed())) continue;
     if (lookup.callback) lookup.callback(lookup.operation->text_);
   }
 }

@@ -75,7 +75,8 @@ class Localization : public EngineSystem {
   std::string GetLocalizedString(std::string_view table, std::string_view key,
                                  const LocalizedArguments& arguments = {}) const;
   // Completes on the next frame: the operation turns done and then `callback` (if any) gets the
-  // text. With an owner, the callback is skipped when the owner was destroyed meanwhile.
+  // text. With an owner, the callback is skipped when the owner was destroyed meanwhile (or its
+  // destruction was requested).
   std::shared_ptr<const LocalizedStringOperation> GetLocalizedStringAsync(std::string table, std::string key,
                                                                          LocalizedArguments arguments = {},
                                                                          TextCallback callback = {});
@@ -98,7 +99,8 @@ class Localization : public EngineSystem {
     LocalizedArguments arguments;
     TextCallback callback;
     bool hasOwner = false;
-    std::weak_ptr<LifeToken> owner;
+    std::weak_ptr<LifeToken> ownerLife;
+    const Component* owner = nullptr;  // read only while ownerLife holds
     std::shared_ptr<LocalizedStringOperation> operation;
   };
 

@@ -22,6 +22,8 @@ void LocalizedString::SetEntry(std::string tableName, std::string entryKey) {
 }
 
 void LocalizedString::RefreshString() {
+  // A binding added by code is enabled before its entry is named; nothing to show yet.
+  if (key.empty()) return;
   Localization* localization = world().TryGet<Localization>();
   if (!localization) {
     Log::ErrorF("localization: binding {}/{} on \"{}\" has no Localization system", table, key, gameObject().name());

@@ -35,6 +35,7 @@ class LocalizedString : public ComponentOf<LocalizedString> {
 
   // Names another entry and refreshes when enabled.
   void SetEntry(std::string tableName, std::string entryKey);
+  // Does nothing while no key is set.
   void RefreshString();
   // The last text produced by a refresh.
   const std::string& text() const { return text_; }

@@ -1,0 +1,119 @@
+// The game's locale files agree with each other: every language has the same tables, the same
+// keys and, in each entry, the same named values as the default language. Generic over the files,
+// so it keeps checking as texts are added.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/platform/LocaleTable.h"
+#include "engine/platform/LocalizedFormat.h"
+#include "engine/platform/Localization.h"
+
+namespace bq {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path LOCALES_DIR = fs::path(BINQUAKE_DATA_DIR) / "locales";
+
+bool IsIdentifier(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+std::string Join(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "{" : ", {") + name + "}";
+  return text.empty() ? "(none)" : text;
+}
+
+class LocaleFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::is_directory(LOCALES_DIR)) << LOCALES_DIR;
+    for (const auto& entry : fs::directory_iterator(LOCALES_DIR)) {
+      if (entry.path().extension() != ".json") continue;
+      std::string code = entry.path().stem().string();
+      Result<LocaleTable> table = LocaleTable::Load(entry.path(), code);
+      ASSERT_TRUE(table) << table.ErrorMessage();
+      locales.emplace(code, std::move(table.Value()));
+    }
+  }
+
+  std::map<std::string, LocaleTable> locales;
+};
+
+TEST_F(LocaleFiles, EverySupportedLanguageHasAFile) {
+  for (const std::string& code : Localization::SupportedLocales()) {
+    EXPECT_TRUE(locales.count(code)) << code << ".json is missing in " << LOCALES_DIR;
+  }
+  for (const auto& [code, table] : locales) EXPECT_FALSE(table.name.empty()) << code << ".json has no name";
+}
+
+TEST_F(LocaleFiles, EntriesNameValuesCorrectly) {
+  for (const auto& [code, locale] : locales) {
+    for (const auto& [tableName, entries] : locale.tables) {
+      for (const auto& [key, entry] : entries) {
+        Result<std::vector<std::string>> names = NamedValuesOf(entry);
+        if (!names) {
+          ADD_FAILURE() << code << ".json " << tableName << "/" << key << ": " << names.ErrorMessage();
+          continue;
+        }
+        // Values are passed by name only; "{}" or "{0}" could never be filled.
+        for (const std::string& name : names.Value()) {
+          EXPECT_TRUE(IsIdentifier(name)) << code << ".json " << tableName << "/" << key << ": field {" << name
+                                          << "} is not a name";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(LocaleFiles, EveryLanguageHasTheSameTablesKeysAndNamedValues) {
+  auto reference = locales.find(Localization::DEFAULT_LOCALE);
+  ASSERT_NE(reference, locales.end());
+  const LocaleTable& en = reference->second;
+
+  auto namesOf = [](const std::string& entry) {
+    Result<std::vector<std::string>> names = NamedValuesOf(entry);
+    return names ? std::set<std::string>(names.Value().begin(), names.Value().end()) : std::set<std::string>{};
+  };
+
+  for (const auto& [code, locale] : locales) {
+    if (code == en.code) continue;
+    for (const auto& [tableName, entries] : en.tables) {
+      auto table = locale.tables.find(tableName);
+      if (table == locale.tables.end()) {
+        ADD_FAILURE() << code << ".json lacks table " << tableName;
+        continue;
+      }
+      for (const auto& [key, entry] : entries) {
+        auto translated = table->second.find(key);
+        if (translated == table->second.end()) {
+          ADD_FAILURE() << code << ".json lacks " << tableName << "/" << key;
+          continue;
+        }
+        std::set<std::string> expected = namesOf(entry);
+        std::set<std::string> actual = namesOf(translated->second);
+        EXPECT_EQ(actual, expected) << code << ".json " << tableName << "/" << key << " shows " << Join(actual)
+                                    << ", en.json shows " << Join(expected);
+      }
+      for (const auto& [key, entry] : table->second) {
+        EXPECT_TRUE(entries.count(key)) << code << ".json has " << tableName << "/" << key << ", en.json has not";
+      }
+    }
+    for (const auto& [tableName, entries] : locale.tables) {
+      EXPECT_TRUE(en.tables.count(tableName)) << code << ".json has table " << tableName << ", en.json has not";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bq
