@@ -1,0 +1,55 @@
+#include "pieces/RewardText.h"
+
+#include <algorithm>
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/graphics/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace bq {
+
+void RewardText::Start() {
+  if (Text* label = text.Get(); label && !rewardTexts.empty()) {
+    int index = world().random.Range(0, static_cast<int>(rewardTexts.size()));
+    label->SetText(rewardTexts[static_cast<std::size_t>(index)]);
+  }
+  StartCoroutine(FloatUpAndFade());
+}
+
+void RewardText::DestroyThis() { world().Destroy(gameObject()); }
+
+Routine RewardText::FloatUpAndFade() {
+  Vec3 start = transform().position();
+  float startAlpha = text ? text->color.a : 1.0f;
+  float elapsed = 0;
+  while (elapsed < displaySeconds) {
+    float progress = displaySeconds > 0 ? elapsed / displaySeconds : 1.0f;
+    transform().SetPosition({start.x, start.y + riseUnits * progress, start.z});
+    if (Text* label = text.Get()) label->color.a = startAlpha * (1.0f - progress);
+    PinLabelToObject();
+    co_await NextFrame{};
+    elapsed += world().time.deltaTime;
+  }
+  DestroyThis();
+}
+
+void RewardText::PinLabelToObject() {
+  Text* label = text.Get();
+  Camera* camera = Camera::Main(world());
+  if (!label || !camera) return;
+  RectTransform* rect = label->gameObject().GetComponent<RectTransform>();
+  if (!rect || rect->IsDrivenByCanvas()) return;
+  Vec3 screen = camera->WorldToScreenPoint(transform().position());
+  if (RectTransform* parent = rect->ParentRect()) {
+    // Anchored at the parent's pivot, the anchored position is the point in the parent's space.
+    rect->anchorMin = rect->anchorMax = parent->pivot;
+    rect->anchoredPosition = parent->ScreenToLocal(screen.xy());
+  } else {
+    rect->anchorMin = rect->anchorMax = {0, 0};
+    rect->anchoredPosition = screen.xy();
+  }
+}
+
+}  // namespace bq
