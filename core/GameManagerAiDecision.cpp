@@ -1,0 +1,72 @@
+// The computer's continue decision in one-player mode: after the human's piece has been placed,
+// the tap-if-ready screen stays up (its button unresponsive) while the pieces come to rest; the
+// computer takes its turn once the newest piece sleeps, or after 600 scans whatever the pile does.
+#include <string>
+
+#include "core/GameManager.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "presentation/UiManager.h"
+
+namespace bq {
+namespace {
+
+constexpr std::int32_t SCANS = 600;
+// Below this many scans left, each awake piece shows the first thinking text (from the 81st scan).
+constexpr std::int32_t THINKING_BELOW = 520;
+// Below this many, awake pieces are stopped and put to sleep by force (from the 151st scan).
+constexpr std::int32_t FORCED_SLEEP_BELOW = 450;
+constexpr double SCAN_INTERVAL_SECONDS = 0.01;
+
+void ShowText(const std::string& text) {
+  if (UiManager* ui = UiManager::Instance.Get()) ui->setCustomTextToTapIfReadyScreen(text);
+}
+
+}  // namespace
+
+Routine GameManager::AIdecisonForTakeNexTurnOrNot() {
+  if (UiManager* ui = UiManager::Instance.Get()) ui->ShowTapIfReadyScreen(currentPlayer);
+  bool doAllItemsSleep = false;
+  std::int32_t steps = SCANS;
+  while (true) {
+    if (steps <= 0) {
+      ContineuNextPlayer();
+      co_return;
+    }
+    --steps;
+    // Each piece overwrites the flag, so after the scan it tells whether the last piece of the
+    // list (the one just placed) sleeps; the older pieces only drive the texts and the forced sleep.
+    for (const ItemStruct& entry : itemsInScene) {
+      GameObject* piece = entry.item.Get();
+      if (piece == nullptr || piece->IsDestroyed()) continue;
+      auto* body = piece->GetComponent<Rigidbody2D>();
+      if (body == nullptr) continue;
+      if (!body->IsAwake()) {
+        doAllItemsSleep = true;
+        continue;
+      }
+      doAllItemsSleep = false;
+      if (steps < THINKING_BELOW) {
+        ShowText("i am thinking hard:\nbrain: " + std::to_string(steps));
+        if (steps < FORCED_SLEEP_BELOW) {
+          body->SetVelocity({0, 0});
+          body->SetAngularVelocity(0);
+          body->Sleep();
+          ShowText("a really hard decision\nplease wait just a minute\n" + std::to_string(steps));
+        }
+      }
+    }
+    if (gameState == GameState::Lost) co_return;
+    co_await WaitForSeconds{SCAN_INTERVAL_SECONDS};
+    // A loss during the wait normally stops this routine from outside; should it still be running,
+    // the turn must not go on into a lost game.
+    if (gameState == GameState::Lost) co_return;
+    if (doAllItemsSleep) {
+      ContineuNextPlayer();
+      co_return;
+    }
+  }
+}
+
+}  // namespace bq

@@ -1,0 +1,64 @@
+#pragma once
+// AIPlayer2: the computer opponent of one turn. Play() searches the fixed grid over the bin for
+// the first point where the new piece, turned by a multiple of 10 degrees, touches nothing on the
+// pieces' layer, then glides the piece there and lets it go; the clone then destroys itself.
+//
+// One clone serves exactly one computer turn: the match controller clones the template and calls
+// Play() once. The search runs to its end inside Play(); the glide runs on as a waiting routine of
+// this component, one step per frame, and ends with the release (or with the piece, should it be
+// destroyed meanwhile), when the clone removes itself. Every frame the component sets the
+// engine's physics step length to the step captured at creation times the time scale.
+#include <vector>
+
+#include "core/MatchTypes.h"
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+namespace bq {
+
+class AIPlayer2 : public ComponentOf<AIPlayer2> {
+ public:
+  static constexpr int PIECES_LAYER = 6;
+  static constexpr int PIECES_LAYER_MASK = 1 << PIECES_LAYER;  // 64
+  static constexpr int GLIDE_LAYER = 0;
+  static constexpr float RELEASE_DISTANCE = 0.01f;  // world units to the target
+  static constexpr float SLOW_SPEED = 0.1f;         // at or below it the speed is never changed again
+
+  // The pieces of the current game; the last entry is the piece to place.
+  void Play(const std::vector<ItemStruct>& itemsInScene);
+
+  // Draws the outline of a box (centre, size, angle in degrees) as four lines of `color`, shown
+  // for `duration` seconds. A debugging aid; nothing calls it in play.
+  void DebugDrawBox(Vec2 point, Vec2 size, float angle, Color color, float duration);
+
+  // Observed by tests and the state dump.
+  float CurrentMoveSpeed() const { return movespeed; }
+  float CircleRadius() const { return circleRadius; }
+  Vec2 QueryHalfExtents() const { return rect; }
+  GameObject* CurrentItem() const { return currentItem.Get(); }
+
+  void Awake() override;
+  void Update() override;
+  void Dump(nlohmann::json& out) const override;
+
+ private:
+  void CalculateCircleRadius();
+  void FindAPotentialPosition();
+  Routine MoveItemToPos(Vec2 _targetPos, float _angle);
+  // Lets the piece go where it is (back on the pieces' layer, OnAIUntouche) and removes the clone.
+  void Release(GameObject& piece);
+
+  Ref<GameObject> test;
+  float fixedDeltaTime = 0;
+  Ref<GameObject> currentItem;
+  float circleRadius = 0;
+  float circleColExpander = 1.8f;
+  float xRangeForPotentialPos = 0.85f;
+  float yRangeForPotentialPos = 1.24f;
+  Vec2 rect;
+  float movespeed = 4;
+};
+
+}  // namespace bq

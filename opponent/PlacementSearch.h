@@ -1,0 +1,44 @@
+#pragma once
+// The computer's placement search: the first point of the candidate grid (PlacementGrid) and the
+// smallest angle (0, 10, ..., 360 degrees) at which a box of the piece's size, centred on the
+// point and turned by the angle, overlaps no collider on the pieces' layer.
+//
+// Two implementations give the same answer to the last bit:
+//   FindPlacementReference  one world box query per candidate and angle (up to 5000 x 37); kept
+//                           as the definition of the answer, for tests and the benchmark;
+//   FindPlacement           the game's: one broad query per candidate collects the colliders
+//                           near it, then only the angles that need it are tested exactly,
+//                           against only those colliders, with the very test the world query runs.
+// Both run on the main thread, inside one call, and change nothing but what onCandidate does.
+#include <functional>
+
+#include "engine/Math.h"
+
+namespace bq {
+
+class World;
+
+struct PlacementRequest {
+  Vec2 halfExtents;            // the query box is 2 * halfExtents, at every angle
+  float xRange = 0.85f;        // the grid spans x from -xRange to +xRange
+  float yRange = 1.24f;        // the lowest row lies at y = -yRange
+  int maxCandidates = 5000;
+  int layerMask = 1 << 6;      // the pieces' layer alone
+  // Called with each candidate point before its angles are tried (the "test" marker follows it).
+  std::function<void(Vec2)> onCandidate;
+};
+
+struct Placement {
+  bool found = false;
+  Vec2 point;              // the chosen point; when none was free, the last candidate tested
+  float angle = 0;         // degrees, a multiple of 10 from 0 to 360
+  int candidatesTested = 0;
+};
+
+constexpr float ANGLE_STEP_DEGREES = 10;
+constexpr float LAST_ANGLE_DEGREES = 360;  // repeats 0: 37 angles at most
+
+Placement FindPlacementReference(World& world, const PlacementRequest& request);
+Placement FindPlacement(World& world, const PlacementRequest& request);
+
+}  // namespace bq
