@@ -38,6 +38,32 @@ class World;
 class Collider2D;
 struct Collision2D;
 
+// Originals to clones, for one World::Instantiate: components that refer to objects or
+// components inside the cloned tree point their clones at the clones (RemapReferences).
+class CloneMap {
+ public:
+  void Add(const GameObject* original, GameObject* clone) { objects_[original] = clone; }
+  void Add(const Component* original, Component* clone) { components_[original] = clone; }
+  // The clone of a reference into the cloned tree; any other reference as it is.
+  template <class T>
+  Ref<T> Map(const Ref<T>& reference) const {
+    T* target = reference.Get();
+    if (!target) return reference;
+    if constexpr (std::is_same_v<T, GameObject>) {
+      auto found = objects_.find(target);
+      return found == objects_.end() ? reference : Ref<T>(found->second);
+    } else {
+      auto found = components_.find(static_cast<const Component*>(target));
+      if (found == components_.end()) return reference;
+      return Ref<T>(dynamic_cast<T*>(found->second));
+    }
+  }
+
+ private:
+  std::unordered_map<const GameObject*, GameObject*> objects_;
+  std::unordered_map<const Component*, Component*> components_;
+};
+
 class Component {
  public:
   Component() = default;
@@ -46,6 +72,9 @@ class Component {
   virtual ~Component();
 
   virtual std::unique_ptr<Component> Clone() const = 0;
+  // After a clone of a whole tree exists and before it awakes: a component whose fields refer
+  // into its own object tree maps them to the clones (map.Map(field)).
+  virtual void RemapReferences(const CloneMap& /*map*/) {}
 
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;

@@ -68,8 +68,9 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
 
 GameObject& World::CreateTemplate(std::string name) { return NewObject(std::move(name), true); }
 
-GameObject& World::CloneTree(const GameObject& original, Transform* parent, bool isRoot) {
+GameObject& World::CloneTree(const GameObject& original, Transform* parent, bool isRoot, CloneMap& map) {
   GameObject& copy = NewObject(isRoot ? original.name() + " (Clone)" : original.name(), false);
+  map.Add(&original, &copy);
   copy.tag_ = original.tag_;
   copy.layer_ = original.layer_;
   copy.activeSelf_ = original.activeSelf_;
@@ -81,17 +82,31 @@ GameObject& World::CloneTree(const GameObject& original, Transform* parent, bool
     if (component->destroyed_) continue;
     auto cloned = component->Clone();
     cloned->owner_ = &copy;
+    map.Add(component.get(), cloned.get());
     copy.components_.push_back(std::move(cloned));
   }
   for (Transform* child : original.transform_.children()) {
     if (child->gameObject().destroyed_) continue;
-    CloneTree(child->gameObject(), &copy.transform_, false);
+    CloneTree(child->gameObject(), &copy.transform_, false, map);
+  }
+  return copy;
+}
+
+GameObject& World::CloneWithReferences(const GameObject& original) {
+  CloneMap map;
+  GameObject& copy = CloneTree(original, nullptr, true, map);
+  std::vector<GameObject*> pending{&copy};
+  while (!pending.empty()) {
+    GameObject* object = pending.back();
+    pending.pop_back();
+    for (auto& component : object->components_) component->RemapReferences(map);
+    for (Transform* child : object->transform_.children()) pending.push_back(&child->gameObject());
   }
   return copy;
 }
 
 GameObject& World::Instantiate(const GameObject& original) {
-  GameObject& copy = CloneTree(original, nullptr, true);
+  GameObject& copy = CloneWithReferences(original);
   // A clone of a scene object's child keeps its world place, as a root object.
   copy.transform_.localPosition_ = original.transform_.position();
   copy.transform_.localRotation_ = original.transform_.rotation();
@@ -100,7 +115,7 @@ GameObject& World::Instantiate(const GameObject& original) {
 }
 
 GameObject& World::Instantiate(const GameObject& original, Vec3 position, float rotation) {
-  GameObject& copy = CloneTree(original, nullptr, true);
+  GameObject& copy = CloneWithReferences(original);
   copy.transform_.localPosition_ = position;
   copy.transform_.localRotation_ = rotation;
   if (copy.activeInHierarchy()) Activate(copy);

@@ -151,7 +151,8 @@ class World {
 
   [[noreturn]] static void MissingSystem(const char* name);
   GameObject& NewObject(std::string name, bool isTemplate);
-  GameObject& CloneTree(const GameObject& original, Transform* parent, bool isRoot);
+  GameObject& CloneTree(const GameObject& original, Transform* parent, bool isRoot, CloneMap& map);
+  GameObject& CloneWithReferences(const GameObject& original);
   void NotifyLayerChanged(GameObject& object);
   void Activate(GameObject& object);        // Awake/OnEnable for components now active
   void Deactivate(GameObject& object);      // OnDisable for components no longer active

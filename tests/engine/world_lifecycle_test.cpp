@@ -178,6 +178,38 @@ struct Controller : ComponentOf<Controller> {
   void Awake() override { ClaimSingleInstance(Instance, *this); }
 };
 
+struct Pointer : ComponentOf<Pointer> {
+  Ref<GameObject> inside;
+  Ref<Recorder> insideComponent;
+  Ref<GameObject> outside;
+  void RemapReferences(const CloneMap& map) override {
+    inside = map.Map(inside);
+    insideComponent = map.Map(insideComponent);
+    outside = map.Map(outside);
+  }
+};
+
+TEST_F(WorldLifecycle, ClonesReferToTheirOwnTreeAfterRemapping) {
+  auto& elsewhere = world.CreateObject("elsewhere");
+  auto& original = world.CreateTemplate("template");
+  auto& child = world.CreateObject("label", &original.transform());
+  auto& childRecorder = child.AddComponent<Recorder>();
+  auto& pointer = original.AddComponent<Pointer>();
+  pointer.inside = Ref<GameObject>(&child);
+  pointer.insideComponent = Ref<Recorder>(&childRecorder);
+  pointer.outside = Ref<GameObject>(&elsewhere);
+
+  GameObject& copy = world.Instantiate(original);
+  auto* copied = copy.GetComponent<Pointer>();
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copy.transform().children().size(), 1u);
+  GameObject& copiedChild = copy.transform().children()[0]->gameObject();
+  EXPECT_EQ(copied->inside.Get(), &copiedChild);
+  EXPECT_EQ(copied->insideComponent.Get(), copiedChild.GetComponent<Recorder>());
+  EXPECT_EQ(copied->outside.Get(), &elsewhere) << "references out of the tree stay";
+  EXPECT_EQ(pointer.inside.Get(), &child) << "the original keeps its own";
+}
+
 TEST_F(WorldLifecycle, SingleInstanceRuleDestroysTheSecondCopy) {
   Controller::Instance = nullptr;
   auto& first = world.CreateObject("first").AddComponent<Controller>();
