@@ -1,0 +1,152 @@
+#include "roomservice/client/ClientConnection.h"
+
+#include <enet/enet.h>
+
+#include <mutex>
+
+#include "roomservice/client/RoomClient.h"
+
+namespace roomservice {
+
+using namespace protocol;
+
+namespace {
+void InitialiseEnetOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { enet_initialize(); });
+}
+}  // namespace
+
+ClientConnection::ClientConnection() { InitialiseEnetOnce(); }
+
+ClientConnection::~ClientConnection() {
+    Reset();
+    if (host) enet_host_destroy(host);
+}
+
+bool ClientConnection::Connect(const NetAddress& target, std::uint32_t connectTimeoutMs) {
+    Reset();
+    if (!host) {
+        host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+        if (!host) return false;
+        host->maximumPacketSize = MAX_MESSAGE_BYTES;
+    }
+    ENetAddress enetAddress{};
+    enetAddress.host = target.host;
+    enetAddress.port = target.port;
+    peer = enet_host_connect(host, &enetAddress, CHANNEL_COUNT, 0);
+    if (!peer) return false;
+    address = target;
+    enet_peer_timeout(peer, 0, connectTimeoutMs, connectTimeoutMs);
+    enet_host_flush(host);
+    return true;
+}
+
+void ClientConnection::SetTimeout(std::uint32_t timeoutMs) {
+    if (peer) enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+}
+
+void ClientConnection::Disconnect() {
+    if (!peer) return;
+    if (!connected) {
+        // Nothing to tell a server that never answered.
+        Reset();
+        return;
+    }
+    enet_peer_disconnect(peer, 0);
+    enet_host_flush(host);
+}
+
+void ClientConnection::Reset() {
+    if (peer) enet_peer_reset(peer);
+    peer = nullptr;
+    connected = false;
+}
+
+bool ClientConnection::Send(const Message& message, bool reliable) {
+    if (!peer || !connected) return false;
+    buffer.clear();
+    EncodeInto(message, buffer);
+    ENetPacket* packet = enet_packet_create(buffer.data(), buffer.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return false;
+    if (enet_peer_send(peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) < 0) {
+        enet_packet_destroy(packet);
+        return false;
+    }
+    // Sent at once: a frame of delay would add up to 16 ms to every message.
+    enet_host_flush(host);
+    return true;
+}
+
+ConnectionEvent ClientConnection::Poll() {
+    ConnectionEvent result;
+    if (!host) return result;
+    ENetEvent event;
+    while (enet_host_service(host, &event, 0) > 0) {
+        if (event.peer != peer) {
+            // A leftover of an earlier connection on this host.
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            continue;
+        }
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                connected = true;
+                result.kind = ConnectionEvent::Kind::Connected;
+                return result;
+            case ENET_EVENT_TYPE_RECEIVE:
+                result.kind = ConnectionEvent::Kind::Received;
+                result.decoded = Decode(event.packet->data, event.packet->dataLength, MAX_MESSAGE_BYTES);
+                enet_packet_destroy(event.packet);
+                return result;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                result.kind = ConnectionEvent::Kind::Disconnected;
+                result.disconnectData = event.data;
+                result.wasConnected = connected;
+                // ENet has already reset the peer.
+                peer = nullptr;
+                connected = false;
+                return result;
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+    return result;
+}
+
+void ClientConnection::Flush() {
+    if (host) enet_host_flush(host);
+}
+
+bool ParseServerAddress(const std::string& text, std::string& host, std::uint16_t& port) {
+    const std::size_t colon = text.rfind(':');
+    host = colon == std::string::npos ? text : text.substr(0, colon);
+    port = DEFAULT_PORT;
+    if (host.empty() || host.find(':') != std::string::npos) return false;
+    for (char character : host)
+        if (static_cast<unsigned char>(character) <= ' ') return false;
+    if (colon == std::string::npos) return true;
+    const std::string portText = text.substr(colon + 1);
+    if (portText.empty() || portText.size() > 5) return false;
+    unsigned value = 0;
+    for (char character : portText) {
+        if (character < '0' || character > '9') return false;
+        value = value * 10 + static_cast<unsigned>(character - '0');
+    }
+    if (value == 0 || value > 65535) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+std::optional<std::uint32_t> ParseIpv4(const std::string& host) {
+    ENetAddress address{};
+    if (enet_address_set_host_ip(&address, host.c_str()) != 0) return std::nullopt;
+    return address.host;
+}
+
+std::optional<std::uint32_t> ResolveHost(const std::string& host) {
+    InitialiseEnetOnce();
+    ENetAddress address{};
+    if (enet_address_set_host(&address, host.c_str()) != 0) return std::nullopt;
+    return address.host;
+}
+
+}  // namespace roomservice

@@ -1,0 +1,71 @@
+#pragma once
+// The client's one ENet connection at a time (name, master or game server), with the
+// checked decoding of what arrives. Used by RoomClient on the main thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "roomservice/protocol/MessageCodec.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace roomservice {
+
+struct NetAddress {
+    std::uint32_t host = 0;  // IPv4, network byte order (as ENet keeps it)
+    std::uint16_t port = 0;
+    bool operator==(const NetAddress&) const = default;
+};
+
+struct ConnectionEvent {
+    enum class Kind { None, Connected, Received, Disconnected };
+    Kind kind = Kind::None;
+    protocol::DecodeResult decoded;  // Received
+    std::uint32_t disconnectData = 0;  // Disconnected: the server's reason, 0 for a time-out
+    bool wasConnected = false;         // Disconnected: the connection had been established
+};
+
+class ClientConnection {
+public:
+    ClientConnection();
+    ~ClientConnection();  // resets any connection without notice
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    // Starts connecting; false when ENet cannot (no socket, no free peer).
+    bool Connect(const NetAddress& address, std::uint32_t connectTimeoutMs);
+    // Once connected: how long the connection may hear nothing before it is lost.
+    void SetTimeout(std::uint32_t timeoutMs);
+    // Graceful: queued messages go first, then a Disconnected event arrives.
+    void Disconnect();
+    // At once, without notice to the server or a Disconnected event.
+    void Reset();
+
+    bool HasPeer() const { return peer != nullptr; }
+    bool IsConnected() const { return connected; }
+    const NetAddress& Address() const { return address; }
+
+    bool Send(const protocol::Message& message, bool reliable);
+    // One event, or Kind::None when nothing is waiting.
+    ConnectionEvent Poll();
+    void Flush();
+
+private:
+    _ENetHost* host = nullptr;
+    _ENetPeer* peer = nullptr;
+    bool connected = false;
+    NetAddress address;
+    std::vector<std::uint8_t> buffer;
+};
+
+// "host:port" or "host" (DEFAULT_PORT). False when the text is not of that form.
+bool ParseServerAddress(const std::string& text, std::string& host, std::uint16_t& port);
+// A dotted IPv4 address without a name look-up.
+std::optional<std::uint32_t> ParseIpv4(const std::string& host);
+// A blocking name look-up (run it off the main thread).
+std::optional<std::uint32_t> ResolveHost(const std::string& host);
+
+}  // namespace roomservice

@@ -1,0 +1,168 @@
+#include "roomservice/client/LocalRoomService.h"
+
+#include <enet/enet.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <mutex>
+#include <thread>
+
+#include "roomservice/client/ClientConnection.h"
+
+extern char** environ;
+
+namespace roomservice {
+
+namespace {
+
+std::uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool IsExecutable(const std::string& path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
+
+}  // namespace
+
+bool ProbeRoomService(const std::string& address, std::uint32_t timeoutMs) {
+    std::string host;
+    std::uint16_t port = 0;
+    if (!ParseServerAddress(address, host, port)) return false;
+    std::optional<std::uint32_t> ip = ParseIpv4(host);
+    if (!ip) return false;
+    static std::once_flag once;
+    std::call_once(once, [] { enet_initialize(); });
+    ENetHost* probe = enet_host_create(nullptr, 1, 2, 0, 0);
+    if (!probe) return false;
+    ENetAddress target{};
+    target.host = *ip;
+    target.port = port;
+    ENetPeer* peer = enet_host_connect(probe, &target, 2, 0);
+    bool answered = false;
+    if (peer) {
+        enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+        const std::uint64_t deadline = NowMs() + timeoutMs;
+        ENetEvent event;
+        while (!answered && NowMs() < deadline) {
+            if (enet_host_service(probe, &event, 20) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) answered = true;
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        }
+        if (answered) {
+            enet_peer_disconnect_now(peer, 0);
+            enet_host_flush(probe);
+        } else {
+            enet_peer_reset(peer);
+        }
+    }
+    enet_host_destroy(probe);
+    return answered;
+}
+
+std::string FindRoomServiceBinary() {
+    char self[PATH_MAX] = {0};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (length > 0) {
+        std::string path(self, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        if (slash != std::string::npos) {
+            const std::string beside = path.substr(0, slash + 1) + "binquake-roomd";
+            if (IsExecutable(beside)) return beside;
+        }
+    }
+#ifdef BINQUAKE_ROOMD_BUILD_PATH
+    if (IsExecutable(BINQUAKE_ROOMD_BUILD_PATH)) return BINQUAKE_ROOMD_BUILD_PATH;
+#endif
+    return "";
+}
+
+LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& options) {
+    LocalRoomServiceResult result;
+    std::string host;
+    std::uint16_t port = 0;
+    std::optional<std::uint32_t> ip;
+    if (!ParseServerAddress(options.address, host, port) || !(ip = ParseIpv4(host))) {
+        result.status = LocalRoomServiceStatus::BadAddress;
+        result.message = "not an IPv4 address with a port: " + options.address;
+        return result;
+    }
+    if (ProbeRoomService(options.address, options.probeTimeoutMs)) {
+        result.status = LocalRoomServiceStatus::AlreadyRunning;
+        result.message = "a room service answers at " + options.address;
+        return result;
+    }
+    // ENet keeps addresses in network byte order: the first byte in memory is the first octet.
+    const auto* octets = reinterpret_cast<const unsigned char*>(&*ip);
+    if (octets[0] != 127) {
+        result.status = LocalRoomServiceStatus::NotLocal;
+        result.message = options.address + " is not on this machine; nothing started";
+        return result;
+    }
+    const std::string program = options.serverPath.empty() ? FindRoomServiceBinary() : options.serverPath;
+    if (!IsExecutable(program)) {
+        result.status = LocalRoomServiceStatus::NotFound;
+        result.message = "no binquake-roomd program found" + (program.empty() ? std::string() : " at " + program);
+        return result;
+    }
+
+    std::vector<std::string> arguments = {program, "--bind", host, "--port", std::to_string(port),
+                                          "--idle-exit-s", std::to_string(options.idleExitSeconds)};
+    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const char* output = options.logFile.empty() ? "/dev/null" : options.logFile.c_str();
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: closing the terminal or Ctrl-C in the first window leaves the
+    // service running for the second one.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        result.status = LocalRoomServiceStatus::SpawnFailed;
+        result.message = "cannot start " + program;
+        return result;
+    }
+    result.pid = pid;
+
+    const std::uint64_t deadline = NowMs() + options.startTimeoutMs;
+    while (NowMs() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            // Exited already: most likely another window's service took the port first.
+            result.pid = 0;
+            if (ProbeRoomService(options.address, options.probeTimeoutMs)) {
+                result.status = LocalRoomServiceStatus::AlreadyRunning;
+                result.message = "another room service took " + options.address;
+            } else {
+                result.status = LocalRoomServiceStatus::NoAnswer;
+                result.message = program + " exited at once";
+            }
+            return result;
+        }
+        if (ProbeRoomService(options.address, 100)) {
+            result.status = LocalRoomServiceStatus::Started;
+            result.message = "started " + program + " on " + options.address;
+            return result;
+        }
+    }
+    result.status = LocalRoomServiceStatus::NoAnswer;
+    result.message = program + " did not answer in time";
+    return result;
+}
+
+}  // namespace roomservice
