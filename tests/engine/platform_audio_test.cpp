@@ -331,6 +331,7 @@ TEST_F(MixerTest, ClipsDecodeWithTheirLengthWithoutSound) {
 }
 
 TEST_F(MixerTest, DeviceBackendPlaysWithTheSameTiming) {
+  AudioClipPtr outlivesTheDevice;  // freed after the world has closed the device
   World world;
   world.AddSystem(std::make_unique<AudioSystem>(world, AudioOptions{.silent = false}));
   ASSERT_TRUE(world.Get<AudioSystem>().MakesSound()) << "the dummy driver should open";
@@ -339,6 +340,7 @@ TEST_F(MixerTest, DeviceBackendPlaysWithTheSameTiming) {
   Result<AudioClipPtr> clip = AudioClip::Load(folder / "whoosh.wav");
   ASSERT_TRUE(clip) << clip.ErrorMessage();
   EXPECT_NEAR(clip.Value()->length(), 1.5, 0.001);
+  outlivesTheDevice = clip.Value();
   AudioSource& source = world.CreateObject("sound").AddComponent<AudioSource>();
   source.SetClip(clip.Value());
   source.Play();
