@@ -1,0 +1,25 @@
+#include "engine/ui/Text.h"
+
+#include "engine/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+namespace bq {
+
+float Text::UnitScale() const {
+  RectTransform* rect = rectTransform();
+  return rect ? std::abs(rect->LossyScale().y) : 1.0f;
+}
+
+void Text::Draw(const UiDrawContext& context) {
+  RectTransform* rect = rectTransform();
+  if (rect == nullptr) return;
+  sprite_.Draw(context.painter, text_, look, rect->ScreenRect(), UnitScale(), context.textDensity, DrawColor());
+}
+
+void Text::Prepare(float textDensity) {
+  RectTransform* rect = rectTransform();
+  if (rect == nullptr) return;
+  sprite_.Prepare(text_, look, rect->ScreenRect(), UnitScale(), textDensity);
+}
+
+}  // namespace bq

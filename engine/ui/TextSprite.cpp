@@ -1,0 +1,258 @@
+#include "engine/ui/TextSprite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include "engine/ui/FontLibrary.h"
+#include "engine/ui/Utf8.h"
+
+namespace bq {
+namespace {
+
+int MeasureWidth(TTF_Font* font, const std::string& text) {
+  if (text.empty()) return 0;
+  int width = 0;
+  int height = 0;
+  if (TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0) return 0;
+  return width;
+}
+
+// Greedy line breaking of one paragraph: at spaces where possible, inside a word that alone is
+// wider than the line.
+void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, std::vector<TextLayout::Line>& out) {
+  if (wrapWidth <= 0 || MeasureWidth(font, std::string(paragraph)) <= wrapWidth) {
+    out.push_back({std::string(paragraph), MeasureWidth(font, std::string(paragraph))});
+    return;
+  }
+  std::string line;
+  std::size_t at = 0;
+  auto flush = [&]() {
+    out.push_back({line, MeasureWidth(font, line)});
+    line.clear();
+  };
+  while (at <= paragraph.size()) {
+    std::size_t space = paragraph.find(' ', at);
+    std::string_view word = paragraph.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+    std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (MeasureWidth(font, candidate) <= wrapWidth) {
+      line = std::move(candidate);
+    } else {
+      if (!line.empty()) flush();
+      // The word alone: split it by characters while it is too wide.
+      std::string rest(word);
+      while (MeasureWidth(font, rest) > wrapWidth && utf8::Length(rest) > 1) {
+        std::size_t fit = 1;
+        while (fit < utf8::Length(rest) && MeasureWidth(font, utf8::Truncate(rest, fit + 1)) <= wrapWidth) ++fit;
+        std::size_t cut = utf8::OffsetOf(rest, fit);
+        line = rest.substr(0, cut);
+        flush();
+        rest.erase(0, cut);
+      }
+      line = rest;
+    }
+    if (space == std::string_view::npos) break;
+    at = space + 1;
+  }
+  flush();
+}
+
+// Copies a rendered surface's alpha into `target` at (x, y) as white, keeping the larger alpha
+// where glyphs of neighbouring lines touch.
+void Blit(SDL_Surface* surface, Image& target, int x, int y) {
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+  if (rgba == nullptr) return;
+  SDL_LockSurface(rgba);
+  for (int row = 0; row < rgba->h; ++row) {
+    int ty = y + row;
+    if (ty < 0 || ty >= target.height) continue;
+    const auto* source = static_cast<const std::uint8_t*>(rgba->pixels) + row * rgba->pitch;
+    for (int column = 0; column < rgba->w; ++column) {
+      int tx = x + column;
+      if (tx < 0 || tx >= target.width) continue;
+      std::uint8_t alpha = source[column * 4 + 3];
+      std::uint8_t* pixel = target.Pixel(tx, ty);
+      pixel[3] = std::max(pixel[3], alpha);
+    }
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+}
+
+Image BlankWhite(int width, int height) {
+  Image image(std::max(width, 1), std::max(height, 1), 4);
+  for (std::size_t at = 0; at < image.pixels.size(); at += 4) {
+    image.pixels[at] = image.pixels[at + 1] = image.pixels[at + 2] = 255;
+  }
+  return image;
+}
+
+}  // namespace
+
+TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing) {
+  TextLayout layout;
+  layout.pixelSize = pixelSize;
+  TTF_Font* font = FontLibrary::Shared().Font(bold, pixelSize);
+  if (font == nullptr) return layout;
+  std::size_t at = 0;
+  while (true) {
+    std::size_t newline = text.find('\n', at);
+    std::string_view paragraph = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
+    if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
+    BreakParagraph(font, paragraph, wrapWidth, layout.lines);
+    if (newline == std::string_view::npos) break;
+    at = newline + 1;
+  }
+  layout.lineSkip = static_cast<int>(std::lround(TTF_FontLineSkip(font) * lineSpacing));
+  for (auto& line : layout.lines) layout.width = std::max(layout.width, line.width);
+  layout.height = layout.lineSkip * static_cast<int>(layout.lines.size() - 1) + TTF_FontHeight(font);
+  return layout;
+}
+
+void TextSprite::Render(const Key& key) {
+  ++renderCount_;
+  layout_ = LayoutText(key.text, key.bold, key.pixelSize, key.wrapWidth, key.lineSpacing);
+  outlinePad_ = key.outlinePixels;
+  TTF_Font* font = FontLibrary::Shared().Font(key.bold, key.pixelSize);
+  int pad = outlinePad_;
+  Image glyphs = BlankWhite(layout_.width + 2 * pad, layout_.height + 2 * pad);
+  Image outline = pad > 0 ? BlankWhite(glyphs.width, glyphs.height) : Image{};
+  if (font != nullptr) {
+    const SDL_Color white{255, 255, 255, 255};
+    for (std::size_t index = 0; index < layout_.lines.size(); ++index) {
+      const auto& line = layout_.lines[index];
+      if (line.text.empty()) continue;
+      int x = 0;
+      if (key.horizontal == 1) x = (layout_.width - line.width) / 2;
+      if (key.horizontal == 2) x = layout_.width - line.width;
+      int y = static_cast<int>(index) * layout_.lineSkip;
+      if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.text.c_str(), white)) {
+        Blit(surface, glyphs, x + pad, y + pad);
+        SDL_FreeSurface(surface);
+      }
+      if (pad > 0) {
+        TTF_SetFontOutline(font, pad);
+        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, line.text.c_str(), white)) {
+          Blit(surface, outline, x, y);
+          SDL_FreeSurface(surface);
+        }
+        TTF_SetFontOutline(font, 0);
+      }
+    }
+  }
+  // The same Texture objects are kept and their pixels replaced, so the renderer's upload cache
+  // follows them.
+  if (glyphs_) {
+    glyphs_->Replace(std::move(glyphs));
+  } else {
+    glyphs_ = std::make_shared<Texture>(std::move(glyphs), "text");
+  }
+  if (pad > 0) {
+    if (outline_) {
+      outline_->Replace(std::move(outline));
+    } else {
+      outline_ = std::make_shared<Texture>(std::move(outline), "text-outline");
+    }
+  } else {
+    outline_.reset();
+  }
+  key_ = key;
+}
+
+float TextSprite::ChooseFontSize(std::string_view text, const TextLook& look, Rect screenRect, float unitScale,
+                                 float density) {
+  if (!look.autoSize) return look.fontSize;
+  AutoKey autoKey{std::string(text), look, static_cast<int>(screenRect.width), static_cast<int>(screenRect.height),
+                  unitScale, density};
+  if (autoKey == autoKey_) return autoSize_;
+  float pixelsPerUnit = unitScale * density;
+  int wrap = look.wordWrap ? static_cast<int>(screenRect.width * density) : 0;
+  auto fits = [&](float size) {
+    TextLayout layout = LayoutText(text, look.bold, std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit))), wrap,
+                                   look.lineSpacing);
+    return layout.width <= screenRect.width * density + 0.5f && layout.height <= screenRect.height * density + 0.5f;
+  };
+  float chosen = std::min(look.fontSizeMin, look.fontSize);
+  if (fits(look.fontSize)) {
+    chosen = look.fontSize;
+  } else {
+    // Whole canvas units between the minimum and the preferred size.
+    int low = static_cast<int>(std::ceil(std::min(look.fontSizeMin, look.fontSize)));
+    int high = static_cast<int>(std::floor(look.fontSize));
+    while (low < high) {
+      int middle = (low + high + 1) / 2;
+      if (fits(static_cast<float>(middle))) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    chosen = std::max(static_cast<float>(low), std::min(look.fontSizeMin, look.fontSize));
+  }
+  autoKey_ = std::move(autoKey);
+  autoSize_ = chosen;
+  return chosen;
+}
+
+void TextSprite::Prepare(std::string_view text, const TextLook& look, Rect screenRect, float unitScale, float density) {
+  density = density > 0 ? density : 1;
+  drawDensity_ = density;
+  usedFontSize_ = ChooseFontSize(text, look, screenRect, unitScale, density);
+  float pixelsPerUnit = unitScale * density;
+  Key key;
+  key.text = std::string(text);
+  key.pixelSize = std::max(1, static_cast<int>(std::lround(usedFontSize_ * pixelsPerUnit)));
+  key.bold = look.bold;
+  key.wrapWidth = look.wordWrap ? std::max(1, static_cast<int>(screenRect.width * density)) : 0;
+  key.horizontal = HorizontalIndex(look.alignment);
+  key.outlinePixels = look.outline ? std::max(1, static_cast<int>(std::lround(look.outline->width * pixelsPerUnit))) : 0;
+  key.lineSpacing = look.lineSpacing;
+  if (!glyphs_ || !(key == key_)) Render(key);
+
+  // Place the block in the rectangle; the outline's padding sits outside the block.
+  float blockWidth = layout_.width / density;
+  float blockHeight = layout_.height / density;
+  int horizontal = HorizontalIndex(look.alignment);
+  int vertical = VerticalIndex(look.alignment);
+  float x = screenRect.x;
+  if (horizontal == 1) x = screenRect.x + (screenRect.width - blockWidth) * 0.5f;
+  if (horizontal == 2) x = screenRect.x + screenRect.width - blockWidth;
+  float y = screenRect.y;
+  if (vertical == 0) y = screenRect.y + screenRect.height - blockHeight;
+  if (vertical == 1) y = screenRect.y + (screenRect.height - blockHeight) * 0.5f;
+  // Whole pixels keep the glyphs sharp.
+  x = std::round(x * density) / density;
+  y = std::round(y * density) / density;
+  blockRect_ = {x, y, blockWidth, blockHeight};
+
+  float lastWidth = layout_.lines.empty() ? 0 : layout_.lines.back().width / density;
+  float lineStart = x;
+  if (horizontal == 1) lineStart = x + (blockWidth - lastWidth) * 0.5f;
+  if (horizontal == 2) lineStart = x + blockWidth - lastWidth;
+  // The last line's bottom is the block's bottom.
+  lastLineEnd_ = {lineStart + lastWidth, y};
+  int lineCount = static_cast<int>(layout_.lines.size());
+  lineHeight_ = lineCount > 0 ? (layout_.height - layout_.lineSkip * (lineCount - 1)) / density : 0;
+}
+
+void TextSprite::Draw(Painter& painter, std::string_view text, const TextLook& look, Rect screenRect, float unitScale,
+                      float density, Color color) {
+  Prepare(text, look, screenRect, unitScale, density);
+  if (!glyphs_ || layout_.lines.empty()) return;
+  float pad = outlinePad_ / drawDensity_;
+  Rect source{0, 0, static_cast<float>(glyphs_->width()), static_cast<float>(glyphs_->height())};
+  Rect destination{blockRect_.x - pad, blockRect_.y - pad, glyphs_->width() / drawDensity_, glyphs_->height() / drawDensity_};
+  auto withAlpha = [&](Color effect) { return Color{effect.r, effect.g, effect.b, effect.a * color.a}; };
+  if (look.shadow) {
+    Rect shadowRect = destination;
+    shadowRect.x += look.shadow->offset.x * unitScale;
+    shadowRect.y += look.shadow->offset.y * unitScale;
+    painter.DrawTexture(*glyphs_, source, shadowRect, 0, {0.5f, 0.5f}, withAlpha(look.shadow->color));
+  }
+  if (outline_) painter.DrawTexture(*outline_, source, destination, 0, {0.5f, 0.5f}, withAlpha(look.outline->color));
+  painter.DrawTexture(*glyphs_, source, destination, 0, {0.5f, 0.5f}, color);
+}
+
+}  // namespace bq
