@@ -13,6 +13,7 @@
 // Reading is tolerant: a member that is missing or of the wrong type leaves the field as it was
 // (its default); text that is not a JSON object reads nothing and ReadJsonRecord returns false.
 // Field types: bool, integers, float, double, std::string.
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -40,7 +41,10 @@ class JsonRecordReader {
  public:
   explicit JsonRecordReader(std::string_view text)
       : json_(nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false)) {
-    if (!json_.is_object()) json_ = nlohmann::ordered_json::object(), ok_ = false;
+    if (!json_.is_object()) {
+      json_ = nlohmann::ordered_json::object();
+      ok_ = false;
+    }
   }
   bool Ok() const { return ok_; }
 
