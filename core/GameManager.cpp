@@ -1,0 +1,220 @@
+// The match controller's single-instance rule, its dump, and the turn loop: a random piece is
+// created, shown, moved to the spawn point and handed to the player whose turn it is; at its
+// first contact it counts as placed, and 200 ms after the hand-over the next piece comes.
+#include "core/GameManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/graphics/Input.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "opponent/AIPlayer2.h"
+#include "pieces/Product.h"
+#include "presentation/ParticleEffect.h"
+#include "presentation/SoundManager.h"
+#include "presentation/UiManager.h"
+#include "services/FBAManager.h"
+
+namespace bq {
+
+void GameManager::Awake() {
+  Log::Info("awake gamemanager");
+  if (!ClaimSingleInstance(Instance, *this)) return;
+  RegisterOperations();
+}
+
+void GameManager::RegisterOperations() {
+  RegisterOperation("PrepareGame1PlayerMode", [this] { PrepareGame1PlayerMode(); });
+  RegisterOperation("PrepareGame2PlayerMode", [this] { PrepareGame2PlayerMode(); });
+  RegisterOperation("PlayOnline", [this] { PlayOnline(); });
+  RegisterOperation("ContineuNextPlayer", [this] { ContineuNextPlayer(); });
+  RegisterOperation("RestartGameOnePlayerWithSupport", [this] { RestartGameOnePlayerWithSupport(); });
+  RegisterOperation("RestartGameOnePlayer", [this] { RestartGameOnePlayer(); });
+  RegisterOperation("ReviveGameOnePlayer", [this] { ReviveGameOnePlayer(); });
+  RegisterOperation("RestartGameTwoPlayer", [this] { RestartGameTwoPlayer(); });
+  RegisterOperation("GoToHome", [this] { GoToHome(); });
+}
+
+void GameManager::Start() {
+  if (runsStartUp) StartUp();
+}
+
+void GameManager::Dump(nlohmann::json& out) const {
+  if (Instance.Get() != this) return;
+  out["gameState"] = ToString(gameState);
+  out["gameMode"] = ToString(gameMode);
+  out["currentPlayer"] = ToString(currentPlayer);
+  out["player1Score"] = player1Score;
+  out["player2Score"] = player2Score;
+  out["isTochControlActive"] = isTochControlActive;
+  nlohmann::json items = nlohmann::json::array();
+  for (const ItemStruct& entry : itemsInScene) {
+    GameObject* piece = entry.item.Get();
+    nlohmann::json item = {{"name", entry.itemName}, {"alive", piece != nullptr}};
+    if (piece) {
+      Vec3 position = piece->transform().position();
+      auto* body = piece->GetComponent<Rigidbody2D>();
+      item["x"] = position.x;
+      item["y"] = position.y;
+      item["angle"] = piece->transform().rotation();
+      item["awake"] = body ? body->IsAwake() : false;
+      item["tag"] = piece->tag();
+      item["layer"] = piece->layer();
+    }
+    items.push_back(std::move(item));
+  }
+  out["itemsInScene"] = std::move(items);
+}
+
+void GameManager::PrepareGame1PlayerMode() {
+  FBAManager::LogEvent(FBAManager::START_ONEPLAYER_GAME);
+  gameState = GameState::Prepare;
+  gameMode = GameMode::OnePlayer;
+  UiManager::Instance->CloseHomeScreen();
+  UiManager::Instance->OpenPlayScreen();
+  SetPlayerName();
+  StartGame();
+}
+
+void GameManager::PrepareGame2PlayerMode() {
+  FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  gameState = GameState::Prepare;
+  gameMode = GameMode::TwoPlayer;
+  UiManager::Instance->CloseHomeScreen();
+  UiManager::Instance->OpenPlayScreen();
+  SetPlayerName();
+  StartGame();
+}
+
+void GameManager::SetPlayerName() {
+  if (gameMode != GameMode::OnePlayer && gameMode != GameMode::TwoPlayer) return;
+  UiManager& ui = *UiManager::Instance;
+  ui.SetPlayer1Text("Player1");
+  ui.SetPlayer2Text(gameMode == GameMode::TwoPlayer ? "Player2" : "Computer");
+  ui.SetPlayer1Score("0");
+  ui.SetPlayer2Score("0");
+}
+
+void GameManager::StartGame() {
+  if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
+  gameState = GameState::Playing;
+  GenerateProduct();
+}
+
+void GameManager::GenerateProduct() {
+  if (itemList.empty()) {
+    Log::Error("gamemanager: the piece catalogue is empty");
+    return;
+  }
+  ItemStruct record = itemList[static_cast<std::size_t>(world().random.Range(0, static_cast<int>(itemList.size())))];
+  GameObject* piece = nullptr;
+  if (gameMode == GameMode::Online) {
+    piece = InstantiateOnline(record);
+  } else if (GameObject* template_ = record.item.Get()) {
+    piece = &world().Instantiate(*template_, template_->transform().position(), template_->transform().rotation());
+  }
+  if (!piece) {
+    Log::Error("gamemanager: the piece could not be created");
+    return;
+  }
+  if (auto* body = piece->GetComponent<Rigidbody2D>()) {
+    body->SetGravityScale(record.GravityScale);
+    body->SetMass(record.mass);
+  }
+  if (auto* product = piece->GetComponent<Product>()) {
+    product->resignGravityScale = record.resignGravityScale;
+    product->resignMass = record.resignMass;
+  }
+  record.item = Ref<GameObject>(piece);
+  itemsInScene.push_back(record);
+  playGamesCoroutines[0] = StartCoroutine(LetItemAppearOnPos(record));
+}
+
+GameObject* GameManager::InstantiateOnline(const ItemStruct& /*record*/) {
+  // Local play has no room service; the online controller creates networked clones.
+  return nullptr;
+}
+
+Routine GameManager::LetItemAppearOnPos(ItemStruct _mItem) {
+  if (gameMode != GameMode::Online) {
+    if (GameObject* effectObject = appearEffect.Get()) {
+      if (auto* effect = effectObject->GetComponent<ParticleEffect>()) effect->Play();
+    }
+  }
+  co_await WaitForSeconds{0.2};
+  if (GameObject* piece = _mItem.item.Get(); piece && !itemInPath.empty() && itemInPath[0]) {
+    piece->transform().SetPosition(itemInPath[0]->transform().position());
+  }
+  co_await WaitForSeconds{0.2};
+  OnItemReady(_mItem);
+}
+
+void GameManager::OnItemReady(ItemStruct _mItem) {
+  if (gameMode == GameMode::TwoPlayer) {
+    SwitchPlayer();
+    isTochControlActive = true;
+    return;
+  }
+  if (gameMode != GameMode::OnePlayer) return;
+  SwitchPlayer();
+  GameObject* piece = _mItem.item.Get();
+  if (currentPlayer == PlayerState::Player2) {
+    if (piece) piece->SetTag("AI_item");
+    if (GameObject* opponentTemplate = aiPlayer.Get()) {
+      GameObject& opponent = world().Instantiate(*opponentTemplate);
+      if (auto* ai = opponent.GetComponent<AIPlayer2>()) ai->Play(itemsInScene);
+    }
+  } else if (currentPlayer == PlayerState::Player1) {
+    if (piece) piece->SetTag("Player1Item");
+    isTochControlActive = true;
+  }
+}
+
+void GameManager::SwitchPlayer() {
+  UiManager& ui = *UiManager::Instance;
+  if (currentPlayer == PlayerState::Idle || currentPlayer == PlayerState::Player2) {
+    currentPlayer = PlayerState::Player1;
+    ui.SetPlayer1Active();
+    ui.SetPlayer2Inactive();
+  } else if (currentPlayer == PlayerState::Player1) {
+    currentPlayer = PlayerState::Player2;
+    ui.SetPlayer2Active();
+    ui.SetPlayer1Inactive();
+  }
+}
+
+void GameManager::OnItemPlaced(GameObject& _item) {
+  if (gameMode == GameMode::TwoPlayer) {
+    playGamesCoroutines[1] = StartCoroutine(ShowTapIfReadyScreen());
+  } else if (gameMode == GameMode::OnePlayer) {
+    _item.SetTag("IdleItem");
+    if (currentPlayer == PlayerState::Player2) {
+      UiManager::Instance->DisableBtnTapIfReady(false);
+      playGamesCoroutines[1] = StartCoroutine(ShowTapIfReadyScreen());
+    } else {
+      UiManager::Instance->DisableBtnTapIfReady(true);
+      playGamesCoroutines[1] = StartCoroutine(AIdecisonForTakeNexTurnOrNot());
+    }
+  }
+  isTochControlActive = false;
+  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
+}
+
+Routine GameManager::ShowTapIfReadyScreen() {
+  co_await WaitUntil{[this] { return world().Get<Input>().touchCount() == 0; }};
+  UiManager::Instance->ShowTapIfReadyScreen(currentPlayer);
+}
+
+void GameManager::ContineuNextPlayer() {
+  if (gameMode == GameMode::OnePlayer || gameMode == GameMode::TwoPlayer) UiManager::Instance->HiedTapIfReadyScreen();
+  GenerateNewItemPieceWithDelay(200);
+}
+
+void GameManager::GenerateNewItemPieceWithDelay(int _delay) {
+  // Not cancelled by a loss or a bin clearing: the piece still comes (the next clearing removes
+  // it). Skipped only if this controller has been destroyed with its scene meanwhile.
+  world().RunAfter(_delay, *this, [this] { GenerateProduct(); });
+}
+
+}  // namespace bq

@@ -1,0 +1,118 @@
+#pragma once
+// GameManager: the match controller of local play, the hub of a match. It owns the match state
+// (mode, game state, whose turn, scores), the catalogue of piece templates, the pieces of the
+// current game and the routines that drive a turn. Reached through GameManager::Instance.
+//
+// Its operations live in several files by concern: the turn loop (GameManager.cpp), losing,
+// scoring, restart and revive (GameManagerLosing.cpp), start-up, language and rating
+// (GameManagerStartup.cpp), and the computer's continue decision (GameManagerAiDecision.cpp).
+// OnlineGameManager derives from it and overrides the virtual operations.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MatchTypes.h"
+#include "engine/Component.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+namespace bq {
+
+class Dropdown;
+class ReviewManager;
+struct ReviewInfo;
+
+class GameManager : public Component {
+ public:
+  static inline Ref<GameManager> Instance;
+
+  static constexpr const char* LANGUAGE_SETTING_KEY = "language_setting_key";
+  static constexpr const char* APP_OPEN_COUNTS = "app_open_counts";
+
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<GameManager>(*this); }
+
+  // Set by the scene.
+  std::vector<ItemStruct> itemList;
+  std::vector<Ref<GameObject>> itemInPath;  // element 0: the spawn point
+  Ref<GameObject> itemExplodeAnim;
+  Ref<GameObject> appearEffect;             // an object with a ParticleEffect
+  Ref<GameObject> aiPlayer;                 // template carrying AIPlayer2
+  // Whether this controller runs the home scene's start-up (the online scene's does not).
+  bool runsStartUp = true;
+
+  std::string lang;
+  GameState gameState = GameState::GameOver;
+  PlayerState currentPlayer = PlayerState::Idle;
+  GameMode gameMode = GameMode::Idle;
+  std::int32_t player1Score = 0;
+  std::int32_t player2Score = 0;
+  std::vector<ItemStruct> itemsInScene;
+  std::array<RoutineHandle, 2> playGamesCoroutines{};
+  std::shared_ptr<ReviewManager> reviewManager;
+  std::shared_ptr<ReviewInfo> playReviewInfo;
+
+  bool IsTochControlActive() const { return isTochControlActive; }
+  void SetTochControlActive(bool active) { isTochControlActive = active; }
+  bool AItestRun = false;
+
+  // ---- turn loop ----
+  void PrepareGame1PlayerMode();
+  void PrepareGame2PlayerMode();
+  void StartGame();
+  void GenerateProduct();
+  virtual void OnItemReady(ItemStruct _mItem);
+  virtual void OnItemPlaced(GameObject& _item);
+  virtual void ContineuNextPlayer();
+
+  // ---- losing, scoring, restart, revive ----
+  void LostGame();
+  void RestartGameOnePlayerWithSupport();
+  void RestartGameOnePlayer();
+  void ReviveGameOnePlayer();
+  void RestartGameTwoPlayer();
+  void ResetToZeroTwoPlayer(bool _resetPlayerScore);
+  virtual void GoToHome();
+  void PlayOnline();
+  virtual void LostGameOnline(PlayerState _winner);
+
+  // ---- start-up, language, rating ----
+  void OnLanguageValueChanged(Dropdown& _target);
+  Routine RequestRatingOnAndroid();
+  Routine LoadBannerTiemout();
+
+  // ---- the computer's continue decision ----
+  Routine AIdecisonForTakeNexTurnOrNot();
+
+  // Engine hooks.
+  void Awake() override;
+  void Start() override;
+  void Dump(nlohmann::json& out) const override;
+
+ protected:
+  bool isTochControlActive = false;
+
+  // Registers the operations that screen controls are bound to (called from Awake).
+  virtual void RegisterOperations();
+  Routine LetItemAppearOnPos(ItemStruct _mItem);
+  // Creates the piece as a networked clone in online mode (the online controller overrides it).
+  virtual GameObject* InstantiateOnline(const ItemStruct& record);
+  void GenerateNewItemPieceWithDelay(int _delay);
+
+ private:
+  void SetPlayerName();
+  void SwitchPlayer();
+  Routine ShowTapIfReadyScreen();
+  void IncreasePlayersScore(PlayerState _player);
+  void OnePlayerLostGame();
+  void TwoPlayerLostGame();
+  void Restart();
+  void Revive();
+  void ResetToZeroOnePlayer(bool _resetPlayerScore);
+  void ClearBin();
+  void StartUp();
+  void SetupLanguage();
+  void RateMyApp();
+};
+
+}  // namespace bq

@@ -1,0 +1,84 @@
+#pragma once
+// SoundManager: the background music and the short effects, with the two stored switches
+// ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
+// effect sound at once, each extra copy quieter. Kept across scene loads; reached through
+// Instance. SoundSettings shows the switches as the settings screen's toggles.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+namespace bq {
+
+class AudioClip;
+class AudioSource;
+class Toggle;
+
+enum class PlayingState : std::int32_t { Playing = 0, Paused = 1, Stopped = 2 };
+const char* ToString(PlayingState state);
+
+// One sound, shared by reference: its clip and how many copies of it are playing now.
+struct Sound {
+  std::shared_ptr<AudioClip> clip;
+  std::int32_t simultaneousPlayCount = 0;
+};
+
+class SoundManager : public ComponentOf<SoundManager> {
+ public:
+  static inline Ref<SoundManager> Instance;
+
+  static constexpr const char* SFX_PREF_KEY = "SfxPreference";
+  static constexpr int SFX_ON = 1;
+  static constexpr int SFX_OFF = 0;
+  static constexpr const char* MUSIC_PREF_KEY = "MusicPreference";
+  static constexpr int MUSIC_ON = 1;
+  static constexpr int MUSIC_OFF = 0;
+  // At most this many copies of one sound play at once.
+  static constexpr int MAX_SIMULTANEOUS_COPIES = 7;
+
+  std::shared_ptr<Sound> background = std::make_shared<Sound>();
+  std::shared_ptr<Sound> coinCling = std::make_shared<Sound>();
+  std::shared_ptr<Sound> whoosh = std::make_shared<Sound>();
+  std::shared_ptr<Sound> descendLoose = std::make_shared<Sound>();
+  std::shared_ptr<Sound> tadaWinner = std::make_shared<Sound>();
+  std::shared_ptr<Sound> blinkFlutter = std::make_shared<Sound>();
+  std::shared_ptr<Sound> hitImpactRisePitch = std::make_shared<Sound>();
+  // Index 0 plays the effects, index 1 the music.
+  std::vector<Ref<AudioSource>> audioSources;
+  PlayingState musicState = PlayingState::Stopped;
+
+  bool IsMusicOff() const;
+  bool IsSFXoff() const;
+  void PlaySFX(const std::shared_ptr<Sound>& sound, bool autoScaleVolume, float maxVolumeScale);
+  void PlayBackgroundMusic(const std::shared_ptr<Sound>& music, bool loop);
+  void PauseBackgroundMusic();
+  void ResumeBackgroundMusic();
+  void StopBackgroundMusic();
+
+  void Awake() override;
+  void Dump(nlohmann::json& out) const override;
+
+ private:
+  Routine CRPlaySFX(std::shared_ptr<Sound> sound, bool autoScaleVolume, float maxVolumeScale);
+  AudioSource* EffectsSource() const;
+  AudioSource* MusicSource() const;
+};
+
+class SoundSettings : public ComponentOf<SoundSettings> {
+ public:
+  Ref<Toggle> backgroundMusic;
+  Ref<Toggle> sfx;
+
+  void ToggleMusic();
+  void ToggleSFX();
+  void OnBackgroundMusicValueChanged() { ToggleMusic(); }
+  void OnSFXValueChanged() { ToggleSFX(); }
+
+  void Awake() override;
+  void Start() override;
+};
+
+}  // namespace bq

@@ -1,0 +1,204 @@
+#include "presentation/UiManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameManager.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/platform/DesktopOpener.h"
+#include "engine/platform/LocalizedString.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/UiImage.h"
+#include "engine/ui/Text.h"
+
+namespace bq {
+namespace {
+
+void Show(const Ref<GameObject>& screen) {
+  if (GameObject* object = screen.Get(); object && !object->activeSelf()) object->SetActive(true);
+}
+
+void Hide(const Ref<GameObject>& screen) {
+  if (GameObject* object = screen.Get(); object && object->activeSelf()) object->SetActive(false);
+}
+
+void Flip(const Ref<GameObject>& screen) {
+  if (GameObject* object = screen.Get()) object->SetActive(!object->activeSelf());
+}
+
+void SetText(const Ref<Text>& label, const std::string& text) {
+  if (Text* target = label.Get()) target->SetText(text);
+}
+
+// Whose turn it is shows on the name plates: full colour for the player to move, half
+// transparent for the other.
+void SetPlate(const Ref<GameObject>& plate, const Ref<Text>& name, bool active) {
+  float alpha = active ? 1.0f : 0.5019608f;
+  if (GameObject* object = plate.Get()) {
+    if (auto* image = object->GetComponent<UiImage>()) image->color = Color{1, 1, 1, alpha};
+  }
+  if (Text* label = name.Get()) label->color = Color{0, 0, 0, alpha};
+}
+
+void Open(const std::string& url) {
+  if (auto status = OpenUrl(url); !status) Log::ErrorF("credits: {}", status.ErrorMessage());
+}
+
+}  // namespace
+
+void UiManager::Awake() {
+  if (!ClaimSingleInstance(Instance, *this)) return;
+  RegisterOperation("OpenHomeScreen", [this] { OpenHomeScreen(); });
+  RegisterOperation("CloseHomeScreen", [this] { CloseHomeScreen(); });
+  RegisterOperation("OpenCloseSettingsScreen", [this] { OpenCloseSettingsScreen(); });
+  RegisterOperation("OpenCloseHowToPlayPcScreen", [this] { OpenCloseHowToPlayPcScreen(); });
+  RegisterOperation("OpenCloseHowToPlayMobileScreen", [this] { OpenCloseHowToPlayMobileScreen(); });
+  RegisterOperation("OpenHowToPlayScreen", [this] { OpenHowToPlayScreen(); });
+  RegisterOperation("OnQuorvantClicked", [this] { OnQuorvantClicked(); });
+  RegisterOperation("OnTermsOfUseClicked", [this] { OnTermsOfUseClicked(); });
+  RegisterOperation("OnPixapayClick", [this] { OnPixapayClick(); });
+  RegisterOperation("OnVecteezyClick", [this] { OnVecteezyClick(); });
+  RegisterOperation("OnZapsplatClick", [this] { OnZapsplatClick(); });
+  RegisterOperation("OnVelkaroClicked", [this] { OnVelkaroClicked(); });
+  RegisterOperation("OnEngineSiteClicked", [this] { OnEngineSiteClicked(); });
+}
+
+void UiManager::Start() {
+  // The display stays on while the game runs.
+  if (auto* graphics = world().TryGet<Graphics>()) graphics->SetScreenSaverEnabled(false);
+}
+
+void UiManager::Dump(nlohmann::json& out) const {
+  if (Instance.Get() != this) return;
+  nlohmann::json screens;
+  auto screen = [&](const char* field, const Ref<GameObject>& object) {
+    if (object) screens[field] = object->activeSelf();
+  };
+  screen("homeScreen", homeScreen);
+  screen("playScreen", playScreen);
+  if (btnTapIfReady) {
+    screens["btnTapIfReady"] = btnTapIfReady->gameObject().activeSelf();
+    screens["btnTapIfReadyEnabled"] = btnTapIfReady->enabled();
+  }
+  screen("onePlayerGameOverScreen", onePlayerGameOverScreen);
+  screen("twoPlayerGameOverScreen", twoPlayerGameOverScreen);
+  screen("settingsScreen", settingsScreen);
+  screen("howToPlayPcScreen", howToPlayPcScreen);
+  screen("howToPlayMobileScreen", howToPlayMobileScreen);
+  screen("btnRetryWithSupport", btnRetryWithSupport);
+  out["screens"] = screens;
+  nlohmann::json labels;
+  auto label = [&](const char* field, const Ref<Text>& text) {
+    if (text) labels[field] = text->text();
+  };
+  label("tmpPlayer1", tmpPlayer1);
+  label("tmpPlayer2", tmpPlayer2);
+  label("tmpScorePlayer1", tmpScorePlayer1);
+  label("tmpScorePlayer2", tmpScorePlayer2);
+  label("tmpTapIfReady", tmpTapIfReady);
+  label("winnerInfoOnePlayerScreen", winnerInfoOnePlayerScreen);
+  label("winnerInfoTowPlayerScreen", winnerInfoTowPlayerScreen);
+  out["labels"] = labels;
+  if (language) out["language"] = language->value();
+}
+
+void UiManager::OpenHomeScreen() { Show(homeScreen); }
+void UiManager::CloseHomeScreen() { Hide(homeScreen); }
+void UiManager::OpenPlayScreen() { Show(playScreen); }
+void UiManager::ClosePlayScreen() { Hide(playScreen); }
+void UiManager::OpenOnePlayerGameOverScreen() { Show(onePlayerGameOverScreen); }
+void UiManager::CloseOnePlayerGameOverScreen() { Hide(onePlayerGameOverScreen); }
+void UiManager::OpenTwoPlayerGameOverScreen() { Show(twoPlayerGameOverScreen); }
+void UiManager::CloseTwoPlayerGameOverScreen() { Hide(twoPlayerGameOverScreen); }
+void UiManager::OpenCloseSettingsScreen() { Flip(settingsScreen); }
+void UiManager::OpenCloseHowToPlayPcScreen() { Flip(howToPlayPcScreen); }
+void UiManager::OpenCloseHowToPlayMobileScreen() { Flip(howToPlayMobileScreen); }
+void UiManager::OpenHowToPlayScreen() {
+  if (GameObject* screen = howToPlayMobileScreen.Get()) screen->SetActive(true);
+}
+
+void UiManager::SetPlayer1Text(const std::string& txt) { SetText(tmpPlayer1, txt); }
+void UiManager::SetPlayer2Text(const std::string& txt) { SetText(tmpPlayer2, txt); }
+void UiManager::SetPlayer1Score(const std::string& _txt) { SetText(tmpScorePlayer1, _txt); }
+void UiManager::SetPlayer2Score(const std::string& _txt) { SetText(tmpScorePlayer2, _txt); }
+void UiManager::SetPlayer1Active() { SetPlate(player1, tmpPlayer1, true); }
+void UiManager::SetPlayer2Active() { SetPlate(player2, tmpPlayer2, true); }
+void UiManager::SetPlayer1Inactive() { SetPlate(player1, tmpPlayer1, false); }
+void UiManager::SetPlayer2Inactive() { SetPlate(player2, tmpPlayer2, false); }
+
+void UiManager::ShowTapIfReadyScreen(PlayerState _player) {
+  if (Text* label = tmpTapIfReady.Get()) {
+    currentLocalizedString = Ref<LocalizedString>(label->gameObject().GetComponent<LocalizedString>());
+  }
+  if (Button* button = btnTapIfReady.Get()) button->gameObject().SetActive(true);
+  switch (_player) {
+    case PlayerState::Idle:
+    case PlayerState::Player2:
+      currentPlayer = "player1";
+      break;
+    case PlayerState::Player1: {
+      GameManager* match = GameManager::Instance.Get();
+      currentPlayer = match && match->gameMode == GameMode::TwoPlayer ? "Player 2" : "Computer";
+      break;
+    }
+  }
+  if (LocalizedString* binding = currentLocalizedString.Get()) binding->RefreshString();
+}
+
+void UiManager::setCustomTextToTapIfReadyScreen(const std::string& _txt) {
+  if (Button* button = btnTapIfReady.Get(); button && !button->gameObject().activeSelf()) {
+    button->gameObject().SetActive(true);
+  }
+  SetText(tmpTapIfReady, _txt);
+}
+
+void UiManager::HiedTapIfReadyScreen() {
+  if (Button* button = btnTapIfReady.Get(); button && button->gameObject().activeSelf()) {
+    button->gameObject().SetActive(false);
+  }
+}
+
+void UiManager::DisableBtnTapIfReady(bool _disable) {
+  if (Button* button = btnTapIfReady.Get()) button->SetEnabled(!_disable);
+}
+
+void UiManager::SetOnePlayerWinnerInfoText(PlayerState _player, int _player1Score, int _player2Score) {
+  player1Score = _player1Score;
+  player2Score = _player2Score;
+  if (_player == PlayerState::Player1) winningPlayer = "Computer";
+  if (_player == PlayerState::Player2) winningPlayer = "Player 1";
+}
+
+void UiManager::SetTwoPlayerWinnerInfoText(PlayerState _player, int _player1Score, int _player2Score) {
+  player1Score = _player1Score;
+  player2Score = _player2Score;
+  if (_player == PlayerState::Player1) winningPlayer = "Player 2";
+  if (_player == PlayerState::Player2) winningPlayer = "Player 1";
+}
+
+bool UiManager::SetCreditsPage(std::string_view name, std::string url) {
+  std::string* page = name == "quorvant"     ? &creditsPages.quorvant
+                      : name == "termsOfUse" ? &creditsPages.termsOfUse
+                      : name == "pixabay"    ? &creditsPages.pixabay
+                      : name == "vecteezy"   ? &creditsPages.vecteezy
+                      : name == "zapsplat"   ? &creditsPages.zapsplat
+                      : name == "velkaro"    ? &creditsPages.velkaro
+                      : name == "engineSite" ? &creditsPages.engineSite
+                                             : nullptr;
+  if (!page) return false;
+  *page = std::move(url);
+  return true;
+}
+
+void UiManager::OnQuorvantClicked() { Open(creditsPages.quorvant); }
+void UiManager::OnTermsOfUseClicked() { Open(creditsPages.termsOfUse); }
+void UiManager::OnPixapayClick() { Open(creditsPages.pixabay); }
+void UiManager::OnVecteezyClick() { Open(creditsPages.vecteezy); }
+void UiManager::OnZapsplatClick() { Open(creditsPages.zapsplat); }
+void UiManager::OnVelkaroClicked() { Open(creditsPages.velkaro); }
+void UiManager::OnEngineSiteClicked() { Open(creditsPages.engineSite); }
+
+}  // namespace bq

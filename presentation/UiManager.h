@@ -1,0 +1,112 @@
+#pragma once
+// UiManager: shows and hides the screens of local play (home, play, tap-if-ready, both game-over
+// screens, settings, how-to-play), holds the HUD's name plates and labels, and carries the values
+// the localized hand-over and game-over texts read. Callers are the match controller, the
+// start-up and the computer's decision; it calls nothing back. Reached through Instance.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/MatchTypes.h"
+#include "engine/Component.h"
+#include "engine/Ref.h"
+
+namespace bq {
+
+class Text;
+class Button;
+class Dropdown;
+class LocalizedString;
+
+// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL).
+struct CreditsPages {
+  std::string quorvant = "https://quorvant.example/";
+  std::string termsOfUse = "https://quorvant.example/binquake/terms";
+  std::string pixabay = "https://pixabay.com/";
+  std::string vecteezy = "https://www.vecteezy.com/free-vector/game-graphics";
+  std::string zapsplat = "https://www.zapsplat.com/";
+  std::string velkaro = "https://velkaro.example/music/binquake-theme";
+  std::string engineSite = "https://www.libsdl.org/";
+};
+
+class UiManager : public ComponentOf<UiManager> {
+ public:
+  static inline Ref<UiManager> Instance;
+
+  // Set by the scene.
+  Ref<GameObject> homeScreen;
+  Ref<GameObject> btnShare;
+  Ref<GameObject> playScreen;
+  Ref<Text> tmpPlayer1;
+  Ref<GameObject> player1;
+  Ref<Text> tmpPlayer2;
+  Ref<GameObject> player2;
+  Ref<Button> btnTapIfReady;
+  Ref<Text> tmpTapIfReady;
+  Ref<Text> tmpScorePlayer1;
+  Ref<Text> tmpScorePlayer2;
+  Ref<GameObject> onePlayerGameOverScreen;
+  Ref<Text> winnerInfoOnePlayerScreen;
+  Ref<GameObject> twoPlayerGameOverScreen;
+  Ref<Text> winnerInfoTowPlayerScreen;
+  Ref<GameObject> btnRetryWithSupport;
+  Ref<GameObject> settingsScreen;
+  Ref<Dropdown> language;
+  Ref<GameObject> howToPlayPcScreen;
+  Ref<GameObject> howToPlayMobileScreen;
+  Ref<LocalizedString> currentLocalizedString;
+
+  // Read by the localized entries of the game-over and tap-if-ready texts.
+  std::string winningPlayer;
+  std::int32_t player1Score = 0;
+  std::int32_t player2Score = 0;
+  std::string currentPlayer;
+
+  static inline CreditsPages creditsPages;
+  // Sets one page by its name (quorvant, termsOfUse, pixabay, vecteezy, zapsplat, velkaro,
+  // engineSite); false for an unknown name.
+  static bool SetCreditsPage(std::string_view name, std::string url);
+
+  void OpenHomeScreen();
+  void CloseHomeScreen();
+  void OpenPlayScreen();
+  void ClosePlayScreen();
+  void OpenOnePlayerGameOverScreen();
+  void CloseOnePlayerGameOverScreen();
+  void OpenTwoPlayerGameOverScreen();
+  void CloseTwoPlayerGameOverScreen();
+  void OpenCloseSettingsScreen();
+  void OpenCloseHowToPlayPcScreen();
+  void OpenCloseHowToPlayMobileScreen();
+  void OpenHowToPlayScreen();
+
+  void SetPlayer1Text(const std::string& txt);
+  void SetPlayer2Text(const std::string& txt);
+  void SetPlayer1Score(const std::string& _txt);
+  void SetPlayer2Score(const std::string& _txt);
+  void SetPlayer1Active();
+  void SetPlayer2Active();
+  void SetPlayer1Inactive();
+  void SetPlayer2Inactive();
+
+  void ShowTapIfReadyScreen(PlayerState _player);
+  void setCustomTextToTapIfReadyScreen(const std::string& _txt);
+  void HiedTapIfReadyScreen();
+  void DisableBtnTapIfReady(bool _disable);
+  void SetOnePlayerWinnerInfoText(PlayerState _player, int _player1Score, int _player2Score);
+  void SetTwoPlayerWinnerInfoText(PlayerState _player, int _player1Score, int _player2Score);
+
+  void OnQuorvantClicked();
+  void OnTermsOfUseClicked();
+  void OnPixapayClick();
+  void OnVecteezyClick();
+  void OnZapsplatClick();
+  void OnVelkaroClicked();
+  void OnEngineSiteClicked();
+
+  void Awake() override;
+  void Start() override;
+  void Dump(nlohmann::json& out) const override;
+};
+
+}  // namespace bq
