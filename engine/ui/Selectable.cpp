@@ -4,6 +4,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiSystem.h"
 
@@ -37,6 +38,8 @@ Selectable::Selectable(const Selectable& other)
       colors(other.colors),
       sprites(other.sprites),
       interactable_(other.interactable_) {}
+
+RectTransform* Selectable::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }
 
 bool Selectable::IsInteractable() const { return interactable_ && isActiveAndEnabled(); }
 

@@ -25,6 +25,7 @@
 namespace bq {
 
 class UiImage;
+class RectTransform;
 class UiSystem;
 
 enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
@@ -54,6 +55,8 @@ class Selectable : public Component, public PointerHandler {
   SelectableTransition transition = SelectableTransition::ColorTint;
   ColorBlock colors;
   SpriteStates sprites;
+
+  RectTransform* rectTransform() const;
 
   bool interactable() const { return interactable_; }
   void SetInteractable(bool interactable) { interactable_ = interactable; }
