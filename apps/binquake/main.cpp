@@ -1,7 +1,38 @@
-#include "engine/World.h"
+// binquake: the game. With --headless it runs without a window or audio device at a fixed frame
+// step, as fast as it can (or paced with --realtime), driven by --script.
+#include <SDL.h>
 
-int main() {
-  bq::World world;
-  world.Frame(1.0f / 60.0f);
-  return 0;
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/binquake/GameProgram.h"
+
+int main(int argc, char** argv) {
+  bq::ProgramOptions options;
+  CLI::App app{"Binquake: drop rubbish into the bin without spilling it."};
+  app.add_flag("--headless", options.headless, "No window and no audio device; fixed frame step");
+  app.add_flag("--realtime", options.realtime, "With --headless: pace frames to the wall clock");
+  app.add_option("--frame-step", options.frameStep, "Seconds per frame in headless runs")->check(CLI::Range(0.001, 0.5));
+  app.add_option("--seed", options.seed, "Seeds every random draw, so a run repeats exactly");
+  app.add_option("--script", options.scriptPath, "Scripted input (JSON); the run ends at its quit step")
+      ->check(CLI::ExistingFile);
+  app.add_option("--run-seconds", options.runSeconds, "Ends the run after this much game time");
+  app.add_option("--settings-dir", options.settingsDir, "Folder of the settings store");
+  app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics)");
+  app.add_option("--cache-dir", options.cacheDir, "The temporary cache folder (the shared picture)");
+  app.add_option("--game-data", options.gameDataDir, "Folder of the game's art, sounds and tables");
+  app.add_option("--log-file", options.logFile, "The engine log, one line each");
+  app.add_option("--room-service", options.roomService, "The room service to use, HOST:PORT");
+  app.add_option("--set", options.settings, "A build switch or layer setting for this run, KEY=VALUE");
+  app.add_option("--scene", options.startScene, "Build index of the first scene")->check(CLI::Range(0, 2));
+  app.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");
+  CLI11_PARSE(app, argc, argv);
+  return bq::RunGame(options);
 }

@@ -1,0 +1,126 @@
+#include "apps/binquake/GameProgram.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "core/ReleaseManager.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/platform/Settings.h"
+#include "engine/runner/EngineSetup.h"
+#include "engine/runner/ScriptPlayer.h"
+#include "presentation/UiManager.h"
+#include "scenes/Scenes.h"
+#include "services/BuildSettings.h"
+#include "services/FBAManager.h"
+
+namespace bq {
+namespace {
+
+// --set KEY=VALUE: the release switches by name, the credits pages as credits.<name>, and
+// everything else for the layers that read build settings.
+bool ApplySetting(const std::string& assignment) {
+  auto equals = assignment.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    std::fprintf(stderr, "binquake: --set wants KEY=VALUE, got '%s'\n", assignment.c_str());
+    return false;
+  }
+  std::string key = assignment.substr(0, equals);
+  std::string value = assignment.substr(equals + 1);
+  if (key == "withAds" || key == "testAds" || key == "useFbAnalytics" || key == "joiningRoomTimeout") {
+    if (!ReleaseManager::Apply(key, value)) {
+      std::fprintf(stderr, "binquake: bad value '%s' for %s\n", value.c_str(), key.c_str());
+      return false;
+    }
+  }
+  if (key.rfind("credits.", 0) == 0 && !UiManager::SetCreditsPage(key.substr(8), value)) {
+    std::fprintf(stderr, "binquake: no credits page named '%s'\n", key.substr(8).c_str());
+    return false;
+  }
+  BuildSettings::Set(key, value);
+  return true;
+}
+
+Paths RunPaths(const ProgramOptions& options) {
+  Paths paths = Paths::FromEnvironment();
+  if (!options.settingsDir.empty()) paths.settingsDir = options.settingsDir;
+  if (!options.dataDir.empty()) paths.userDataDir = options.dataDir;
+  if (!options.cacheDir.empty()) paths.cacheDir = options.cacheDir;
+  if (!options.gameDataDir.empty()) paths.gameDataDir = options.gameDataDir;
+  return paths;
+}
+
+}  // namespace
+
+int RunGame(const ProgramOptions& options) {
+  if (!options.logFile.empty() && !Log::SetFile(options.logFile)) {
+    std::fprintf(stderr, "binquake: cannot write the log file %s\n", options.logFile.c_str());
+    return 2;
+  }
+  for (const std::string& assignment : options.settings) {
+    if (!ApplySetting(assignment)) return 2;
+  }
+  if (!options.roomService.empty()) BuildSettings::Set("roomService", options.roomService);
+
+  std::optional<ScriptPlayer> player;
+  std::vector<ScriptStep> steps;
+  if (!options.scriptPath.empty()) {
+    auto script = LoadScript(options.scriptPath);
+    if (!script) {
+      std::fprintf(stderr, "binquake: %s\n", script.ErrorMessage().c_str());
+      return 2;
+    }
+    steps = std::move(script.Value());
+  }
+
+  std::uint64_t seed = options.seed != 0
+                           ? options.seed
+                           : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  World world(seed);
+  EngineOptions engine;
+  engine.headless = options.headless;
+  engine.paths = RunPaths(options);
+  engine.graphics.fullscreen = options.fullscreen;
+  AddEngineSystems(world, engine);
+  FBAManager::Attach(world);
+  RegisterScenes(world);
+  Log::InfoF("binquake: starting (seed {}{})", seed, options.headless ? ", headless" : "");
+  world.LoadSceneNow(options.startScene);
+  if (!options.scriptPath.empty()) player.emplace(world, std::move(steps));
+
+  Graphics& graphics = world.Get<Graphics>();
+  auto clock = std::chrono::steady_clock::now();
+  auto paceStart = clock;
+  double simulated = 0;
+  for (;;) {
+    if (player) {
+      player->Advance();
+      if (player->QuitRequested()) break;
+    }
+    if (graphics.QuitRequested()) break;
+    if (options.runSeconds > 0 && world.time.unscaledTime >= options.runSeconds) break;
+
+    float frameSeconds = static_cast<float>(options.frameStep);
+    if (!options.headless) {
+      auto now = std::chrono::steady_clock::now();
+      frameSeconds = std::chrono::duration<float>(now - clock).count();
+      clock = now;
+      // A frame after a stall (window dragged, debugger) counts at most a tenth of a second.
+      frameSeconds = std::clamp(frameSeconds, 0.0f, 0.1f);
+    }
+    world.Frame(frameSeconds);
+    if (options.headless && options.realtime) {
+      simulated += options.frameStep;
+      std::this_thread::sleep_until(paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                    std::chrono::duration<double>(simulated)));
+    }
+  }
+  if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
+  FBAManager::Detach();
+  Log::Info("binquake: stopped");
+  return 0;
+}
+
+}  // namespace bq

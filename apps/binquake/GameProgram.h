@@ -1,0 +1,31 @@
+#pragma once
+// The game program: options from the command line, the engine systems, the scenes, the frame
+// loop. main() only parses flags.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bq {
+
+struct ProgramOptions {
+  bool headless = false;
+  bool realtime = false;
+  double frameStep = 1.0 / 60.0;
+  std::uint64_t seed = 0;  // 0: seeded from the clock
+  std::string scriptPath;
+  double runSeconds = 0;  // 0: no limit
+  std::string settingsDir;
+  std::string dataDir;
+  std::string cacheDir;
+  std::string gameDataDir;
+  std::string logFile;
+  std::string roomService;
+  std::vector<std::string> settings;
+  int startScene = 0;
+  bool fullscreen = false;
+};
+
+// Runs the game; returns the process exit status (2 for bad options or a bad script).
+int RunGame(const ProgramOptions& options);
+
+}  // namespace bq

@@ -1,0 +1,183 @@
+#include "scenes/HomeWorld.h"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/SpriteRenderer.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Localization.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "opponent/AIPlayer2.h"
+#include "pieces/RewardText.h"
+#include "presentation/ParticleEffect.h"
+#include "scenes/PieceCatalogue.h"
+#include "scenes/UiKit.h"
+
+namespace bq {
+namespace {
+
+// Layer for scene objects that only measure (the drag bounds): it collides with nothing.
+constexpr int MEASURE_LAYER = 2;
+// Where a new piece first shows, before it moves to the spawn point.
+constexpr Vec3 PIECE_ENTRY{0, 4.1f, 0};
+constexpr Vec3 SPAWN_POINT{0, 2.9f, 0};
+
+nlohmann::json ReadJson(const std::string& name) {
+  std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/" + name);
+  nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
+  if (document.is_discarded()) Log::ErrorF("scene: {} is missing or not JSON", name);
+  return document;
+}
+
+Sprite LoadSprite(World& world, const std::string& path, float pixelsPerUnit) {
+  auto* graphics = world.TryGet<Graphics>();
+  return graphics ? graphics->Sprites().GetSprite(path, pixelsPerUnit) : Sprite{};
+}
+
+GameObject& SpriteObject(World& world, const std::string& name, const nlohmann::json& art, const std::string& layer,
+                         int order = 0) {
+  GameObject& object = world.CreateObject(name);
+  auto& renderer = object.AddComponent<SpriteRenderer>();
+  renderer.sprite = LoadSprite(world, art.value("sprite", ""), art.value("pixelsPerUnit", 256.0f));
+  renderer.sortingLayerName = layer;
+  renderer.sortingOrder = order;
+  if (art.contains("position")) object.transform().SetPosition({art["position"][0].get<float>(), art["position"][1].get<float>(), 0});
+  return object;
+}
+
+GameObject& Zone(World& world, const std::string& name, Vec2 center, Vec2 size) {
+  GameObject& zone = world.CreateObject(name);
+  zone.transform().SetPosition({center.x, center.y, 0});
+  auto& box = zone.AddComponent<BoxCollider2D>(size);
+  box.SetTrigger(true);
+  return zone;
+}
+
+GameObject& EffectTemplate(World& world, const std::string& name, const nlohmann::json& art, bool asTemplate) {
+  GameObject& effect = asTemplate ? world.CreateTemplate(name) : world.CreateObject(name);
+  auto& renderer = effect.AddComponent<SpriteRenderer>();
+  renderer.sprite = LoadSprite(world, art.value("sprite", ""), art.value("pixelsPerUnit", 256.0f));
+  renderer.sortingLayerName = "Effects";
+  auto& particles = effect.AddComponent<ParticleEffect>();
+  particles.frames = art.value("frames", 1);
+  particles.frameWidth = art.value("frameWidth", 0);
+  particles.frameHeight = art.value("frameHeight", 0);
+  particles.framesPerSecond = art.value("framesPerSecond", 20.0f);
+  particles.playOnStart = asTemplate;
+  particles.destroyWhenDone = asTemplate;
+  return effect;
+}
+
+GameObject& RewardTextTemplate(World& world) {
+  GameObject& root = world.CreateTemplate("RewardText");
+  root.AddComponent<RectTransform>();
+  root.AddComponent<Canvas>().sortingOrder = 40;
+  GameObject& labelObject = world.CreateObject("RewardLabel", &root.transform());
+  auto& rect = labelObject.AddComponent<RectTransform>();
+  rect.Place({0, 0}, {260, 50});
+  TextLook look = ui::Look(30, true);
+  look.outline = TextOutline{ui::TextColor(), 3};
+  Text& label = ui::Label(labelObject, "", look, ui::HighlightColor());
+  auto& reward = root.AddComponent<RewardText>();
+  reward.text = Ref<Text>(&label);
+  // Texts in the language chosen when the scene was built.
+  auto& localization = world.Get<Localization>();
+  for (const char* key : {"REWARD_NICE", "REWARD_GREAT", "REWARD_STEADY", "REWARD_WOW", "REWARD_CLEAN"}) {
+    reward.rewardTexts.push_back(localization.GetLocalizedString(ui::TABLE, key));
+  }
+  return root;
+}
+
+}  // namespace
+
+void SetSceneSortingLayers(World& world) {
+  if (auto* graphics = world.TryGet<Graphics>()) {
+    graphics->SetSortingLayers({"Background", "BinBack", "Default", "Pieces", "BinFront", "Effects", "Foreground"});
+  }
+}
+
+GameObject& BuildCamera(World& world) {
+  GameObject& camera = world.CreateObject("Main Camera");
+  camera.SetTag("MainCamera");
+  camera.transform().SetPosition({0, 0, -10});
+  auto& lens = camera.AddComponent<Camera>();
+  lens.orthographicSize = 5;
+  lens.backgroundColor = Color::Rgb(0xa9, 0xd8, 0xef);
+  return camera;
+}
+
+void BuildBinAndZones(World& world) {
+  nlohmann::json art = ReadJson("art.json");
+  nlohmann::json bin = ReadJson("bin.json");
+  if (art.contains("background")) SpriteObject(world, "BackgroundImage", art["background"], "Background");
+  if (bin.contains("back")) SpriteObject(world, "BinBack", bin["back"], "BinBack");
+  if (bin.contains("front")) SpriteObject(world, "Bin", bin["front"], "BinFront");
+  // The walls, floor and rims block the computer's search too, so they sit on the pieces' layer.
+  for (const auto& part : bin.value("colliders", nlohmann::json::array())) {
+    GameObject& wall = world.CreateObject(part.value("name", "BinPart"));
+    wall.SetLayer(PIECES_LAYER);
+    wall.transform().SetPosition({part["center"][0].get<float>(), part["center"][1].get<float>(), 0});
+    wall.transform().SetRotation(part.value("angle", 0.0f));
+    auto& box = wall.AddComponent<BoxCollider2D>(Vec2{part["size"][0].get<float>(), part["size"][1].get<float>()});
+    box.SetFriction(0.7f);
+  }
+  // The loss zone: beside the bin below its rim, and under everything. A piece resting across
+  // the rim does not touch it; one that falls past the walls does.
+  Zone(world, "DeathZone", {-3.2f, -2.2f}, {4.3f, 5.2f});
+  Zone(world, "DeathZone", {3.2f, -2.2f}, {4.3f, 5.2f});
+  Zone(world, "DeathZone", {0, -5.6f}, {12, 2.0f});
+
+  // The drag bounds: the open air above the bin, below the HUD.
+  GameObject& bounds = world.CreateObject("ProductBounds");
+  bounds.SetLayer(MEASURE_LAYER);
+  bounds.transform().SetPosition({0, 1.55f, 0});
+  bounds.AddComponent<BoxCollider2D>(Vec2{5.3f, 6.1f}).SetTrigger(true);
+  if (auto* physics = world.TryGet<PhysicsWorld>()) {
+    for (int layer = 0; layer < 32; ++layer) physics->IgnoreLayerCollision(MEASURE_LAYER, layer, true);
+  }
+}
+
+HomeWorld BuildHomeWorld(World& world) {
+  HomeWorld home;
+  SetSceneSortingLayers(world);
+  home.camera = &BuildCamera(world);
+  BuildBinAndZones(world);
+
+  nlohmann::json art = ReadJson("art.json");
+  home.spawnPoint = &world.CreateObject("SpawnPoint");
+  home.spawnPoint->transform().SetPosition(SPAWN_POINT);
+  if (art.contains("appear")) {
+    home.appearEffect = &EffectTemplate(world, "AppearEffect", art["appear"], false);
+    home.appearEffect->transform().SetPosition(SPAWN_POINT);
+    home.appearEffect->transform().SetLocalScale({2.2f, 2.2f, 1});
+  }
+  if (art.contains("explode")) {
+    home.explodeTemplate = &EffectTemplate(world, "ItemExplodeAnim", art["explode"], true);
+    home.explodeTemplate->transform().SetLocalScale({1.6f, 1.6f, 1});
+  }
+  if (art.contains("testMarker")) {
+    GameObject& marker = SpriteObject(world, "test", art["testMarker"], "Foreground");
+    marker.transform().SetPosition({-0.85f, -1.24f, 0});
+  }
+  home.aiTemplate = &world.CreateTemplate("AIPlayer");
+  home.aiTemplate->AddComponent<AIPlayer2>();
+  home.rewardTextTemplate = &RewardTextTemplate(world);
+
+  auto pieces = LoadPieceCatalogue(std::string(BINQUAKE_DATA_DIR) + "/pieces.json");
+  if (!pieces) {
+    Log::Error(pieces.ErrorMessage());
+  } else {
+    home.catalogue = BuildPieceTemplates(world, pieces.Value(), {home.rewardTextTemplate, PIECE_ENTRY});
+  }
+  return home;
+}
+
+}  // namespace bq
