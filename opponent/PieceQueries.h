@@ -31,13 +31,14 @@ struct NearShape {
   const b2Shape* shape = nullptr;
   int childIndex = 0;
   b2Transform transform;
-  b2AABB broadAabb;  // the box in the broad phase that the world query tests first
+  b2AABB broadAabb;         // the shape's box in the broad-phase tree, which the world query tests first
+  float geometricRadius = 0;  // the part of the shape's radius that counts as its surface
 };
 
 // The box of one query, built as the world query builds it.
 struct QueryBox {
+  bool valid = false;  // a box with no area (or not finite) finds nothing, as the world query's does
   b2PolygonShape polygon;
-  b2Transform transform;
   b2AABB aabb;  // what the world query looks up in the broad phase
 };
 
@@ -47,8 +48,8 @@ QueryBox MakeQueryBox(Vec2 center, Vec2 size, float angleDegrees);
 // world's box query filters them.
 void CollectNearShapes(World& world, const b2AABB& area, int layerMask, std::vector<NearShape>& out);
 
-// The exact test the world's box query applies to one shape it found in the broad phase
-// (including that broad-phase check, so it may be applied to any collected shape).
+// The exact test the world's box query applies to one shape it found in the broad phase,
+// including that broad-phase check, so it may be applied to any collected shape.
 bool Overlaps(const QueryBox& box, const NearShape& shape);
 
 }  // namespace bq

@@ -8,8 +8,8 @@
 //     candidate's 37 world queries can find;
 //   - a shape that comes within the box's inscribed circle (less a margin) overlaps the box at
 //     every angle, so the candidate is blocked without testing its angles;
-//   - a shape farther than the box's circumscribed circle plus both skins (and a margin) can
-//     meet the box at no angle, so it is left out;
+//   - a shape farther than the box's circumscribed circle (and a margin) can meet the box at no
+//     angle, so it is left out;
 //   - what remains is tested angle by angle with the world query's own per-shape test, the shape
 //     that blocked the last angle first.
 // The margins (1 mm) are far above float rounding and far below anything the grid resolves, so
@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include <box2d/b2_common.h>
 #include <box2d/b2_shape.h>
 
 #include "opponent/PieceQueries.h"
@@ -33,8 +32,8 @@ namespace {
 
 constexpr int ANGLE_COUNT = static_cast<int>(LAST_ANGLE_DEGREES / ANGLE_STEP_DEGREES) + 1;  // 37
 constexpr float MARGIN = 1e-3f;
-// Slack on the reach of a candidate's boxes, for the skin and rounding of the query box's AABB.
-constexpr float REACH_PAD = 0.02f;
+// Slack on the reach of a candidate's boxes, for the rounding of the query box's AABB.
+constexpr float REACH_PAD = 0.01f;
 
 float AngleAt(int angleIndex) { return static_cast<float>(angleIndex) * ANGLE_STEP_DEGREES; }
 
@@ -82,8 +81,12 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
   float inscribed = std::min(halfX, halfY);
   float circumscribed = std::sqrt(halfX * halfX + halfY * halfY);
   // No box of a candidate, at any angle, reaches beyond this (its AABB included).
-  float reach = circumscribed + b2_polygonRadius + REACH_PAD;
-  float farthest = circumscribed + b2_polygonRadius + MARGIN;
+  float reach = circumscribed + REACH_PAD;
+  float farthest = circumscribed + MARGIN;
+  if (!MakeQueryBox({0, 0}, size, 0).valid) {
+    // A box with no area finds nothing: the first candidate is free at once, as for the world query.
+    return FindPlacementReference(world, request);
+  }
 
   std::vector<NearShape> rowShapes;
   std::vector<NearShape> near;
@@ -101,8 +104,8 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
       // One broad query for the whole row: the band every box of the row can reach.
       rowShapes.clear();
       b2AABB band;
-      band.lowerBound = {-request.xRange - reach, point.y - reach};
-      band.upperBound = {request.xRange + PlacementGrid::STEP + reach, point.y + reach};
+      band.lowerBound = {std::min(-request.xRange, request.xRange) - reach, point.y - reach};
+      band.upperBound = {std::max(-request.xRange, request.xRange) + PlacementGrid::STEP + reach, point.y + reach};
       CollectNearShapes(world, band, request.layerMask, rowShapes);
       rowY = point.y;
       haveRow = true;
@@ -114,7 +117,8 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
     for (std::size_t index = 0; index < rowShapes.size(); ++index) {
       const NearShape& shape = rowShapes[index];
       if (!b2TestOverlap(reachBox, shape.broadAabb)) continue;
-      float distance = DistanceToShape(at, *shape.shape, shape.childIndex, shape.transform);
+      float distance =
+          DistanceToShapeCore(at, *shape.shape, shape.childIndex, shape.transform) - shape.geometricRadius;
       if (distance < inscribed - MARGIN) {
         blockedAtEveryAngle = true;
         // The next candidate is most likely blocked by the same shape: look at it first.

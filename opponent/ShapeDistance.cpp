@@ -40,7 +40,7 @@ float PolygonCoreDistance(b2Vec2 local, const b2PolygonShape& polygon) {
 
 }  // namespace
 
-float DistanceToShape(b2Vec2 point, const b2Shape& shape, int childIndex, const b2Transform& transform) {
+float DistanceToShapeCore(b2Vec2 point, const b2Shape& shape, int childIndex, const b2Transform& transform) {
   b2Vec2 local = b2MulT(transform, point);
   float core = 0;
   switch (shape.GetType()) {
@@ -66,7 +66,7 @@ float DistanceToShape(b2Vec2 point, const b2Shape& shape, int childIndex, const 
     default:
       return 0;
   }
-  return std::max(0.0f, core - shape.m_radius);
+  return core;
 }
 
 }  // namespace bq
