@@ -24,6 +24,9 @@
 // object name, and work them as a person would, through the same pointer path, so a hidden,
 // covered, disabled or non-interactable control does nothing.
 //
+// Add the UiSystem after the Input system: it reads the events Input gathered in this frame's
+// BeginFrame (added before, it sees them one frame late).
+//
 // Main thread only.
 #include <map>
 #include <string>
