@@ -10,7 +10,14 @@
 
 namespace bq {
 
+RewardText::RewardText(const RewardText& other)
+    : ComponentOf<RewardText>(other),
+      rewardTexts(other.rewardTexts),
+      displaySeconds(other.displaySeconds),
+      riseUnits(other.riseUnits) {}
+
 void RewardText::Start() {
+  if (!text) text = Ref<Text>(gameObject().GetComponentInChildren<Text>());
   if (Text* label = text.Get(); label && !rewardTexts.empty()) {
     int index = world().random.Range(0, static_cast<int>(rewardTexts.size()));
     label->SetText(rewardTexts[static_cast<std::size_t>(index)]);

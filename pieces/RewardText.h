@@ -19,6 +19,11 @@ class Text;
 
 class RewardText : public ComponentOf<RewardText> {
  public:
+  RewardText() = default;
+  // A clone must not write to the original's label: it starts without one and takes the label
+  // of its own object or children at start.
+  RewardText(const RewardText& other);
+
   Ref<Text> text;                        // the label, set with the template
   std::vector<std::string> rewardTexts;  // set with the template; one of them is shown
   float displaySeconds = 1.0f;           // scaled seconds from start to DestroyThis

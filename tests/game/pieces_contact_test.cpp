@@ -1,0 +1,185 @@
+// A piece's first contact (placement report, reward text, release) and the loss zone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pieces/RewardText.h"
+#include "pieces_fixture.h"
+
+namespace bq::test {
+namespace {
+
+// Counts the loss-zone entries a piece sees, to show that two pieces entered in one step.
+class TriggerCounter : public ComponentOf<TriggerCounter> {
+ public:
+  std::vector<std::int64_t> entrySteps;
+  void OnTriggerEnter2D(Collider2D& other) override {
+    if (other.gameObject().name() == "DeathZone") entrySteps.push_back(world().time.fixedStepCount);
+  }
+};
+
+class PieceContactTest : public PiecesTest {
+ protected:
+  PieceContactTest() {
+    rewardTemplate = &world.CreateTemplate("RewardText");
+    auto& reward = rewardTemplate->AddComponent<RewardText>();
+    reward.rewardTexts = {"Nice!"};
+    reward.displaySeconds = 100;  // stays for the whole test
+  }
+
+  // A released piece above the ground, falling.
+  GameObject& DroppedPiece(Vec2 position, std::string name = "Piece") {
+    GameObject& piece = MakePiece({.position = position}, std::move(name));
+    ProductOf(piece).RewardText = Ref<GameObject>(rewardTemplate);
+    ProductOf(piece).OnAIUntouche();
+    return piece;
+  }
+
+  int RewardTextCount() const { return static_cast<int>(world.FindObjectsOfType<RewardText>().size()); }
+
+  GameObject* rewardTemplate = nullptr;
+};
+
+TEST_F(PieceContactTest, FirstContactIsReportedOnceWithOneRewardText) {
+  LogCapture log;
+  MakeBox("Ground", {0, -1}, {6, 1});
+  MakeBox("Wall", {2, 0}, {0.5f, 3});
+  GameObject& piece = DroppedPiece({0, 1});
+  Product& product = ProductOf(piece);
+
+  ASSERT_TRUE(RunUntil([&] { return product.hasCollidet; }, 200));
+  ASSERT_EQ(manager->placedItems.size(), 1u);
+  EXPECT_EQ(manager->placedItems[0].Get(), &piece);
+  EXPECT_EQ(product.colName, "Ground");
+  EXPECT_EQ(log.Count("Product Collidet with: Ground"), 1);
+  EXPECT_EQ(log.Count("Product Collide" + std::string(49, '-') + "Ground"), 1);
+  ASSERT_EQ(RewardTextCount(), 1);
+  GameObject& text = world.FindObjectsOfType<RewardText>()[0]->gameObject();
+  EXPECT_NEAR(text.transform().position().x, PositionOf(piece).x, 0.01f);
+  EXPECT_NEAR(text.transform().position().y, PositionOf(piece).y + 0.5f, 0.05f);
+  EXPECT_FALSE(manager->IsTochControlActive());
+
+  // Lifted and dropped against the wall and onto the ground again: nothing more.
+  piece.transform().SetPosition({1.0f, 1.5f, 0});
+  BodyOf(piece).SetVelocity({3, 0});
+  Frames(80);
+  EXPECT_EQ(manager->placedItems.size(), 1u);
+  EXPECT_EQ(RewardTextCount(), 1);
+  EXPECT_EQ(log.Count("Product Collidet with: Ground") + log.Count("Product Collidet with: Wall"), 1);
+}
+
+TEST_F(PieceContactTest, AContactWhileAITestRunReportsNoPlacementButStillShowsTheTextAndReleases) {
+  manager->AItestRun = true;
+  manager->SetTochControlActive(true);
+  MakeBox("Ground", {0, -1}, {6, 1});
+  MakeBox("ProductBounds", {0, 0}, {6, 10}, true);
+  GameObject& piece = MakePiece({.position = {0, 0.5f}});
+  ProductOf(piece).RewardText = Ref<GameObject>(rewardTemplate);
+  Frames(1);
+  // Taken up and pressed onto the ground while still held.
+  Finger(0, TouchPhase::Began, {0, 0.5f});
+  Frames(1);
+  Finger(0, TouchPhase::Moved, {0, -0.5f});
+  ASSERT_TRUE(RunUntil([&] { return ProductOf(piece).hasCollidet; }, 20));
+  EXPECT_TRUE(manager->placedItems.empty());
+  EXPECT_EQ(RewardTextCount(), 1);
+  EXPECT_TRUE(ProductOf(piece).hasUntouched);
+}
+
+TEST_F(PieceContactTest, APieceDraggedAgainstAnotherCountsAsPlacedAndIsLetGo) {
+  MakeBox("ProductBounds", {0, 0}, {6, 10}, true);
+  GameObject& placed = MakePiece({.position = {1.5f, 2}}, "PlacedPiece");
+  Product& placedProduct = ProductOf(placed);
+  placedProduct.hasCollidet = true;
+  placedProduct.hasUntouched = true;
+  placedProduct.SetEnabled(false);
+  GameObject& piece = MakePiece({.position = {0, 2}});
+  Product& product = ProductOf(piece);
+  product.RewardText = Ref<GameObject>(rewardTemplate);
+  manager->SetTochControlActive(true);
+  Frames(1);
+  Finger(0, TouchPhase::Began, {0, 2});
+  Frames(1);
+  ASSERT_TRUE(product.isTouching);
+
+  // The finger moves on past the other piece; the dragged one meets it on the way.
+  Finger(0, TouchPhase::Moved, {1.0f, 2});
+  Frames(2);
+  Finger(0, TouchPhase::Moved, {2.5f, 2});
+  ASSERT_TRUE(RunUntil([&] { return product.hasCollidet; }, 20));
+  ASSERT_EQ(manager->placedItems.size(), 1u);
+  EXPECT_EQ(manager->placedItems[0].Get(), &piece);
+  EXPECT_EQ(product.colName, "PlacedPiece");
+  EXPECT_TRUE(product.hasUntouched);
+  EXPECT_FALSE(product.isTouching);
+  EXPECT_FALSE(product.enabled());
+  EXPECT_FALSE(manager->IsTochControlActive());
+  // Let go at the contact: the finger, still down, no longer holds it up.
+  Frames(10);
+  EXPECT_LT(PositionOf(piece).y, 2.0f - 0.1f);
+  EXPECT_EQ(RewardTextCount(), 1);
+}
+
+TEST_F(PieceContactTest, APieceFallingStraightIntoTheLossZoneEndsTheGameWithoutAPlacement) {
+  MakeBox("DeathZone", {0, -3}, {6, 1}, true);
+  DroppedPiece({0, 0});
+  ASSERT_TRUE(RunUntil([&] { return manager->gameState == GameState::Lost; }, 200));
+  EXPECT_TRUE(manager->placedItems.empty());
+  EXPECT_EQ(RewardTextCount(), 0);
+  EXPECT_EQ(manager->player1Score + manager->player2Score, 1);
+}
+
+TEST_F(PieceContactTest, TwoPiecesEnteringTheLossZoneInOneStepEndTheGameOnce) {
+  MakeBox("DeathZone", {0, -3}, {6, 1}, true);
+  GameObject& first = DroppedPiece({-1, 0}, "First");
+  GameObject& second = DroppedPiece({1, 0}, "Second");
+  auto& firstCounter = first.AddComponent<TriggerCounter>();
+  auto& secondCounter = second.AddComponent<TriggerCounter>();
+  ASSERT_TRUE(RunUntil([&] { return manager->gameState == GameState::Lost; }, 200));
+  Frames(5);
+  ASSERT_EQ(firstCounter.entrySteps.size(), 1u);
+  ASSERT_EQ(secondCounter.entrySteps.size(), 1u);
+  EXPECT_EQ(firstCounter.entrySteps[0], secondCounter.entrySteps[0]);
+  EXPECT_EQ(manager->player1Score + manager->player2Score, 1);
+}
+
+struct LossZoneCase {
+  const char* label;
+  const char* zoneName;
+  GameState gameState;
+  bool aiTestRun;
+  bool placedPiece;  // a piece placed and released long ago
+  bool ends;
+};
+
+class PieceLossZoneTest : public PieceContactTest, public ::testing::WithParamInterface<LossZoneCase> {};
+
+TEST_P(PieceLossZoneTest, EndsTheGameOnlyWhilePlayingInTheZoneNamedDeathZone) {
+  const LossZoneCase& entry = GetParam();
+  manager->gameState = entry.gameState;
+  manager->AItestRun = entry.aiTestRun;
+  MakeBox(entry.zoneName, {0, -3}, {6, 1}, true);
+  GameObject& piece = DroppedPiece({0, -1.8f});
+  ProductOf(piece).hasCollidet = entry.placedPiece;
+  Frames(30);
+  ASSERT_LT(PositionOf(piece).y, -2.6f) << "the piece did not reach the zone";
+  EXPECT_EQ(manager->gameState, entry.ends ? GameState::Lost : entry.gameState);
+  EXPECT_EQ(manager->player1Score + manager->player2Score, entry.ends ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LossZone, PieceLossZoneTest,
+    ::testing::Values(LossZoneCase{"Playing", "DeathZone", GameState::Playing, false, false, true},
+                      LossZoneCase{"PlacedPiece", "DeathZone", GameState::Playing, false, true, true},
+                      LossZoneCase{"Prepare", "DeathZone", GameState::Prepare, false, false, false},
+                      LossZoneCase{"GameOver", "DeathZone", GameState::GameOver, false, false, false},
+                      LossZoneCase{"Revive", "DeathZone", GameState::Revive, false, false, false},
+                      LossZoneCase{"AITestRun", "DeathZone", GameState::Playing, true, false, false},
+                      LossZoneCase{"TopZone", "DeathZoneTop", GameState::Playing, false, false, false},
+                      LossZoneCase{"OtherCase", "deathzone", GameState::Playing, false, false, false}),
+    [](const ::testing::TestParamInfo<LossZoneCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace bq::test
