@@ -1,0 +1,196 @@
+// Text labels: the font family is found, text renders without a display, textures are cached
+// until the text or its look change, wrapping, alignment and auto-size.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+#include "engine/graphics/Painter.h"
+#include "engine/ui/FontLibrary.h"
+#include "engine/ui/Ui.h"
+
+namespace bq {
+namespace {
+
+// Records the textures drawn (destination and tint).
+class RecordingPainter : public Painter {
+ public:
+  struct Draw {
+    const Texture* texture;
+    Rect destination;
+    Color tint;
+  };
+  std::vector<Draw> draws;
+  void DrawTexture(const Texture& texture, Rect, Rect destination, float, Vec2, Color tint, bool) override {
+    draws.push_back({&texture, destination, tint});
+  }
+  void DrawNineSlice(const Texture&, NineSlice, Rect, Color) override {}
+  void FillRect(Rect, Color) override {}
+  void FillRoundedRect(Rect, float, Color) override {}
+  void DrawLine(Vec2, Vec2, Color) override {}
+  void SetClip(std::optional<Rect>) override {}
+};
+
+// Alpha coverage of a texture: how many pixels carry ink.
+int InkedPixels(const Texture& texture) {
+  int count = 0;
+  const Image& image = texture.image();
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) count += image.Pixel(x, y)[3] > 128 ? 1 : 0;
+  }
+  return count;
+}
+
+class UiText : public ::testing::Test {
+ protected:
+  UiText() : ui(world.AddSystem(std::make_unique<UiSystem>(world))) {
+    canvas = &CreateCanvas(world, "Canvas");
+    label = &CreateLabel(world, "tmpPlayer1", canvas->transform(), "Player 1", 28, Color::Black());
+    label->rectTransform()->Place({0, 0}, {300, 60}, {100, 100});
+  }
+  RecordingPainter::Draw DrawLabel() {
+    painter.draws.clear();
+    ui.Draw(painter);
+    EXPECT_FALSE(painter.draws.empty());
+    return painter.draws.empty() ? RecordingPainter::Draw{} : painter.draws.back();
+  }
+
+  World world;
+  UiSystem& ui;
+  GameObject* canvas = nullptr;
+  Text* label = nullptr;
+  RecordingPainter painter;
+};
+
+TEST(UiFonts, DejaVuSansRegularAndBoldAreFound) {
+  const std::string& regular = FontLibrary::Shared().FontPath(false);
+  const std::string& bold = FontLibrary::Shared().FontPath(true);
+  EXPECT_NE(std::string::npos, regular.find("DejaVuSans")) << regular;
+  EXPECT_NE(std::string::npos, bold.find("Bold")) << bold;
+  EXPECT_NE(nullptr, FontLibrary::Shared().Font(false, 20));
+}
+
+TEST_F(UiText, RendersGlyphsWithoutADisplayAndDrawsThemInTheLabelsColour) {
+  RecordingPainter::Draw draw = DrawLabel();
+  ASSERT_NE(nullptr, draw.texture);
+  EXPECT_GT(InkedPixels(*draw.texture), 100);
+  EXPECT_EQ(Color::Black(), draw.tint);
+  // Centred in its rectangle.
+  Rect rect = label->rectTransform()->ScreenRect();
+  EXPECT_NEAR(rect.Center().x, draw.destination.Center().x, 1.0f);
+  EXPECT_NEAR(rect.Center().y, draw.destination.Center().y, 1.0f);
+  EXPECT_LT(draw.destination.width, rect.width);
+}
+
+TEST_F(UiText, RendersAgainOnlyWhenTextOrLookChange) {
+  DrawLabel();
+  EXPECT_EQ(1, label->sprite().RenderCount());
+  DrawLabel();
+  label->color = Color::White();  // a colour is a tint, not a new texture
+  DrawLabel();
+  EXPECT_EQ(1, label->sprite().RenderCount());
+  label->SetText("Player 1");
+  DrawLabel();
+  EXPECT_EQ(1, label->sprite().RenderCount());
+
+  label->SetText("Player 2");
+  DrawLabel();
+  EXPECT_EQ(2, label->sprite().RenderCount());
+  label->look.bold = true;
+  DrawLabel();
+  EXPECT_EQ(3, label->sprite().RenderCount());
+  label->look.fontSize = 40;
+  DrawLabel();
+  EXPECT_EQ(4, label->sprite().RenderCount());
+}
+
+TEST_F(UiText, WordWrapBreaksLongTextIntoLinesWithinTheWidth) {
+  label->look.wordWrap = true;
+  label->rectTransform()->sizeDelta = {200, 300};
+  label->SetText("Tap when you are ready to place the next piece");
+  RecordingPainter::Draw wrapped = DrawLabel();
+  EXPECT_LE(wrapped.destination.width, 200.5f);
+  label->look.wordWrap = false;
+  RecordingPainter::Draw oneLine = DrawLabel();
+  EXPECT_GT(oneLine.destination.width, 200.0f);
+  EXPECT_GT(wrapped.destination.height, oneLine.destination.height * 2.5f);
+}
+
+TEST_F(UiText, NewlinesAndUtf8AreLaidOut) {
+  TextLayout layout = LayoutText("Größe\nÉté ñ", false, 24, 0, 1.0f);
+  ASSERT_EQ(2u, layout.lines.size());
+  EXPECT_EQ("Größe", layout.lines[0].text);
+  EXPECT_GT(layout.lines[0].width, 0);
+  // A word wider than the line is split between characters.
+  TextLayout split = LayoutText("Unbreakablewordhere", false, 24, 60, 1.0f);
+  EXPECT_GT(split.lines.size(), 2u);
+  for (const auto& line : split.lines) EXPECT_LE(line.width, 60);
+}
+
+struct AlignmentCase {
+  TextAnchor anchor;
+  int horizontal;  // -1 left edge, 0 centre, 1 right edge
+  int vertical;    // 1 top edge, 0 middle, -1 bottom edge
+};
+
+TEST_F(UiText, NineAlignmentsPlaceTheBlockInTheRectangle) {
+  const AlignmentCase cases[] = {
+      {TextAnchor::UpperLeft, -1, 1},   {TextAnchor::UpperCenter, 0, 1},   {TextAnchor::UpperRight, 1, 1},
+      {TextAnchor::MiddleLeft, -1, 0},  {TextAnchor::MiddleCenter, 0, 0},  {TextAnchor::MiddleRight, 1, 0},
+      {TextAnchor::LowerLeft, -1, -1},  {TextAnchor::LowerCenter, 0, -1},  {TextAnchor::LowerRight, 1, -1},
+  };
+  label->rectTransform()->sizeDelta = {400, 200};
+  Rect rect = label->rectTransform()->ScreenRect();
+  for (const auto& alignment : cases) {
+    SCOPED_TRACE(static_cast<int>(alignment.anchor));
+    label->look.alignment = alignment.anchor;
+    Rect block = DrawLabel().destination;
+    float expectedX = alignment.horizontal < 0 ? rect.x
+                      : alignment.horizontal == 0 ? rect.x + (rect.width - block.width) / 2
+                                                  : rect.x + rect.width - block.width;
+    float expectedY = alignment.vertical > 0 ? rect.y + rect.height - block.height
+                      : alignment.vertical == 0 ? rect.y + (rect.height - block.height) / 2
+                                                : rect.y;
+    EXPECT_NEAR(expectedX, block.x, 1.0f);
+    EXPECT_NEAR(expectedY, block.y, 1.0f);
+  }
+}
+
+TEST_F(UiText, AutoSizeShrinksTheFontUntilTheTextFits) {
+  label->look.wordWrap = false;
+  label->look.fontSize = 40;
+  label->SetText("A rather long line of text for this label");
+  DrawLabel();
+  EXPECT_EQ(40, label->sprite().UsedFontSize());
+  label->look.autoSize = true;
+  label->look.fontSizeMin = 8;
+  Rect block = DrawLabel().destination;
+  EXPECT_LT(label->sprite().UsedFontSize(), 40);
+  EXPECT_GE(label->sprite().UsedFontSize(), 8);
+  EXPECT_LE(block.width, 300.5f);
+}
+
+TEST_F(UiText, OutlineAndShadowDrawBehindTheGlyphs) {
+  label->look.outline = TextOutline{Color::White(), 2};
+  label->look.shadow = TextShadow{Color{0, 0, 0, 0.5f}, {2, -2}};
+  DrawLabel();
+  ASSERT_EQ(3u, painter.draws.size());
+  EXPECT_EQ(Color(0, 0, 0, 0.5f), painter.draws[0].tint);  // shadow first
+  EXPECT_EQ(Color::White(), painter.draws[1].tint);        // outline
+  EXPECT_EQ(Color::Black(), painter.draws[2].tint);        // glyphs on top
+  EXPECT_NEAR(painter.draws[2].destination.x + 2, painter.draws[0].destination.x, 1e-3f);
+  EXPECT_GT(InkedPixels(*painter.draws[1].texture), InkedPixels(*painter.draws[2].texture));
+}
+
+TEST_F(UiText, ScaledCanvasRendersLargerGlyphs) {
+  int smallInk = InkedPixels(*DrawLabel().texture);
+  ui.SetScreenSize({1080, 1920});
+  RecordingPainter::Draw large = DrawLabel();
+  EXPECT_GT(InkedPixels(*large.texture), smallInk * 3);
+  EXPECT_NEAR(large.texture->width(), large.destination.width, 1.0f);
+}
+
+}  // namespace
+}  // namespace bq
