@@ -254,7 +254,13 @@ void Collider2D::SyncFromTransform() {
 
 void Collider2D::UpdateFilter() {
   layer_ = gameObject().layer();
+  Refilter();
+}
+
+void Collider2D::Refilter() {
   for (b2Fixture* fixture : fixtures_) fixture->Refilter();
+  // What the body touches may have changed: a sleeping body must notice (its support may be gone).
+  if (body_ && body_->GetType() != b2_staticBody) body_->SetAwake(true);
 }
 
 void Collider2D::ShapeChanged() {

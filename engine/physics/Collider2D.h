@@ -110,6 +110,7 @@ class Collider2D : public Component {
   // Static colliders and colliders on children follow their transforms (called every step).
   void SyncFromTransform();
   void UpdateFilter();
+  void Refilter();
   bool IsStaticLike() const;
   bool ColliderOfContact(b2Contact* contact) const;
 

@@ -122,6 +122,7 @@ void ContactEvents::EndContact(b2Contact* contact) {
   event.key = key;
   event.a = Ref<Collider2D>(a);
   event.b = Ref<Collider2D>(b);
+  event.dispatchesToWait = fixtureA->GetBody()->GetWorld()->IsLocked() ? 0 : 1;
   queue_.push_back(std::move(event));
 }
 
@@ -129,8 +130,14 @@ void ContactEvents::Dispatch() {
   if (queue_.empty()) return;
   std::vector<Event> events;
   events.swap(queue_);
-  for (const Event& event : events) {
+  std::vector<Event> later;
+  for (Event& event : events) {
     if (event.kind == Kind::End) {
+      if (event.dispatchesToWait > 0) {
+        --event.dispatchesToWait;
+        later.push_back(std::move(event));
+        continue;
+      }
       auto found = pairs_.find(event.key);
       // Touching again (or already reported): the pair never came apart.
       if (found == pairs_.end() || found->second.touching > 0 || !found->second.endPending) continue;
@@ -143,6 +150,11 @@ void ContactEvents::Dispatch() {
     } else {
       DeliverCollision(event);
     }
+  }
+  // Ends still waiting go before what handlers caused meanwhile.
+  if (!later.empty()) {
+    for (Event& event : queue_) later.push_back(std::move(event));
+    queue_ = std::move(later);
   }
 }
 

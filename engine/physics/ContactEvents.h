@@ -10,8 +10,10 @@
 //
 // Begin/end are counted per pair of colliders, so that Box2D re-creating a contact (a body type
 // change, a fixture rebuilt in place, a multi-fixture collider) does not report a pair that never
-// stopped touching as leaving and entering again: an end is only reported if the pair is still
-// apart at the dispatch after the next step.
+// stopped touching as leaving and entering again. An end recorded during a step is reported at
+// that step's dispatch if the pair is still apart; an end recorded outside a step (body type
+// change, body switched off, fixture rebuilt) waits one step more, because Box2D 2.4 finds the
+// re-created contact only at the end of the next step and reports its begin in the one after.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -65,6 +67,7 @@ class ContactEvents final : public b2ContactFilter, public b2ContactListener {
     std::vector<Vec2> points;
     Vec2 normal;
     Vec2 velocityOfBRelativeToA;
+    int dispatchesToWait = 0;  // ends: dispatches to skip before the end is confirmed
   };
 
   static PairKey KeyOf(const Collider2D& a, const Collider2D& b, bool trigger);

@@ -90,8 +90,7 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
 
 void PhysicsWorld::RefilterLayers(int layerA, int layerB) {
   for (Collider2D* collider : colliders_) {
-    if (collider->layer_ != layerA && collider->layer_ != layerB) continue;
-    for (b2Fixture* fixture : collider->fixtures_) fixture->Refilter();
+    if (collider->layer_ == layerA || collider->layer_ == layerB) collider->Refilter();
   }
 }
 
