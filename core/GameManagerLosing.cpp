@@ -136,8 +136,10 @@ void GameManager::Revive() {
 }
 
 void GameManager::RestartGameOnePlayerWithSupport() {
-  // Before the ads layer is up there is no rewarded-ad holder and the press does nothing.
-  if (AdManager* ads = AdManager::Instance.Get()) ads->ShowRewardedAd();
+  // Before the ads layer is up there is no rewarded-ad holder and the press does nothing. The
+  // holder is published by the layer's thread: read it only after the acquire of IsInitialized.
+  AdManager* ads = AdManager::Instance.Get();
+  if (ads && ads->IsInitialized() && ads->reward) ads->reward->ShowAd();
 }
 
 void GameManager::RestartGameOnePlayer() {
