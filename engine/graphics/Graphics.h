@@ -89,6 +89,8 @@ class Graphics : public EngineSystem {
   void SetScreenSaverEnabled(bool enabled);
 
   SpriteCache& Sprites() { return sprites_; }
+  // The SDL window (nullptr headless), for the few callers that need the platform's handle.
+  SDL_Window* NativeWindow() const { return window_; }
 
   // Runs the SDL event pump once per frame (see Input.h); later calls in the same frame return
   // at once. Headless there is nothing to pump.

@@ -191,14 +191,37 @@ void SdlPainter::DrawTexture(const Texture& texture, Rect source, Rect destinati
   SDL_Rect from{static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
                 static_cast<int>(std::lround(source.width)), static_cast<int>(std::lround(source.height))};
   SDL_FRect to{destination.x, height_ - destination.y - destination.height, destination.width, destination.height};
-  Tint(uploaded, tint);
-  if (degrees == 0 && !flipX) {
-    SDL_RenderCopyF(renderer_, uploaded, &from, &to);
+  if (std::fmod(degrees, 360.0f) == 0) {
+    Tint(uploaded, tint);
+    SDL_RenderCopyExF(renderer_, uploaded, &from, &to, 0, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     return;
   }
-  // SDL turns clockwise on a y-down screen; ours is counter-clockwise on a y-up screen.
-  SDL_FPoint centre{pivot.x * destination.width, (1 - pivot.y) * destination.height};
-  SDL_RenderCopyExF(renderer_, uploaded, &from, &to, -degrees, &centre, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  // Turned: two textured triangles. (SDL's own turned copy makes a turned copy of the picture
+  // on every call in the software renderer, several times slower.)
+  const float radians = degrees * DEG_TO_RAD;
+  const float c = std::cos(radians);
+  const float s = std::sin(radians);
+  const SDL_FPoint centre{to.x + pivot.x * to.w, to.y + (1 - pivot.y) * to.h};
+  float u0 = from.x / static_cast<float>(texture.width());
+  float u1 = (from.x + from.w) / static_cast<float>(texture.width());
+  const float v0 = from.y / static_cast<float>(texture.height());
+  const float v1 = (from.y + from.h) / static_cast<float>(texture.height());
+  if (flipX) std::swap(u0, u1);
+  const SDL_Color colour{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
+  const SDL_FPoint corners[4] = {{to.x, to.y}, {to.x + to.w, to.y}, {to.x + to.w, to.y + to.h}, {to.x, to.y + to.h}};
+  const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  SDL_Vertex vertices[4];
+  for (int corner = 0; corner < 4; ++corner) {
+    // Counter-clockwise on the y-up screen is (dx, dy) -> (dx c + dy s, -dx s + dy c) with y down.
+    float dx = corners[corner].x - centre.x;
+    float dy = corners[corner].y - centre.y;
+    vertices[corner].position = {centre.x + dx * c + dy * s, centre.y - dx * s + dy * c};
+    vertices[corner].color = colour;
+    vertices[corner].tex_coord = uv[corner];
+  }
+  static const int INDICES[6] = {0, 1, 2, 0, 2, 3};
+  Tint(uploaded, Color::White());
+  SDL_RenderGeometry(renderer_, uploaded, vertices, 4, INDICES, 6);
 }
 
 void SdlPainter::DrawNineSlice(const Texture& texture, NineSlice slice, Rect destination, Color tint) {

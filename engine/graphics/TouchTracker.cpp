@@ -55,13 +55,8 @@ void TouchTracker::Advance() {
         break;
       case FingerAction::Up:
       case FingerAction::Cancel:
+        // (A finger that went down this frame is blocked above: it lifts next frame.)
         if (!tracked) break;
-        if (tracked->transitioned) {
-          // Went down this frame: it is Began now and lifts next frame.
-          waiting.push_back(event);
-          blocked.insert(event.fingerId);
-          break;
-        }
         tracked->position = event.position;
         tracked->phase = event.action == FingerAction::Up ? TouchPhase::Ended : TouchPhase::Canceled;
         tracked->transitioned = true;
