@@ -187,16 +187,16 @@ ConvexSplitResult SplitIntoConvex(const std::vector<Vec2>& path, int maxPoints) 
     result.error = "fewer than 3 distinct corners";
     return result;
   }
+  if (SelfIntersects(points)) {
+    result.error = "the path crosses itself";
+    return result;
+  }
   double area = SignedArea(points);
   if (std::abs(area) < 1e-12) {
     result.error = "the path encloses no area";
     return result;
   }
   if (area < 0) std::reverse(points.begin(), points.end());
-  if (SelfIntersects(points)) {
-    result.error = "the path crosses itself";
-    return result;
-  }
 
   std::vector<std::vector<int>> pieces;
   std::vector<int> whole(points.size());
