@@ -7,6 +7,7 @@
 // `color` is the colour the game sets. Interactive controls add a state tint on top of it (the
 // hover, pressed and disabled looks) without touching `color`.
 #include <memory>
+#include <optional>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -41,8 +42,11 @@ class Graphic : public Component {
   // Pressed controls draw their face lowered (see UiImage's lip).
   void SetSunk(bool sunk) { sunk_ = sunk; }
   bool IsSunk() const { return sunk_; }
-  // `color` with the state tint applied.
-  Color DrawColor() const { return Multiply(color, stateTint_); }
+  // A control's look may replace the colour outright (the flat disabled grey).
+  void SetStateFill(std::optional<Color> fill) { stateFill_ = fill; }
+  const std::optional<Color>& StateFill() const { return stateFill_; }
+  // `color` with the state tint applied (or the state's fill).
+  Color DrawColor() const { return stateFill_ ? *stateFill_ : Multiply(color, stateTint_); }
 
   virtual void Draw(const UiDrawContext& context) = 0;
   // Whether a pointer at `screenPoint` lands on this graphic (the rectangle by default).
@@ -50,6 +54,7 @@ class Graphic : public Component {
 
  private:
   Color stateTint_ = Color::White();
+  std::optional<Color> stateFill_;
   bool sunk_ = false;
 };
 

@@ -71,6 +71,8 @@ void Selectable::ApplyLook(SelectionState state) {
   }
   if (target == nullptr) return;
   target->SetSunk(state == SelectionState::Pressed);
+  bool filled = state == SelectionState::Disabled && colors.disabledFill && transition == SelectableTransition::ColorTint;
+  target->SetStateFill(filled ? colors.disabledFill : std::nullopt);
   switch (transition) {
     case SelectableTransition::None:
       target->SetStateTint(Color::White());

@@ -14,6 +14,7 @@
 // pressed look also sinks a flat image's face onto its lip. `contentGraphic` (the label) fades
 // with the disabled look.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Component.h"
@@ -38,6 +39,9 @@ struct ColorBlock {
   Color highlighted{0.94f, 0.94f, 0.94f, 1};
   Color pressed{0.78f, 0.78f, 0.78f, 1};
   Color disabled{0.62f, 0.62f, 0.62f, 0.55f};
+  // When set, the disabled look paints the target in this colour instead of tinting it: a flat
+  // grey face reads as "off" better than a darker shade of the live colour.
+  std::optional<Color> disabledFill;
   float disabledContentAlpha = 0.6f;
 };
 

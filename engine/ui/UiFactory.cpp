@@ -132,7 +132,10 @@ Button& CreateButton(World& world, std::string name, Transform& parent, std::str
     button.sprites.disabled = style.buttonDisabled.texture;
   } else {
     FlatShape(image, style.accent, style, style.cornerRadius, true);
+    button.colors.disabledFill = style.disabledFace;
   }
+  // The grey face already says "off"; the label stays readable on it.
+  button.colors.disabledContentAlpha = 0.85f;
   Text& text = CreateLabel(world, "Text", object.transform(), std::move(label), style.buttonFontSize, style.textOnButton, true);
   // Above the lip, so the label sits on the face.
   text.rectTransform()->Stretch(12, 12, 0, style.lipHeight);

@@ -43,6 +43,7 @@ struct UiStyle {
   Color overlay = Color::Rgb(38, 38, 58, 179);
   Color ink = Color::Rgb(38, 38, 58);
   Color field = Color::White();
+  Color disabledFace = Color::Rgb(178, 172, 162);
 
   float cornerRadius = 18;
   float outlineWidth = 2.5f;

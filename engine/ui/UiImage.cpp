@@ -57,15 +57,20 @@ void UiImage::Draw(const UiDrawContext& context) {
   Rect rect = ScreenRect();
   float scale = context.unitScale;
   float radius = cornerRadius * scale;
+  // A state fill recolours the whole shape: outline and lip in darker shades of it.
+  const std::optional<Color>& fill = StateFill();
+  auto shade = [](Color c, float by) { return Color{c.r * by, c.g * by, c.b * by, c.a}; };
+  Color outline = fill ? shade(*fill, 0.72f) : Multiply(outlineColor, Color{1, 1, 1, tint.a * color.a});
+  Color lipShade = fill ? shade(*fill, 0.84f) : Multiply(lipColor, tint);
   if (outlineWidth > 0) {
-    FillShape(painter, rect, radius, Multiply(outlineColor, Color{1, 1, 1, tint.a * color.a}));
+    FillShape(painter, rect, radius, outline);
     float inset = outlineWidth * scale;
     rect = Inset(rect, inset);
     radius = std::max(0.0f, radius - inset);
   }
   if (lipHeight > 0) {
     float lip = std::min(lipHeight * scale, rect.height * 0.5f);
-    FillShape(painter, rect, radius, Multiply(lipColor, tint));
+    FillShape(painter, rect, radius, lipShade);
     // The face covers all but the lip; pressed, it sinks most of the way down.
     float sink = IsSunk() ? lip * 0.7f : 0.0f;
     rect = {rect.x, rect.y + lip - sink, rect.width, rect.height - lip};
