@@ -1,0 +1,50 @@
+#pragma once
+// MainThread: the main-thread job queue. Any thread may add a job; the component runs every
+// queued job on the main thread in its Update, oldest first, until the queue is empty (a job
+// queued by a running job runs in the same frame). The queue is the engine's JobQueue: adding and
+// draining share it under its lock, and jobs run outside the lock.
+//
+// The instance created last is the registered one (`wkr`, main thread only). Other threads reach
+// it through Post, which reads the registration under a lock of its own: the ads layer's thread
+// hands work to the game that way. A job posted while no instance is registered (between scenes,
+// or in a scene without one) is dropped with an [error] line.
+#include <functional>
+#include <memory>
+
+#include "engine/Component.h"
+#include "engine/JobQueue.h"
+#include "engine/Ref.h"
+
+namespace bq {
+
+class MainThread : public ComponentOf<MainThread> {
+ public:
+  using Job = JobQueue::Job;
+
+  // The instance registered last. Main thread only; other threads use Post.
+  static inline Ref<MainThread> wkr;
+
+  MainThread() = default;
+  // A clone gets a queue of its own, empty.
+  MainThread(const MainThread& other);
+  ~MainThread() override;
+
+  // Thread-safe: appends the job to this instance's queue.
+  void AddJob(Job newJob);
+  // Thread-safe: appends the job to the registered instance's queue; false (and an [error] line)
+  // when no instance is registered.
+  static bool Post(Job job);
+  // Jobs waiting in this instance's queue (thread-safe).
+  bool HasPendingJobs() const { return !jobs->Empty(); }
+
+  void Awake() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void Unregister();
+
+  std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();
+};
+
+}  // namespace bq

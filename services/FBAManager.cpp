@@ -1,0 +1,109 @@
+#include "services/FBAManager.h"
+
+#include <exception>
+#include <memory>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/platform/Paths.h"
+
+namespace bq {
+namespace {
+
+struct Attachment {
+  JobQueue* mainThreadJobs = nullptr;
+  std::unique_ptr<AnalyticsService> service;
+  // Counts attachments, so that a check's continuation queued for an earlier one is ignored.
+  std::uint64_t generation = 0;
+};
+
+Attachment& Current() {
+  static Attachment attachment;
+  return attachment;
+}
+
+}  // namespace
+
+void FBAManager::Attach(World& world) {
+  auto* paths = world.TryGet<PathSystem>();
+  if (!paths) {
+    Log::Error("analytics: the world has no folders (PathSystem); analytics stay off");
+    Detach();
+    return;
+  }
+  Attach(world, paths->paths);
+}
+
+void FBAManager::Attach(World& world, const Paths& paths) {
+  Detach();
+  Attachment& attachment = Current();
+  attachment.mainThreadJobs = &world.mainThreadJobs;
+  attachment.service = std::make_unique<AnalyticsService>(paths.userDataDir / ANALYTICS_FOLDER);
+}
+
+void FBAManager::Detach() {
+  Attachment& attachment = Current();
+  // Destroying the service writes what is queued and joins its thread, so no continuation can
+  // reach the job queue afterwards.
+  attachment.service.reset();
+  attachment.mainThreadJobs = nullptr;
+  ++attachment.generation;
+  isAnalyticsOn = false;
+  dependencyStatus = DependencyStatus::UnavailableOther;
+}
+
+AnalyticsService* FBAManager::Service() { return Current().service.get(); }
+
+void FBAManager::EnableAnalytics() {
+  Attachment& attachment = Current();
+  if (!attachment.service) {
+    Log::Error("analytics: EnableAnalytics before Attach");
+    OnDependencyCheckDone(DependencyStatus::UnavailableOther);
+    return;
+  }
+  JobQueue* jobs = attachment.mainThreadJobs;
+  std::uint64_t generation = attachment.generation;
+  attachment.service->CheckAndFixDependenciesAsync([jobs, generation](DependencyStatus status) {
+    // On the service's thread: continue on the main thread.
+    jobs->Add([generation, status] {
+      if (generation != Current().generation) return;
+      OnDependencyCheckDone(status);
+    });
+  });
+}
+
+void FBAManager::OnDependencyCheckDone(DependencyStatus status) {
+  dependencyStatus = status;
+  if (status == DependencyStatus::Available) {
+    if (AnalyticsService* service = Service()) service->SetAnalyticsCollectionEnabled(true);
+    isAnalyticsOn = true;
+    LogEvent(START_APP);
+    Log::InfoF("analytics: dependency status {}", ToString(status));
+    return;
+  }
+  Log::ErrorF("Could not resolve all analytics dependencies: {}", ToString(status));
+  isAnalyticsOn = false;
+}
+
+void FBAManager::LogEvent(const std::string& _name, const std::string& _parameterName,
+                          const std::string& _parameterValue) {
+  if (!isAnalyticsOn) return;
+  Send(_name, EventParameter{_parameterName, _parameterValue});
+}
+
+void FBAManager::LogEvent(const std::string& _name) {
+  if (!isAnalyticsOn) return;
+  Send(_name, std::nullopt);
+}
+
+void FBAManager::Send(const std::string& name, std::optional<EventParameter> parameter) {
+  AnalyticsService* service = Service();
+  if (!service) return;
+  try {
+    service->LogEvent(name, std::move(parameter));
+  } catch (const std::exception& failure) {
+    Log::ErrorF("analytics: the event {} was not sent: {}", name, failure.what());
+  }
+}
+
+}  // namespace bq

@@ -1,0 +1,14 @@
+#include "services/SpaceForBannerAd.h"
+
+#include "core/ReleaseManager.h"
+#include "engine/GameObject.h"
+
+namespace bq {
+
+void SpaceForBannerAd::Start() {
+  if (!ReleaseManager::withAds) return;
+  Vec3 position = transform().position();
+  transform().SetPosition({position.x, position.y + LIFT_WORLD_UNITS, 0});
+}
+
+}  // namespace bq
