@@ -64,15 +64,19 @@ Vec2 UiSystem::ScreenSize() const {
 }
 
 void UiSystem::BeginFrame() {
+  if (Input* input = world_.TryGet<Input>()) {
+    // Copies: handlers may run game code that touches the input system.
+    auto pointerEvents = input->PointerEvents();
+    for (const auto& event : pointerEvents) HandlePointer(event.pointerId, event.type, event.position);
+    auto textEvents = input->TextEvents();
+    for (const auto& event : textEvents) HandleText(event);
+  }
   SyncDrawers();
-  Input* input = world_.TryGet<Input>();
-  if (input == nullptr) return;
-  // Copies: handlers may run game code that touches the input system.
-  auto pointerEvents = input->PointerEvents();
-  for (const auto& event : pointerEvents) HandlePointer(event.pointerId, event.type, event.position);
-  auto textEvents = input->TextEvents();
-  for (const auto& event : textEvents) HandleText(event);
 }
+
+// Again after Update: a canvas shown by a click or by game code this frame is drawn this frame
+// (a screenshot taken at the end of the frame must contain it).
+void UiSystem::AfterUpdate() { SyncDrawers(); }
 
 void UiSystem::OnSceneUnloading() {
   pointers_.clear();

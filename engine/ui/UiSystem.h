@@ -63,6 +63,7 @@ class UiSystem : public EngineSystem {
   ~UiSystem() override;
 
   void BeginFrame() override;
+  void AfterUpdate() override;
   void OnSceneUnloading() override;
 
   // The logical screen: Graphics' size when there is Graphics, else the size set here.

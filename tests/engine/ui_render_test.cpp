@@ -155,6 +155,25 @@ TEST_F(UiRender, OpenDropdownListDrawsOverTheControlsBelow) {
   EXPECT_TRUE(Near({255, 246, 227}, PixelAt(shot, FacePoint(*disabled))));
 }
 
+// Shows its object's hidden child canvas from Update, as a share button's overlay does.
+class ShowOverlayInUpdate : public ComponentOf<ShowOverlayInUpdate> {
+ public:
+  GameObject* overlay = nullptr;
+  void Update() override {
+    if (overlay) overlay->SetActive(true);
+  }
+};
+
+TEST_F(UiRender, CanvasShownDuringTheFrameIsInThatFramesPicture) {
+  GameObject& overlay = CreateCanvas(world, "shareCanvas", 60);
+  CreatePanel(world, "frame", overlay.transform(), Color::Rgb(200, 30, 30), style, false).rectTransform()->Stretch();
+  overlay.SetActive(false);
+  world.Frame(1.0f / 60);
+  world.CreateObject("Share").AddComponent<ShowOverlayInUpdate>().overlay = &overlay;
+  world.Frame(1.0f / 60);
+  EXPECT_TRUE(Near({200, 30, 30}, PixelAt(Shot(), {10, 10})));
+}
+
 class UiRenderSkinned : public UiRender {
  protected:
   UiRenderSkinned() : UiRender(UiStyle::WithSkin(BINQUAKE_DATA_DIR)) {}
