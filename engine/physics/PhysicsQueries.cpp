@@ -35,11 +35,15 @@ float GeometricRadius(const b2Shape& shape) {
   return 0.0f;
 }
 
-// Whether the query shape (with its geometric radius) overlaps or touches the fixture.
-bool Overlaps(const b2Shape& query, float queryRadius, const b2Transform& queryTransform, const b2Fixture& fixture) {
+// Whether the query shape (with its geometric radius) overlaps or touches the fixture. `queryBox`
+// bounds the query shape: the fixture's tight box (the tree holds fattened ones) rules most
+// near misses out before the distance test.
+bool Overlaps(const b2Shape& query, float queryRadius, const b2Transform& queryTransform, const b2AABB& queryBox,
+              const b2Fixture& fixture) {
   const b2Shape* shape = fixture.GetShape();
   const b2Transform& transform = fixture.GetBody()->GetTransform();
   for (int32 child = 0; child < shape->GetChildCount(); ++child) {
+    if (!b2TestOverlap(queryBox, fixture.GetAABB(child))) continue;
     b2DistanceInput input;
     input.proxyA.Set(&query, 0);
     input.proxyB.Set(shape, child);
@@ -58,14 +62,15 @@ bool Overlaps(const b2Shape& query, float queryRadius, const b2Transform& queryT
 // Tree query with a shape; stops at the first hit unless collecting all.
 class OverlapQuery final : public b2QueryCallback {
  public:
-  OverlapQuery(const b2Shape& shape, float radius, const b2Transform& transform, int layerMask, std::vector<Collider2D*>* all)
-      : shape_(shape), radius_(radius), transform_(transform), layerMask_(layerMask), all_(all) {}
+  OverlapQuery(const b2Shape& shape, float radius, const b2Transform& transform, const b2AABB& box, int layerMask,
+               std::vector<Collider2D*>* all)
+      : shape_(shape), radius_(radius), transform_(transform), box_(box), layerMask_(layerMask), all_(all) {}
 
   bool ReportFixture(b2Fixture* fixture) override {
     Collider2D* collider = ColliderOf(fixture);
     if (!Accepts(collider, layerMask_)) return true;
     if (all_ && std::find(all_->begin(), all_->end(), collider) != all_->end()) return true;
-    if (!Overlaps(shape_, radius_, transform_, *fixture)) return true;
+    if (!Overlaps(shape_, radius_, transform_, box_, *fixture)) return true;
     if (!all_) {
       found = collider;
       return false;
@@ -80,6 +85,7 @@ class OverlapQuery final : public b2QueryCallback {
   const b2Shape& shape_;
   float radius_;
   const b2Transform& transform_;
+  const b2AABB& box_;
   int layerMask_;
   std::vector<Collider2D*>* all_;
 };
@@ -89,7 +95,7 @@ Collider2D* RunOverlap(const b2World& world, const b2Shape& shape, float radius,
   identity.SetIdentity();
   b2AABB box;
   shape.ComputeAABB(&box, identity, 0);  // includes a circle's radius
-  OverlapQuery query(shape, radius, identity, layerMask, all);
+  OverlapQuery query(shape, radius, identity, box, layerMask, all);
   world.QueryAABB(&query, box);
   return query.found;
 }
@@ -206,7 +212,10 @@ class CircleCastQuery final : public b2QueryCallback {
     if (!Accepts(collider, layerMask_)) return true;
     const b2Shape* shape = fixture->GetShape();
     b2Transform start(ToB2(origin_), b2Rot(0));
-    if (Overlaps(circle_, radius_, start, *fixture)) {
+    b2AABB startBox;
+    startBox.lowerBound = ToB2(origin_ - Vec2{radius_, radius_});
+    startBox.upperBound = ToB2(origin_ + Vec2{radius_, radius_});
+    if (Overlaps(circle_, radius_, start, startBox, *fixture)) {
       hits_.push_back(StartInsideHit(collider, origin_, unit_));
       return true;
     }

@@ -45,12 +45,15 @@ class Recorder final : public ComponentOf<Recorder> {
 // Destroys the object it touches, and itself, from inside the contact handler.
 class Wrecker final : public ComponentOf<Wrecker> {
  public:
+  explicit Wrecker(int& hits) : hits_(&hits) {}
   void OnCollisionEnter2D(const Collision2D& collision) override {
-    ++hits;
+    ++*hits_;  // counted outside: this component is gone after the step
     world().Destroy(*collision.gameObject);
     world().Destroy(gameObject());
   }
-  int hits = 0;
+
+ private:
+  int* hits_;
 };
 
 // On first contact turns its own body kinematic and adds a collider: world changes that Box2D
@@ -187,19 +190,25 @@ TEST_F(PhysicsEvents, DeactivatingAnObjectInsideATriggerReportsTheExit) {
 }
 
 TEST_F(PhysicsEvents, DestroyingObjectsInsideAContactHandlerIsSafe) {
-  GameObject& floor = StaticBox("floor", {0, -0.5f}, {10, 1});
-  Recorder& floorRecorder = floor.AddComponent<Recorder>();
+  StaticBox("floor", {0, -0.5f}, {10, 1});
   GameObject& crate = Crate("crate", {0, 1});
-  Wrecker& wrecker = crate.AddComponent<Wrecker>();
-  // A later component of the same object: the other side is gone by then, so it hears nothing.
-  Recorder& late = crate.AddComponent<Recorder>();
-  ASSERT_TRUE(test::RunUntil(world, [&] { return wrecker.hits > 0; }, 200, 0.02f));
+  int hits = 0;
+  crate.AddComponent<Wrecker>(hits);
+  // A later component of the same object: the other side is destroyed by the time its turn
+  // comes, so it hears nothing.
+  struct Flag final : ComponentOf<Flag> {
+    explicit Flag(bool& heard) : heard_(&heard) {}
+    void OnCollisionEnter2D(const Collision2D&) override { *heard_ = true; }
+    bool* heard_;
+  };
+  bool lateHeard = false;
+  crate.AddComponent<Flag>(lateHeard);
+  ASSERT_TRUE(test::RunUntil(world, [&] { return hits > 0; }, 200, 0.02f));
   Frames(3);
-  EXPECT_EQ(wrecker.hits, 1);
+  EXPECT_EQ(hits, 1);
+  EXPECT_FALSE(lateHeard);
   EXPECT_EQ(world.Find("floor"), nullptr);
   EXPECT_EQ(world.Find("crate"), nullptr);
-  (void)floorRecorder;  // destroyed with the floor: not touched after
-  (void)late;
   EXPECT_EQ(physics.OverlapPoint({0, -0.5f}), nullptr);
 }
 
