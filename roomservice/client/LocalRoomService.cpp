@@ -91,16 +91,16 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
         result.message = "not an IPv4 address with a port: " + options.address;
         return result;
     }
-    if (ProbeRoomService(options.address, options.probeTimeoutMs)) {
-        result.status = LocalRoomServiceStatus::AlreadyRunning;
-        result.message = "a room service answers at " + options.address;
-        return result;
-    }
     // ENet keeps addresses in network byte order: the first byte in memory is the first octet.
     const auto* octets = reinterpret_cast<const unsigned char*>(&*ip);
     if (octets[0] != 127) {
         result.status = LocalRoomServiceStatus::NotLocal;
         result.message = options.address + " is not on this machine; nothing started";
+        return result;
+    }
+    if (ProbeRoomService(options.address, options.probeTimeoutMs)) {
+        result.status = LocalRoomServiceStatus::AlreadyRunning;
+        result.message = "a room service answers at " + options.address;
         return result;
     }
     const std::string program = options.serverPath.empty() ? FindRoomServiceBinary() : options.serverPath;

@@ -31,7 +31,7 @@ struct LocalRoomServiceOptions {
 enum class LocalRoomServiceStatus {
     AlreadyRunning,  // something answered at the address
     Started,         // binquake-roomd was started and answers now
-    NotLocal,        // the address is not on this machine: nothing is started
+    NotLocal,        // the address is not on this machine: nothing is probed or started
     BadAddress,
     NotFound,        // no binquake-roomd program to start
     SpawnFailed,

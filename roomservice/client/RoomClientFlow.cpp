@@ -132,7 +132,8 @@ void RoomClient::Impl::OnConnected() {
     switch (server) {
         case Server::Name:
         case Server::Master: {
-            state = server == Server::Name ? ClientState::ConnectedToNameServer : ClientState::ConnectedToMasterServer;
+            // ConnectedToMasterServer is kept for after the master server's answer.
+            if (server == Server::Name) state = ClientState::ConnectedToNameServer;
             Authenticate request;
             request.requestId = NextRequestId();
             request.role = server == Server::Name ? AuthRole::NameServer : AuthRole::MasterServer;

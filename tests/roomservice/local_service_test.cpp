@@ -1,0 +1,98 @@
+// The embedded default: EnsureLocalRoomService finds a running service, or starts
+// binquake-roomd itself, and two clients then meet through it.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "roomservice/client/LocalRoomService.h"
+#include "support/TestClient.h"
+#include "support/TestServer.h"
+
+namespace roomservice::testing {
+namespace {
+
+// A free UDP port on loopback (the kernel's pick, released again).
+std::uint16_t FreePort() {
+    TestServerOptions options;
+    options.listeners = 1;
+    TestServer scout(options);
+    if (!scout.Start()) return 0;
+    const std::uint16_t port = scout.Port();
+    scout.Stop();
+    return port;
+}
+
+TEST(LocalRoomService, FindsARunningService) {
+    TestServerOptions options;
+    options.listeners = 1;
+    TestServer server(options);
+    ASSERT_TRUE(server.Start());
+    LocalRoomServiceOptions local;
+    local.address = server.Address();
+    local.serverPath = "/nonexistent/binquake-roomd";  // must not be needed
+    const LocalRoomServiceResult result = EnsureLocalRoomService(local);
+    EXPECT_EQ(result.status, LocalRoomServiceStatus::AlreadyRunning) << result.message;
+    EXPECT_EQ(result.pid, 0);
+}
+
+TEST(LocalRoomService, StartsTheServiceWhenNothingAnswersAndTwoPlayersMeet) {
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    LocalRoomServiceOptions local;
+    local.address = "127.0.0.1:" + std::to_string(port);
+    local.serverPath = RoomdPath();
+    local.extraArguments = {"--listeners", "1", "--log-level", "warn"};
+    const LocalRoomServiceResult result = EnsureLocalRoomService(local);
+    ASSERT_EQ(result.status, LocalRoomServiceStatus::Started) << result.message;
+    ASSERT_GT(result.pid, 0);
+
+    TestClient ann("Ann");
+    TestClient bob("Bob");
+    ASSERT_TRUE(ConnectToMaster(ann, local.address));
+    ASSERT_TRUE(ConnectToMaster(bob, local.address));
+    EXPECT_TRUE(MeetInRoom(ann, bob, "LOCAL"));
+
+    // A second window finds the first one's service instead of starting another.
+    EXPECT_EQ(EnsureLocalRoomService(local).status, LocalRoomServiceStatus::AlreadyRunning);
+
+    kill(result.pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(result.pid, &status, 0), result.pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LocalRoomService, StartsNothingForAddressesOffThisMachineOrWithoutAProgram) {
+    // The address is checked before any probe, so nothing is sent off this machine.
+    LocalRoomServiceOptions remote;
+    remote.address = "192.0.2.1:5070";
+    EXPECT_EQ(EnsureLocalRoomService(remote).status, LocalRoomServiceStatus::NotLocal);
+    remote.address = "not-an-ip:5070";
+    EXPECT_EQ(EnsureLocalRoomService(remote).status, LocalRoomServiceStatus::BadAddress);
+
+    const std::uint16_t port = FreePort();
+    LocalRoomServiceOptions missing;
+    missing.address = "127.0.0.1:" + std::to_string(port);
+    missing.serverPath = "/nonexistent/binquake-roomd";
+    EXPECT_EQ(EnsureLocalRoomService(missing).status, LocalRoomServiceStatus::NotFound);
+}
+
+TEST(LocalRoomService, LooksForTheProgramBesideTheRunningExecutable) {
+    char self[PATH_MAX] = {0};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    std::string directory(self);
+    directory = directory.substr(0, directory.rfind('/') + 1);
+    const std::string found = FindRoomServiceBinary();
+    ASSERT_FALSE(found.empty());
+    // Beside the test program there is none, so the build tree's copy is used.
+    if (access((directory + "binquake-roomd").c_str(), X_OK) == 0) EXPECT_EQ(found, directory + "binquake-roomd");
+    else EXPECT_EQ(found, RoomdPath());
+}
+
+}  // namespace
+}  // namespace roomservice::testing

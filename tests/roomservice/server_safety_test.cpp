@@ -1,0 +1,223 @@
+// Hostile input against a real binquake-roomd: malformed and oversized messages are answered
+// with errors while the server goes on; floods disconnect the flooder with its cause;
+// a player cannot act for another player or reach another room.
+
+#include <gtest/gtest.h>
+
+#include "roomservice/protocol/ReturnCode.h"
+#include "support/RawClient.h"
+#include "support/TestClient.h"
+#include "support/TestServer.h"
+
+namespace roomservice::testing {
+namespace {
+
+using protocol::ReturnCode;
+using Bytes = std::vector<std::uint8_t>;
+
+class ServerSafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Start()) << server.ReadLog(); }
+
+    // The server still serves a normal player from start to room.
+    void ExpectServerStillServes() {
+        TestClient probe("Probe");
+        ASSERT_TRUE(ConnectToMaster(probe, server.Address()));
+        ASSERT_TRUE(probe.client.CreateRoom(""));
+        ASSERT_TRUE(ServiceUntil({&probe}, [&] { return probe.client.InRoom(); }));
+    }
+
+    TestServer server;
+};
+
+Bytes Concat(Bytes left, const Bytes& right) {
+    left.insert(left.end(), right.begin(), right.end());
+    return left;
+}
+
+struct MalformedCase {
+    const char* name;
+    Bytes bytes;
+    ReturnCode code;
+};
+
+class MalformedMessageTest : public ServerSafetyTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedMessageTest, IsAnsweredWithAnErrorAndTheServerGoesOn) {
+    const MalformedCase& testCase = GetParam();
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    ASSERT_TRUE(raw.SendBytes(testCase.bytes));
+    std::optional<protocol::ErrorReply> error = raw.ReceiveType<protocol::ErrorReply>();
+    ASSERT_TRUE(error) << testCase.name;
+    EXPECT_EQ(error->code, static_cast<short>(testCase.code)) << error->message;
+    EXPECT_FALSE(error->message.empty());
+    // The same connection is still usable.
+    protocol::Authenticate hello;
+    hello.requestId = 5;
+    hello.appId = "binquake-test";
+    ASSERT_TRUE(raw.Send(hello));
+    std::optional<protocol::AuthenticateReply> reply = raw.ReceiveType<protocol::AuthenticateReply>();
+    ASSERT_TRUE(reply) << testCase.name;
+    EXPECT_EQ(reply->requestId, 5u);
+    ExpectServerStillServes();
+}
+
+const Bytes VALID_JOIN_LOBBY = protocol::Encode(protocol::JoinLobby{3});
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MalformedMessageTest,
+    ::testing::Values(
+        MalformedCase{"Garbage", {0xde, 0xad, 0xbe, 0xef, 0x01}, ReturnCode::InvalidMessage},
+        MalformedCase{"NotAnArray", {0x2a}, ReturnCode::InvalidMessage},
+        MalformedCase{"EmptyArray", {0x90}, ReturnCode::InvalidMessage},
+        MalformedCase{"UnknownType", {0x92, 0xcc, 0xc8, 0x01}, ReturnCode::InvalidMessage},
+        // JoinLobby with its request id cut off.
+        MalformedCase{"Truncated", Bytes(VALID_JOIN_LOBBY.begin(), VALID_JOIN_LOBBY.end() - 1), ReturnCode::InvalidMessage},
+        MalformedCase{"TrailingBytes", Concat(VALID_JOIN_LOBBY, {0xc0}), ReturnCode::InvalidMessage},
+        // [JoinLobby, "three"]: a string where a request id belongs.
+        MalformedCase{"WrongFieldType", {0x92, 0x02, 0xa5, 't', 'h', 'r', 'e', 'e'}, ReturnCode::InvalidMessage},
+        MalformedCase{"ExtraField", {0x93, 0x02, 0x03, 0x04}, ReturnCode::InvalidMessage},
+        // An array header claiming four billion elements in a few bytes.
+        MalformedCase{"HugeDeclaredArray", {0xdd, 0xff, 0xff, 0xff, 0xff, 0x01}, ReturnCode::InvalidMessage},
+        // [SetNickname, 1, <invalid UTF-8>]
+        MalformedCase{"InvalidUtf8", {0x93, 0x0a, 0x01, 0xa2, 0xc3, 0x28}, ReturnCode::InvalidMessage},
+        // A server-to-client message sent by a client.
+        MalformedCase{"ServerMessageFromClient", protocol::Encode(protocol::MasterChanged{1}), ReturnCode::NotAllowed},
+        // A room operation before any room.
+        MalformedCase{"RoomOperationOutsideRoom", protocol::Encode(protocol::RaiseEvent{2, {}, Value(1)}),
+                      ReturnCode::NotAllowed},
+        // Above the server's 4 KiB message limit, below ENet's.
+        MalformedCase{"Oversized", Concat({0x92, 0x0a}, Bytes(6000, 0xc0)), ReturnCode::MessageTooLarge}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST_F(ServerSafetyTest, DeeplyNestedValueIsRefused) {
+    RawClient raw;
+    ASSERT_TRUE(raw.Authenticate(server.Port()));
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    ASSERT_TRUE(raw.Send(RawJoin(raw, protocol::JoinMode::Create, "NESTED")));
+    ASSERT_TRUE(raw.ReceiveType<protocol::GameJoined>());
+    Value nested(1);
+    for (int depth = 0; depth < 10; ++depth) nested = Value(ValueArray{nested});
+    ASSERT_TRUE(raw.Send(protocol::RaiseEvent{2, protocol::Receivers::All, nested}));
+    std::optional<protocol::ErrorReply> error = raw.ReceiveType<protocol::ErrorReply>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, static_cast<short>(ReturnCode::InvalidMessage));
+    // A normal event still goes through afterwards.
+    ASSERT_TRUE(raw.Send(protocol::RaiseEvent{2, protocol::Receivers::All, Value(1)}));
+    EXPECT_TRUE(raw.ReceiveType<protocol::EventRelay>());
+}
+
+TEST_F(ServerSafetyTest, PacketBeyondTheWireLimitIsDroppedAndTheServerGoesOn) {
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    raw.SendBytes(Bytes(200 * 1024, 0x90));
+    ExpectServerStillServes();
+}
+
+TEST_F(ServerSafetyTest, FloodingRawClientIsDisconnectedForTheOperationLimit) {
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    for (int index = 0; index < 600 && raw.IsConnected(); ++index) raw.Send(protocol::JoinLobby{1});
+    ASSERT_TRUE(raw.WaitForDisconnect());
+    EXPECT_EQ(raw.disconnectData, static_cast<std::uint32_t>(protocol::DisconnectReason::OperationLimit));
+    ExpectServerStillServes();
+}
+
+TEST_F(ServerSafetyTest, FloodingPlayerGetsTheOperationLimitCauseAndOthersStay) {
+    TestClient ann("Ann");
+    TestClient bob("Bob");
+    ASSERT_TRUE(ConnectToMaster(ann, server.Address()));
+    ASSERT_TRUE(ConnectToMaster(bob, server.Address()));
+    ASSERT_TRUE(MeetInRoom(ann, bob, "FLOOD"));
+    for (int index = 0; index < 600; ++index) bob.client.RaiseEvent(1, Value(index));
+    ASSERT_TRUE(ServiceUntil({&ann, &bob}, [&] { return !bob.listener.disconnects.empty(); }));
+    EXPECT_EQ(bob.listener.disconnects.front(), DisconnectCause::DisconnectByOperationLimit);
+    ASSERT_TRUE(ServiceUntil({&ann, &bob}, [&] { return ann.listener.Saw("OnPlayerLeftRoom 2"); }));
+    EXPECT_TRUE(ann.client.InRoom());
+}
+
+// Two raw players in one room, a third in another: what one may and may not do.
+class RoomRightsTest : public ServerSafetyTest {
+protected:
+    void SetUp() override {
+        ServerSafetyTest::SetUp();
+        for (RawClient* client : {&owner, &guest, &outsider}) ASSERT_TRUE(client->Authenticate(server.Port()));
+        ASSERT_TRUE(owner.Connect(server.Port()));
+        ASSERT_TRUE(owner.Send(RawJoin(owner, protocol::JoinMode::Create, "RIGHTS")));
+        ASSERT_TRUE(owner.ReceiveType<protocol::GameJoined>());
+        ASSERT_TRUE(guest.Connect(server.Port()));
+        ASSERT_TRUE(guest.Send(RawJoin(guest, protocol::JoinMode::Join, "RIGHTS")));
+        ASSERT_TRUE(guest.ReceiveType<protocol::GameJoined>());
+        ASSERT_TRUE(outsider.Connect(server.Port()));
+        ASSERT_TRUE(outsider.Send(RawJoin(outsider, protocol::JoinMode::Create, "ELSEWHERE")));
+        ASSERT_TRUE(outsider.ReceiveType<protocol::GameJoined>());
+        // The owner (actor 1) creates an object.
+        ASSERT_TRUE(owner.Send(protocol::Instantiate{"Bottle", protocol::PoseRecord{OWNER_VIEW, 0, 4, 0, 0}}));
+        ASSERT_TRUE(guest.ReceiveType<protocol::Instantiated>());
+    }
+    void ExpectRefused(RawClient& client, ReturnCode code) {
+        std::optional<protocol::ErrorReply> error = client.ReceiveType<protocol::ErrorReply>();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, static_cast<short>(code)) << error->message;
+    }
+    static constexpr std::int32_t OWNER_VIEW = 1 * protocol::VIEW_ID_BLOCK + 1;
+
+    RawClient owner, guest, outsider;
+};
+
+TEST_F(RoomRightsTest, GuestCannotMoveDestroyOrLoadForOthers) {
+    ASSERT_TRUE(guest.Send(protocol::PoseBatch{1, {protocol::PoseRecord{OWNER_VIEW, 9, 9, 0, 0}}}, false));
+    ExpectRefused(guest, ReturnCode::NotAllowed);
+    ASSERT_TRUE(guest.Send(protocol::Destroy{OWNER_VIEW}));
+    ExpectRefused(guest, ReturnCode::NotAllowed);
+    ASSERT_TRUE(guest.Send(protocol::LoadScene{2}));
+    ExpectRefused(guest, ReturnCode::NotAllowed);
+    // A view id from the owner's block is not the guest's to create.
+    ASSERT_TRUE(guest.Send(protocol::Instantiate{"Can", protocol::PoseRecord{OWNER_VIEW + 1, 0, 0, 0, 0}}));
+    ExpectRefused(guest, ReturnCode::InvalidArgument);
+    // None of it reached the owner.
+    EXPECT_FALSE(owner.ReceiveType<protocol::Destroyed>(200));
+    EXPECT_FALSE(owner.ReceiveType<protocol::PoseRelay>(50));
+    EXPECT_FALSE(owner.ReceiveType<protocol::SceneLoadRelay>(50));
+}
+
+TEST_F(RoomRightsTest, PlayersOfAnotherRoomAreNotReached) {
+    ASSERT_TRUE(outsider.Send(protocol::RaiseEvent{2, protocol::Receivers::All, Value(1)}));
+    ASSERT_TRUE(outsider.ReceiveType<protocol::EventRelay>());  // the outsider's own room hears it
+    ASSERT_TRUE(outsider.Send(protocol::Destroy{OWNER_VIEW}));   // no such object in its room
+    ASSERT_TRUE(outsider.Send(protocol::SetProperties{2, {{"playerReady", true}}}));
+    ASSERT_TRUE(outsider.ReceiveType<protocol::PropertiesChanged>());
+    EXPECT_FALSE(owner.ReceiveType<protocol::EventRelay>(200));
+    EXPECT_FALSE(guest.ReceiveType<protocol::PropertiesChanged>(50));
+    EXPECT_FALSE(guest.ReceiveType<protocol::Destroyed>(50));
+    // The owner's object is still there for a late joiner.
+    RawClient late;
+    ASSERT_TRUE(late.Authenticate(server.Port()));
+    ASSERT_TRUE(late.Connect(server.Port()));
+    ASSERT_TRUE(late.Send(RawJoin(late, protocol::JoinMode::Join, "RIGHTS")));
+    std::optional<protocol::GameJoined> joined = late.ReceiveType<protocol::GameJoined>();
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->objects.size(), 1u);
+    EXPECT_EQ(joined->objects[0].pose.viewId, OWNER_VIEW);
+}
+
+TEST_F(RoomRightsTest, PropertyChangesApplyOnlyToTheSender) {
+    ASSERT_TRUE(guest.Send(protocol::SetProperties{3, {{"playerReady", true}}}));
+    std::optional<protocol::PropertiesChanged> seen = owner.ReceiveType<protocol::PropertiesChanged>();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->actorNumber, 2);
+}
+
+TEST_F(ServerSafetyTest, ForgedTicketCannotJoinAGame) {
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    raw.ticket = "0123456789abcdef0123456789abcdef";
+    ASSERT_TRUE(raw.Send(RawJoin(raw, protocol::JoinMode::Create, "FORGED")));
+    std::optional<protocol::ErrorReply> error = raw.ReceiveType<protocol::ErrorReply>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, static_cast<short>(ReturnCode::InvalidAuthentication));
+}
+
+}  // namespace
+}  // namespace roomservice::testing

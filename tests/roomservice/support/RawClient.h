@@ -1,0 +1,62 @@
+#pragma once
+// A bare ENet connection speaking the room-service protocol by hand, for tests that must
+// send what RoomClient never would: forged tokens, malformed or oversized bytes, floods.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "roomservice/protocol/MessageCodec.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace roomservice::testing {
+
+class RawClient {
+public:
+    RawClient();
+    ~RawClient();
+    bool Connect(std::uint16_t port, int timeoutMs = 2000);
+    void Drop();  // resets the connection without telling the server
+    bool IsConnected() const { return connected; }
+
+    bool Send(const protocol::Message& message, bool reliable = true);
+    bool SendBytes(const std::vector<std::uint8_t>& bytes, bool reliable = true);
+    // The next message (skipping none), or nothing within the time-out.
+    std::optional<protocol::Message> Receive(int timeoutMs = 2000);
+    // Waits for a message of type T, dropping others; nothing within the time-out.
+    template <class T> std::optional<T> ReceiveType(int timeoutMs = 2000);
+    // True once the server has closed the connection; its reason in disconnectData.
+    bool WaitForDisconnect(int timeoutMs = 3000);
+    std::uint32_t disconnectData = 0;
+
+    // Name-server authentication: fills userId and ticket.
+    bool Authenticate(std::uint16_t port, const std::string& region = "eu");
+    std::string userId;
+    std::string ticket;
+
+private:
+    void Pump(int timeoutMs);
+
+    _ENetHost* host = nullptr;
+    _ENetPeer* peer = nullptr;
+    bool connected = false;
+    std::vector<protocol::Message> inbox;
+};
+
+template <class T> std::optional<T> RawClient::ReceiveType(int timeoutMs) {
+    const int step = 10;
+    for (int waited = 0; waited <= timeoutMs; waited += step) {
+        while (std::optional<protocol::Message> message = Receive(0)) {
+            if (T* typed = std::get_if<T>(&*message)) return *typed;
+        }
+        Pump(step);
+    }
+    return std::nullopt;
+}
+
+protocol::JoinGame RawJoin(const RawClient& client, protocol::JoinMode mode, const std::string& roomName);
+
+}  // namespace roomservice::testing

@@ -1,0 +1,50 @@
+#pragma once
+// Runs a real binquake-roomd process on loopback for a test, with short time-outs so the
+// failure paths finish in seconds. The port comes from the server's port file, so tests
+// running in parallel never fight over ports.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace roomservice::testing {
+
+struct TestServerOptions {
+    std::vector<std::string> regions = {"eu", "us"};
+    int listeners = 2;
+    std::uint32_t peerTimeoutMs = 1000;
+    std::uint16_t port = 0;  // 0: a free port
+    std::vector<std::string> extraArguments;
+};
+
+class TestServer {
+public:
+    explicit TestServer(TestServerOptions options = {});
+    ~TestServer();  // SIGTERM and wait
+
+    // Starts the process and waits for its port file; false if it did not come up.
+    bool Start();
+    void Stop();   // SIGTERM, then wait for the exit
+    void Kill();   // SIGKILL: no goodbye to anyone
+    int Wait();    // exit status (-1 if not running)
+    bool IsRunning() const { return pid > 0; }
+
+    std::uint16_t Port() const { return port; }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    const std::string& LogPath() const { return logPath; }
+    std::string ReadLog() const;
+
+private:
+    TestServerOptions options;
+    std::string directory;
+    std::string logPath;
+    pid_t pid = 0;
+    std::uint16_t port = 0;
+};
+
+// The binquake-roomd this test build uses.
+std::string RoomdPath();
+
+}  // namespace roomservice::testing
