@@ -17,6 +17,8 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace bq {
@@ -94,10 +96,34 @@ struct WaitForEndOfFrame {
 struct WaitForFixedUpdate {
   detail::WaitAwaitable operator co_await() const { return {{WaitKind::FixedUpdate, 0, {}}}; }
 };
+// GCC 12 destroys temporaries of a co_await expression twice when they have a destructor (the
+// operand and what it is built from). So every operand here is trivially destructible, the
+// condition lives on the heap until the routine awaits it, and a condition written in place
+// (a lambda temporary) may capture only pointers and references, e.g. [this] or [&]: a lambda
+// that captures a shared_ptr or a string by value is refused at compile time. Capture by
+// reference a local of the routine instead (locals live as long as the routine), or pass a
+// named lambda. Always co_await a WaitUntil that you create (one never awaited leaks).
 struct WaitUntil {
-  std::function<bool()> condition;
-  detail::WaitAwaitable operator co_await() const { return {{WaitKind::Until, 0, condition}}; }
+  template <class Condition>
+  WaitUntil(Condition&& condition) : condition_(new std::function<bool()>(std::forward<Condition>(condition))) {
+    static_assert(std::is_lvalue_reference_v<Condition> || std::is_trivially_destructible_v<std::decay_t<Condition>>,
+                  "a condition written in a co_await may capture only pointers and references (GCC 12 destroys "
+                  "its temporaries twice): capture by reference, or pass a named lambda");
+  }
+  detail::WaitAwaitable operator co_await() const {
+    std::unique_ptr<std::function<bool()>> owned(condition_);
+    return {{WaitKind::Until, 0, std::move(*owned)}};
+  }
+
+ private:
+  std::function<bool()>* condition_;
 };
+
+static_assert(std::is_trivially_destructible_v<WaitForSeconds> && std::is_trivially_destructible_v<NextFrame> &&
+                  std::is_trivially_destructible_v<WaitForEndOfFrame> &&
+                  std::is_trivially_destructible_v<WaitForFixedUpdate> && std::is_trivially_destructible_v<WaitUntil> &&
+                  std::is_trivially_destructible_v<WaitForSecondsRealtime>,
+              "co_await operands must be trivially destructible (GCC 12 destroys them twice)");
 
 // A value handle to a started routine; empty by default. It stays a valid value after the
 // routine ends (stopping an ended routine does nothing).

@@ -122,6 +122,29 @@ TEST_F(Routines, UntilTestsTheConditionOncePerFrame) {
   EXPECT_EQ(host.trace.back(), "until");
 }
 
+TEST_F(Routines, AConditionIsReleasedOnceWhenItsWaitEnds) {
+  struct Waiter : ComponentOf<Waiter> {
+    // Conditions that hold a shared_ptr: by reference to the routine's own copy, and as a
+    // named lambda holding a copy.
+    Routine Wait(std::shared_ptr<int> token) {
+      co_await WaitUntil{[&token] { return *token > 0; }};
+      auto second = [token] { return *token > 1; };
+      co_await WaitUntil{second};
+    }
+  };
+  auto token = std::make_shared<int>(0);
+  auto& waiter = world.CreateObject("w").AddComponent<Waiter>();
+  auto handle = waiter.StartCoroutine(waiter.Wait(token));
+  world.Frame(FRAME);
+  *token = 1;
+  world.Frame(FRAME);
+  *token = 2;
+  world.Frame(FRAME);
+  EXPECT_FALSE(world.IsRoutineRunning(handle));
+  // Only this test's reference is left: every copy the waits made was released exactly once.
+  EXPECT_EQ(token.use_count(), 1);
+}
+
 TEST_F(Routines, StopByHandleAndStopAll) {
   auto a = host.StartCoroutine(host.Forever());
   auto b = host.StartCoroutine(host.Forever());
