@@ -243,7 +243,7 @@ void Collider2D::SyncFromTransform() {
   syncedVersion_ = version;
   if (ownsBody_) {
     b2Vec2 position = ToB2(own.position().xy());
-    float angle = own.rotation() * DEG_TO_RAD;
+    float angle = AngleFromDegrees(own.rotation(), body_->GetAngle());
     if (!(position == body_->GetPosition()) || angle != body_->GetAngle()) {
       body_->SetTransform(position, angle);
       if (body_->GetType() == b2_dynamicBody) body_->SetAwake(true);

@@ -214,7 +214,7 @@ void Rigidbody2D::SyncFromTransform() {
   if (version == syncedVersion_) return;
   syncedVersion_ = version;
   Vec3 position = own.position();
-  float angle = own.rotation() * DEG_TO_RAD;
+  float angle = AngleFromDegrees(own.rotation(), body_->GetAngle());
   b2Vec2 current = body_->GetPosition();
   if (current.x != position.x || current.y != position.y || body_->GetAngle() != angle) {
     body_->SetTransform(b2Vec2(position.x, position.y), angle);

@@ -377,6 +377,78 @@ TEST_F(PhysicsBodies, AnInactiveObjectLeavesTheSimulation) {
   EXPECT_EQ(physics.OverlapPoint({0, 0}), nullptr);
 }
 
+TEST_F(PhysicsBodies, PuttingATransformBackWhereTheBodyIsIsNoMove) {
+  Floor();
+  Rigidbody2D& body = Body("resting", {0, 0.5f});
+  body.SetRotation(33.3f);
+  int steps = 0;
+  while (body.IsAwake() && steps++ < 500) Steps(1);
+  ASSERT_TRUE(body.IsSleeping());
+  // Game code sets the place it reads (as a sweep test that moves the object and back does).
+  Transform& transform = body.transform();
+  Vec3 place = transform.position();
+  float turn = transform.rotation();
+  transform.SetPosition(Vec3{5, 5, 0});
+  transform.SetPosition(place);
+  transform.SetRotation(turn);
+  Steps(1);
+  EXPECT_TRUE(body.IsSleeping());
+}
+
+TEST_F(PhysicsBodies, ReloadingASceneLeavesNoBodiesBehind) {
+  world.AddScene({"pile", [](World& scene) {
+                    GameObject& floor = scene.CreateObject("floor");
+                    floor.AddComponent<BoxCollider2D>(Vec2{10, 1});
+                    for (int index = 0; index < 5; ++index) {
+                      GameObject& crate = scene.CreateObject("crate");
+                      crate.transform().SetPosition(Vec2{0, 1.0f + index});
+                      crate.AddComponent<Rigidbody2D>();
+                      crate.AddComponent<CircleCollider2D>(0.3f);
+                    }
+                  }});
+  world.LoadSceneNow(0);
+  test::RunFrames(world, 30, STEP);
+  EXPECT_EQ(physics.box2d().GetBodyCount(), 6);
+  world.LoadSceneNow(0);
+  test::RunFrames(world, 30, STEP);
+  EXPECT_EQ(physics.box2d().GetBodyCount(), 6);
+  EXPECT_EQ(physics.OverlapBoxAll({0, 0}, {20, 20}, 0).size(), 6u);
+}
+
+TEST_F(PhysicsBodies, TheSameSceneRunsTheSameWay) {
+  // Two worlds built alike end bit for bit alike.
+  auto run = [](std::vector<Vec2>& places, std::vector<float>& turns) {
+    World other;
+    PhysicsWorld& otherPhysics = other.AddSystem(std::make_unique<PhysicsWorld>(other));
+    GameObject& floor = other.CreateObject("floor");
+    floor.transform().SetPosition(Vec2{0, -0.5f});
+    floor.AddComponent<BoxCollider2D>(Vec2{3, 1});
+    std::vector<Rigidbody2D*> bodies;
+    for (int index = 0; index < 12; ++index) {
+      GameObject& piece = other.CreateObject("piece");
+      piece.transform().SetPosition(Vec2{-0.6f + 0.11f * static_cast<float>(index % 6), 0.5f + 0.4f * static_cast<float>(index / 6)});
+      piece.transform().SetRotation(static_cast<float>(index * 17));
+      bodies.push_back(&piece.AddComponent<Rigidbody2D>());
+      if (index % 2) {
+        piece.AddComponent<CircleCollider2D>(0.12f);
+      } else {
+        piece.AddComponent<BoxCollider2D>(Vec2{0.25f, 0.15f});
+      }
+    }
+    for (int step = 0; step < 200; ++step) otherPhysics.PhysicsStep(STEP);
+    for (Rigidbody2D* body : bodies) {
+      places.push_back(body->position());
+      turns.push_back(body->rotation());
+    }
+  };
+  std::vector<Vec2> firstPlaces, secondPlaces;
+  std::vector<float> firstTurns, secondTurns;
+  run(firstPlaces, firstTurns);
+  run(secondPlaces, secondTurns);
+  EXPECT_EQ(firstPlaces, secondPlaces);
+  EXPECT_EQ(firstTurns, secondTurns);
+}
+
 TEST_F(PhysicsBodies, WithoutAPhysicsWorldComponentsStillWork) {
   World bare;
   GameObject& object = bare.CreateObject("bare");

@@ -221,6 +221,16 @@ TEST_F(PhysicsColliders, TheEdgeRadiusRoundsAndGrowsTheBox) {
   EXPECT_NEAR(crate.transform().position().y, 0.5f + 0.25f + 0.25f, 0.03f);
 }
 
+TEST_F(PhysicsColliders, ADisabledColliderIsOutOfTheWorld) {
+  GameObject& object = world.CreateObject("switchable");
+  BoxCollider2D& box = object.AddComponent<BoxCollider2D>(Vec2{1, 1});
+  box.SetEnabled(false);
+  EXPECT_TRUE(box.fixtures().empty());
+  EXPECT_EQ(physics.OverlapPoint({0, 0}), nullptr);
+  box.SetEnabled(true);
+  EXPECT_NE(physics.OverlapPoint({0, 0}), nullptr);
+}
+
 TEST_F(PhysicsColliders, FrictionDensityAndBouncinessReachTheFixtures) {
   GameObject& object = world.CreateObject("ball");
   Rigidbody2D& body = object.AddComponent<Rigidbody2D>();
