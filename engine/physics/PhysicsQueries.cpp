@@ -37,13 +37,17 @@ float GeometricRadius(const b2Shape& shape) {
 
 // Whether the query shape (with its geometric radius) overlaps or touches the fixture. `queryBox`
 // bounds the query shape: the fixture's tight box (the tree holds fattened ones) rules most
-// near misses out before the distance test.
+// near misses out before the distance test. The box is widened by the test's tolerance, so the
+// pre-check never refuses what the distance test would accept.
 bool Overlaps(const b2Shape& query, float queryRadius, const b2Transform& queryTransform, const b2AABB& queryBox,
               const b2Fixture& fixture) {
   const b2Shape* shape = fixture.GetShape();
   const b2Transform& transform = fixture.GetBody()->GetTransform();
+  b2AABB widened = queryBox;
+  widened.lowerBound -= b2Vec2(OVERLAP_TOLERANCE, OVERLAP_TOLERANCE);
+  widened.upperBound += b2Vec2(OVERLAP_TOLERANCE, OVERLAP_TOLERANCE);
   for (int32 child = 0; child < shape->GetChildCount(); ++child) {
-    if (!b2TestOverlap(queryBox, fixture.GetAABB(child))) continue;
+    if (!b2TestOverlap(widened, fixture.GetAABB(child))) continue;
     b2DistanceInput input;
     input.proxyA.Set(&query, 0);
     input.proxyB.Set(shape, child);

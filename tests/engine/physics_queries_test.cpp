@@ -139,6 +139,25 @@ TEST_F(PhysicsQueries, BoxOverlapSeesATurnedColliderAsItIsPlaced) {
   EXPECT_EQ(physics.OverlapBox({2.2f, 0}, {0.1f, 0.1f}, 0), nullptr);
 }
 
+TEST_F(PhysicsQueries, BoxOverlapCountsTouchingButNoGap) {
+  // The query tests the shapes as given: no collision skin around them.
+  GameObject& ball = world.CreateObject("ball");
+  ball.transform().SetPosition(Vec2{1, 0});
+  ball.AddComponent<CircleCollider2D>(0.5f);  // leftmost point x = 0.5
+  Box("box", {1, 3}, {1, 1});                 // left face x = 0.5
+  struct Case {
+    float rightEdge;
+    bool found;
+  };
+  const Case cases[] = {{0.5f, true}, {0.49f, false}, {0.499f, false}, {0.52f, true}};
+  for (const Case& test : cases) {
+    for (float y : {0.0f, 3.0f}) {
+      Vec2 center{test.rightEdge - 0.25f, y};
+      EXPECT_EQ(physics.OverlapBox(center, {0.5f, 0.5f}, 0) != nullptr, test.found) << "edge " << test.rightEdge << " y " << y;
+    }
+  }
+}
+
 TEST_F(PhysicsQueries, BoxOverlapAllListsEveryColliderOnce) {
   Box("a", {0, 0}, {1, 1}, 6);
   Box("b", {1, 0}, {1, 1}, 6);
