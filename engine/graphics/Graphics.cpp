@@ -19,6 +19,7 @@ namespace {
 
 // The window opens at the logical size, or smaller when the desktop is too small for it.
 constexpr float WINDOW_SHARE_OF_DESKTOP = 0.9f;
+constexpr Uint32 MINIMISED_FRAME_MILLISECONDS = 16;
 
 }  // namespace
 
@@ -187,6 +188,12 @@ void Graphics::Render() {
   // Headless frames are drawn only when pixels are read.
   if (options_.headless || !renderer_) return;
   DrawFrame();
+  if (paused_) {
+    // Minimised: nothing to show, and vsync no longer paces the loop.
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_Delay(MINIMISED_FRAME_MILLISECONDS);
+    return;
+  }
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -171,6 +171,14 @@ TEST_F(RenderTest, TurnedSpriteTurnsCounterClockwiseAboutItsPivot) {
   bar.flipX = true;  // mirrored about the pivot: it points left
   EXPECT_EQ(At(graphics.ReadPixels({370, 480, 1, 1}), 0, 0), BLACK);
   EXPECT_EQ(At(graphics.ReadPixels({170, 480, 1, 1}), 0, 0), RED);
+  // Turned by a third of a quarter and tinted: the tint holds on the turned path too.
+  bar.flipX = false;
+  bar.sprite.texture = SolidTexture(192, 20, WHITE);
+  bar.color = Color{0, 0, 1, 1};
+  bar.transform().SetRotation(30);
+  Vec2 alongTheBar = Vec2{270, 480} + Rotate({150, 0}, 30);
+  EXPECT_EQ(At(graphics.ReadPixels({alongTheBar.x, alongTheBar.y, 1, 1}), 0, 0), BLUE);
+  EXPECT_EQ(At(graphics.ReadPixels({370, 480, 1, 1}), 0, 0), BLACK);
 }
 
 TEST_F(RenderTest, TintAndTextureChangesShowInTheNextPicture) {

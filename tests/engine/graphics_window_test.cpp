@@ -1,0 +1,119 @@
+// The windowed path on SDL's dummy video driver: frames drawn offscreen and presented,
+// ReadPixels reading the last drawn frame, and the window events the event pump handles.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/World.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Input.h"
+#include "TestWorld.h"
+
+namespace bq {
+namespace {
+
+class PauseProbe : public ComponentOf<PauseProbe> {
+ public:
+  void OnApplicationPause(bool paused) override { calls.push_back(paused); }
+  std::vector<bool> calls;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Input first: the pump must serve it whatever the order of the systems.
+    input = &world.AddSystem(std::make_unique<Input>(world));
+    graphics = &world.AddSystem(std::make_unique<Graphics>(world, GraphicsOptions{.headless = false}));
+    if (graphics->IsHeadless()) GTEST_SKIP() << "no video driver for a window";
+    GameObject& object = world.CreateObject("Main Camera");
+    object.SetTag("MainCamera");
+    camera = &object.AddComponent<Camera>();
+  }
+  Uint32 WindowId() const { return SDL_GetWindowID(graphics->NativeWindow()); }
+  void PushWindowEvent(SDL_WindowEventID id) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = WindowId();
+    event.window.event = static_cast<Uint8>(id);
+    SDL_PushEvent(&event);
+  }
+  void PushKey(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = WindowId();
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+  }
+  std::array<int, 3> Centre() {
+    Image image = graphics->ReadPixels({270, 480, 1, 1});
+    return {image.pixels[0], image.pixels[1], image.pixels[2]};
+  }
+
+  World world;
+  Input* input = nullptr;
+  Graphics* graphics = nullptr;
+  Camera* camera = nullptr;
+};
+
+TEST_F(WindowTest, ReadPixelsGivesTheLastDrawnFrame) {
+  camera->backgroundColor = Color{1, 0, 0, 1};
+  test::RunFrames(world, 1);
+  EXPECT_EQ(Centre(), (std::array<int, 3>{255, 0, 0}));
+  camera->backgroundColor = Color{0, 0, 1, 1};
+  EXPECT_EQ(Centre(), (std::array<int, 3>{255, 0, 0}));  // not drawn yet
+  test::RunFrames(world, 1);
+  EXPECT_EQ(Centre(), (std::array<int, 3>{0, 0, 255}));
+}
+
+TEST_F(WindowTest, MinimiseAndRestorePauseTheWorldOnce) {
+  PauseProbe& probe = world.CreateObject("probe").AddComponent<PauseProbe>();
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{true}));
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(graphics->QuitRequested());
+}
+
+TEST_F(WindowTest, ClosingTheWindowRequestsQuit) {
+  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+  test::RunFrames(world, 1);
+  EXPECT_TRUE(graphics->QuitRequested());
+}
+
+TEST_F(WindowTest, PumpedEventsReachInputInTheSameFrame) {
+  PushKey(SDLK_F11);  // the window's own key
+  PushKey(SDLK_ESCAPE);
+  SDL_Event press{};
+  press.type = SDL_MOUSEBUTTONDOWN;
+  press.button.windowID = WindowId();
+  press.button.button = SDL_BUTTON_LEFT;
+  press.button.state = SDL_PRESSED;
+  // The window may be smaller than the logical screen (the desktop decides): SDL letterboxes
+  // the logical screen into it and maps window positions back, so aim at logical (100, 60 from
+  // the top) in window pixels.
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(graphics->NativeWindow(), &width, &height);
+  float scale = std::min(width / 540.0f, height / 960.0f);
+  press.button.x = static_cast<int>(std::lround((width - 540 * scale) / 2 + 100 * scale));
+  press.button.y = static_cast<int>(std::lround((height - 960 * scale) / 2 + 60 * scale));
+  SDL_PushEvent(&press);
+  test::RunFrames(world, 1);
+  EXPECT_TRUE(input->WasKeyPressed(SDLK_ESCAPE));
+  EXPECT_FALSE(input->WasKeyPressed(SDLK_F11));
+  ASSERT_EQ(input->touchCount(), 1);
+  EXPECT_EQ(input->GetTouch(0).phase, TouchPhase::Began);
+  EXPECT_NEAR(input->GetTouch(0).position.x, 100, 2.0);
+  EXPECT_NEAR(input->GetTouch(0).position.y, 900, 2.0);
+}
+
+}  // namespace
+}  // namespace bq
