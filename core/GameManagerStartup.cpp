@@ -99,7 +99,7 @@ Routine GameManager::RequestRatingOnAndroid() {
   Log::Info("Request Review--");
   reviewManager = std::make_shared<ReviewManager>(world());
   auto requestFlowOperation = reviewManager->RequestReviewFlow();
-  co_await WaitUntil{[requestFlowOperation] { return requestFlowOperation->IsDone(); }};
+  co_await WaitUntil{[&requestFlowOperation] { return requestFlowOperation->IsDone(); }};
   if (requestFlowOperation->Error() != ReviewErrorCode::NoError) {
     Log::Info(std::string("Error ") + ToString(requestFlowOperation->Error()));
     co_return;

@@ -150,8 +150,8 @@ std::shared_ptr<ReviewOperation<ReviewInfo>> ReviewManager::RequestReviewFlow() 
   ReviewErrorCode failure = InjectedFailure("review.failRequest", ReviewErrorCode::ServiceUnavailable);
   ReviewInfo info{nextInfoId_++};
   if (failure == ReviewErrorCode::NoError) unusedInfos_.insert(info.id);
-  // Like a store's service, the answer comes later, never inside the call.
-  world_.RunAfter(0, [operation, failure, info] {
+  // Like a store's service, the answer comes a little later, never inside the call.
+  world_.RunAfter(REQUEST_ANSWER_MS, [operation, failure, info] {
     if (failure != ReviewErrorCode::NoError) {
       operation->Complete(failure);
     } else {

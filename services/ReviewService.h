@@ -2,7 +2,7 @@
 // The store's in-app review service, as the game uses it for the rating request on the third start.
 // A stand-in of our own: an in-game rating dialog.
 //
-//   [x] ReviewManager::RequestReviewFlow: asynchronous; completes on a later frame with a ReviewInfo,
+//   [x] ReviewManager::RequestReviewFlow: asynchronous; completes 250 ms later with a ReviewInfo,
 //       or with an error code ("review.failRequest" = a code name, or "true" for ServiceUnavailable)
 //   [x] ReviewManager::LaunchReviewFlow(info): shows a dialog over the game ("Enjoying Binquake?",
 //       five stars and "Not now"; operations "ReviewRate1".."ReviewRate5" and "ReviewNotNow") and
@@ -72,6 +72,8 @@ struct ReviewFlowResult {
 class ReviewManager {
  public:
   static constexpr int DIALOG_SORTING_ORDER = 900;
+  // A request is answered this long after it was made (unscaled milliseconds).
+  static constexpr int REQUEST_ANSWER_MS = 250;
 
   explicit ReviewManager(World& world);
 
