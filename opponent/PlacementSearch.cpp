@@ -1,22 +1,24 @@
 // The placement search, in its plain form (the definition) and in the game's fast form.
 //
-// The fast form settles most candidates without the exact box test, and only where the answer
-// cannot differ:
-//   - shapes are collected once per grid row from the broad phase (every shape whose broad-phase
-//     box meets the band the row's boxes can reach, at any angle), and per candidate only those
-//     whose broad-phase box meets the candidate's reach are kept: a superset of what any of the
-//     candidate's 37 world queries can find;
+// The fast form decides every candidate and angle as the world query would, but settles most of
+// them without the exact test, and only where the answer cannot differ:
+//   - shapes are collected from the broad phase once for a band of rows, kept per row when their
+//     broad-phase box meets the band the row's boxes can reach at any angle, and per candidate
+//     when it meets the candidate's reach: a superset of what any of the candidate's 37 world
+//     queries can find;
 //   - a shape that comes within the box's inscribed circle (less a margin) overlaps the box at
 //     every angle, so the candidate is blocked without testing its angles;
-//   - a shape farther than the box's circumscribed circle (and a margin) can meet the box at no
+//   - a shape farther than the box's circumscribed circle (plus a margin) can meet the box at no
 //     angle, so it is left out;
-//   - what remains is tested angle by angle with the world query's own per-shape test, the shape
-//     that blocked the last angle first.
+//   - what remains is looked at angle by angle, the shape that blocked the last angle first: a
+//     quick separating-axis or circle test settles clear overlaps and clear gaps, and only
+//     shapes within a margin of touching the box get the world query's own exact test.
 // The margins (1 mm) are far above float rounding and far below anything the grid resolves, so
 // the two forms agree on every candidate, not just on the winner.
 #include "opponent/PlacementSearch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@
 
 #include "opponent/PieceQueries.h"
 #include "opponent/PlacementGrid.h"
+#include "opponent/QuickBoxContact.h"
 #include "opponent/ShapeDistance.h"
 
 namespace bq {
@@ -34,6 +37,8 @@ constexpr int ANGLE_COUNT = static_cast<int>(LAST_ANGLE_DEGREES / ANGLE_STEP_DEG
 constexpr float MARGIN = 1e-3f;
 // Slack on the reach of a candidate's boxes, for the rounding of the query box's AABB.
 constexpr float REACH_PAD = 0.01f;
+// One broad query collects the shapes for the rows of a band this much taller than one row's.
+constexpr float CHUNK_HEIGHT = 1.6f;
 
 float AngleAt(int angleIndex) { return static_cast<float>(angleIndex) * ANGLE_STEP_DEGREES; }
 
@@ -48,6 +53,17 @@ b2AABB Around(b2Vec2 center, float halfWidth, float halfHeight) {
   box.upperBound = {center.x + halfWidth, center.y + halfHeight};
   return box;
 }
+
+// A collected shape: what the exact test needs, and its world-space outline for the quick ones.
+struct SearchShape {
+  NearShape exact;
+  ShapeOutline outline;
+};
+
+struct AngleAxes {
+  b2Vec2 axisX;
+  b2Vec2 axisY;
+};
 
 }  // namespace
 
@@ -73,25 +89,41 @@ Placement FindPlacementReference(World& world, const PlacementRequest& request) 
 }
 
 Placement FindPlacement(World& world, const PlacementRequest& request) {
-  Placement result;
-  PlacementGrid grid(request.xRange, request.yRange);
   Vec2 size = request.halfExtents * 2.0f;
-  float halfX = std::abs(request.halfExtents.x);
-  float halfY = std::abs(request.halfExtents.y);
+  float halfX = size.x * 0.5f;
+  float halfY = size.y * 0.5f;
   float inscribed = std::min(halfX, halfY);
   float circumscribed = std::sqrt(halfX * halfX + halfY * halfY);
   // No box of a candidate, at any angle, reaches beyond this (its AABB included).
   float reach = circumscribed + REACH_PAD;
-  float farthest = circumscribed + MARGIN;
-  if (!MakeQueryBox({0, 0}, size, 0).valid) {
-    // A box with no area finds nothing: the first candidate is free at once, as for the world query.
-    return FindPlacementReference(world, request);
+
+  // A box with no area finds nothing in the world query, so the first candidate is free at once;
+  // and the whole method rests on every query box lying within the reach. Otherwise (never for a
+  // sane box) the plain search decides.
+  std::array<AngleAxes, ANGLE_COUNT> axes;
+  for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
+    QueryBox box = MakeQueryBox({0, 0}, size, AngleAt(angleIndex));
+    if (!box.valid || !Contains(Around({0, 0}, reach - MARGIN, reach - MARGIN), box.aabb)) {
+      return FindPlacementReference(world, request);
+    }
+    float radians = AngleAt(angleIndex) * DEG_TO_RAD;
+    axes[static_cast<std::size_t>(angleIndex)] = {{std::cos(radians), std::sin(radians)},
+                                                  {-std::sin(radians), std::cos(radians)}};
   }
 
-  std::vector<NearShape> rowShapes;
-  std::vector<NearShape> near;
+  Placement result;
+  PlacementGrid grid(request.xRange, request.yRange);
+  float bandLeft = std::min(-request.xRange, request.xRange) - reach;
+  float bandRight = std::max(-request.xRange, request.xRange) + PlacementGrid::STEP + reach;
+
+  std::vector<NearShape> collected;
+  std::vector<SearchShape> chunkShapes;  // every shape the boxes of the chunk's rows can reach
+  b2AABB chunk;
+  bool haveChunk = false;
+  std::vector<const SearchShape*> rowShapes;
   float rowY = 0;
   bool haveRow = false;
+  std::vector<const SearchShape*> near;  // the row's shapes this candidate's boxes may meet
 
   for (int candidate = 0; candidate < request.maxCandidates; ++candidate) {
     Vec2 point{grid.x(), grid.y()};
@@ -101,12 +133,25 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
     b2Vec2 at{point.x, point.y};
 
     if (!haveRow || point.y != rowY) {
-      // One broad query for the whole row: the band every box of the row can reach.
-      rowShapes.clear();
       b2AABB band;
-      band.lowerBound = {std::min(-request.xRange, request.xRange) - reach, point.y - reach};
-      band.upperBound = {std::max(-request.xRange, request.xRange) + PlacementGrid::STEP + reach, point.y + reach};
-      CollectNearShapes(world, band, request.layerMask, rowShapes);
+      band.lowerBound = {bandLeft, point.y - reach};
+      band.upperBound = {bandRight, point.y + reach};
+      if (!haveChunk || !Contains(chunk, band)) {
+        chunk = band;
+        chunk.upperBound.y = band.upperBound.y + CHUNK_HEIGHT;
+        collected.clear();
+        CollectNearShapes(world, chunk, request.layerMask, collected);
+        chunkShapes.clear();
+        for (const NearShape& shape : collected) {
+          chunkShapes.push_back({shape, MakeOutline(*shape.shape, shape.childIndex, shape.transform)});
+        }
+        haveChunk = true;
+      }
+      // The row keeps what the world's broad phase would give for its band.
+      rowShapes.clear();
+      for (const SearchShape& shape : chunkShapes) {
+        if (b2TestOverlap(band, shape.exact.broadAabb)) rowShapes.push_back(&shape);
+      }
       rowY = point.y;
       haveRow = true;
     }
@@ -115,18 +160,20 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
     near.clear();
     bool blockedAtEveryAngle = false;
     for (std::size_t index = 0; index < rowShapes.size(); ++index) {
-      const NearShape& shape = rowShapes[index];
+      const NearShape& shape = rowShapes[index]->exact;
       if (!b2TestOverlap(reachBox, shape.broadAabb)) continue;
-      float distance =
-          DistanceToShapeCore(at, *shape.shape, shape.childIndex, shape.transform) - shape.geometricRadius;
-      if (distance < inscribed - MARGIN) {
+      // In core distances: within the inscribed circle (less a margin) the shape meets the box at
+      // every angle; beyond the circumscribed circle (plus a margin) at none.
+      ShapeReach where = ClassifyShapeCore(at, *shape.shape, shape.childIndex, shape.transform,
+                                           inscribed - MARGIN + shape.geometricRadius,
+                                           circumscribed + MARGIN + shape.geometricRadius);
+      if (where == ShapeReach::Within) {
         blockedAtEveryAngle = true;
         // The next candidate is most likely blocked by the same shape: look at it first.
         if (index != 0) std::swap(rowShapes[index], rowShapes[0]);
         break;
       }
-      if (distance > farthest) continue;
-      near.push_back(shape);
+      if (where == ShapeReach::Between) near.push_back(rowShapes[index]);
     }
     if (blockedAtEveryAngle) {
       grid.Advance();
@@ -134,24 +181,29 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
     }
 
     for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
-      float angle = AngleAt(angleIndex);
+      const AngleAxes& turned = axes[static_cast<std::size_t>(angleIndex)];
+      OrientedBox quick{at, turned.axisX, turned.axisY, halfX, halfY};
       bool blocked = false;
-      QueryBox box = MakeQueryBox(point, size, angle);
-      if (!Contains(reachBox, box.aabb)) {
-        // Cannot happen with a sane box; should it, ask the world rather than guess.
-        blocked = AnyColliderInBox(world, point, size, angle, request.layerMask);
-      } else {
-        for (std::size_t index = 0; index < near.size(); ++index) {
-          if (Overlaps(box, near[index])) {
-            blocked = true;
-            if (index != 0) std::swap(near[index], near[0]);
-            break;
+      bool haveExactBox = false;
+      QueryBox exactBox;
+      for (std::size_t index = 0; index < near.size() && !blocked; ++index) {
+        const SearchShape& shape = *near[index];
+        BoxContact contact = QuickBoxContact(quick, shape.outline, shape.exact.geometricRadius, MARGIN);
+        if (contact == BoxContact::Unsure) {
+          if (!haveExactBox) {
+            exactBox = MakeQueryBox(point, size, AngleAt(angleIndex));
+            haveExactBox = true;
           }
+          contact = Overlaps(exactBox, shape.exact) ? BoxContact::Overlap : BoxContact::Apart;
+        }
+        if (contact == BoxContact::Overlap) {
+          blocked = true;
+          if (index != 0) std::swap(near[index], near[0]);
         }
       }
       if (!blocked) {
         result.found = true;
-        result.angle = angle;
+        result.angle = AngleAt(angleIndex);
         return result;
       }
     }

@@ -32,13 +32,15 @@ class OpponentWorld {
   }
 
   // A static box collider (no body) at `center`, turned by `angle` degrees.
-  GameObject& AddBox(Vec2 center, Vec2 size, float angle = 0, int layer = PIECES_LAYER, bool trigger = false) {
+  GameObject& AddBox(Vec2 center, Vec2 size, float angle = 0, int layer = PIECES_LAYER, bool trigger = false,
+                     float edgeRadius = 0) {
     GameObject& object = world.CreateObject("box");
     object.SetLayer(layer);
     object.transform().SetPosition({center.x, center.y, 0});
     object.transform().SetRotation(angle);
     auto& collider = object.AddComponent<BoxCollider2D>(size);
     if (trigger) collider.SetTrigger(true);
+    if (edgeRadius > 0) collider.SetEdgeRadius(edgeRadius);
     return object;
   }
 
@@ -92,8 +94,8 @@ class OpponentWorld {
   PhysicsWorld* physics = nullptr;
 };
 
-// A random pile: boxes, circles and convex polygons over the bin and above it, mostly on the
-// pieces' layer, a few on other layers and a few triggers (queries see triggers too).
+// A random pile: boxes (some rounded), circles and convex polygons over the bin and above it,
+// mostly on the pieces' layer, a few on other layers and a few triggers (queries see triggers too).
 inline void AddRandomPile(OpponentWorld& scene, std::mt19937& random, int count, float top) {
   std::uniform_real_distribution<float> x(-1.2f, 1.2f);
   std::uniform_real_distribution<float> y(-1.6f, top);
@@ -105,7 +107,9 @@ inline void AddRandomPile(OpponentWorld& scene, std::mt19937& random, int count,
     int what = kind(random);
     int layer = what == 9 ? 0 : (what == 8 ? 7 : PIECES_LAYER);
     if (what <= 3 || what >= 8) {
-      scene.AddBox(at, {extent(random) * 2, extent(random) * 2}, angle(random), layer, what == 3);
+      // Some boxes have rounded corners (a radius that counts as their surface).
+      float rounding = what == 2 ? extent(random) * 0.3f : 0.0f;
+      scene.AddBox(at, {extent(random) * 2, extent(random) * 2}, angle(random), layer, what == 3, rounding);
     } else if (what <= 5) {
       scene.AddCircle(at, extent(random), layer);
     } else {

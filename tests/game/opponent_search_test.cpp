@@ -144,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {-0.85f, -1.24f},
                  0,
                  1},
+        // A rounded box off the query box's corner: 0.025 apart along each axis, but 0.035 apart
+        // corner to corner, more than its rounding of 0.03, so it does not block.
+        PileCase{"RoundedCornerNearMissIsFree",
+                 {0.2f, 0.1f},
+                 [](OpponentWorld& scene) {
+                   scene.AddBox({-0.85f + 0.265f, -1.24f + 0.165f}, {0.08f, 0.08f}, 0, 6, false, 0.03f);
+                 },
+                 {-0.85f, -1.24f},
+                 0,
+                 1},
         PileCase{"TriggerOnPiecesLayerBlocks",
                  {0.05f, 0.05f},
                  [](OpponentWorld& scene) { scene.AddBox({-0.85f, -1.24f}, {0.08f, 0.08f}, 0, 6, true); },
@@ -212,6 +222,8 @@ TEST(PlacementSearch, TouchingEdgesAreDecidedAlikeByBothSearches) {
       if (side == 2) at.y += half.y + size.y * 0.5f + gap;
       if (side == 3) at.y -= half.y + size.y * 0.5f + gap;
       scene.AddBox(at, size);
+      // A rounded box whose rounding just meets the query box's top right corner region.
+      scene.AddBox({first.x + half.x + 0.06f + gap, first.y - half.y - 0.06f - gap}, {0.08f, 0.08f}, 0, 6, false, 0.02f);
       // A circle touching the box's corner region too.
       scene.AddCircle({first.x + half.x + 0.05f + gap, first.y + half.y + 0.05f + gap}, 0.05f);
       std::string where = "gap " + std::to_string(gap) + " side " + std::to_string(side);
