@@ -121,6 +121,13 @@ void InputField::UpdateVisual() {
   Selectable::UpdateVisual();
   if (Text* shown = textComponent.Get()) {
     if (shown->text() != text_) shown->SetText(text_);
+    shown->clipToRect = true;
+    // A text wider than the field shows its end, where the caret is.
+    if (!startAlignment_) startAlignment_ = shown->look.alignment;
+    RectTransform* rect = shown->rectTransform();
+    bool overflowing = rect != nullptr && shown->sprite().BlockRect().width > rect->ScreenRect().width + 0.5f;
+    int vertical = VerticalIndex(*startAlignment_);
+    shown->look.alignment = overflowing ? static_cast<TextAnchor>(vertical * 3 + 2) : *startAlignment_;
   }
   if (Text* hint = placeholder.Get()) hint->SetStateTint({1, 1, 1, text_.empty() ? 1.0f : 0.0f});
 }

@@ -12,6 +12,7 @@
 // `textComponent` shows the text, `placeholder` shows while the text is empty; the field draws
 // its caret and selection over them.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ class InputField : public SelectableOf<InputField>, public UiOverlay {
   std::string text_;
   bool focused_ = false;
   bool allSelected_ = false;
+  std::optional<TextAnchor> startAlignment_;  // the text's own alignment, kept while overflowing
   double focusTime_ = 0;
   std::vector<std::function<void(const std::string&)>> valueListeners_;
   std::vector<std::function<void(const std::string&)>> endEditListeners_;

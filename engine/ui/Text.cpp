@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 
 #include "engine/GameObject.h"
+#include "engine/graphics/Painter.h"
 #include "engine/ui/RectTransform.h"
 
 namespace bq {
@@ -13,7 +14,10 @@ float Text::UnitScale() const {
 void Text::Draw(const UiDrawContext& context) {
   RectTransform* rect = rectTransform();
   if (rect == nullptr) return;
-  sprite_.Draw(context.painter, text_, look, rect->ScreenRect(), UnitScale(), context.textDensity, DrawColor());
+  Rect screen = rect->ScreenRect();
+  if (clipToRect) context.painter.SetClip(screen);
+  sprite_.Draw(context.painter, text_, look, screen, UnitScale(), context.textDensity, DrawColor());
+  if (clipToRect) context.painter.SetClip(std::nullopt);
 }
 
 void Text::Prepare(float textDensity) {

@@ -18,6 +18,8 @@ class Text : public GraphicOf<Text> {
   explicit Text(std::string initialText) : text_(std::move(initialText)) { raycastTarget = false; }
 
   TextLook look;
+  // Clips the glyphs to the object's rectangle (text fields, whose text may outgrow them).
+  bool clipToRect = false;
 
   const std::string& text() const { return text_; }
   void SetText(std::string value) { text_ = std::move(value); }

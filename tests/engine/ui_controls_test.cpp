@@ -7,6 +7,7 @@
 
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
+#include "engine/graphics/Painter.h"
 #include "engine/ui/Ui.h"
 
 namespace bq {
@@ -306,6 +307,29 @@ TEST_F(UiField, FocusReplacesTheWholeTextOnTheFirstKey) {
   Tap({150, 430});
   Key(TextEventType::Backspace);
   EXPECT_EQ("", field->text());
+}
+
+TEST_F(UiField, TextWiderThanTheFieldShowsItsEndAndStaysInside) {
+  struct ClipPainter : Painter {
+    std::vector<std::optional<Rect>> clips;
+    void DrawTexture(const Texture&, Rect, Rect, float, Vec2, Color, bool) override {}
+    void DrawNineSlice(const Texture&, NineSlice, Rect, Color) override {}
+    void FillRect(Rect, Color) override {}
+    void FillRoundedRect(Rect, float, Color) override {}
+    void DrawLine(Vec2, Vec2, Color) override {}
+    void SetClip(std::optional<Rect> clip) override { clips.push_back(clip); }
+  } painter;
+  field->SetText("A nickname far too long to fit into this field at all");
+  ui.Draw(painter);
+  ui.Draw(painter);  // the second frame knows the width of the first
+  EXPECT_EQ(TextAnchor::MiddleRight, field->textComponent->look.alignment);
+  ASSERT_GE(painter.clips.size(), 2u);
+  EXPECT_EQ(field->textComponent->rectTransform()->ScreenRect(), painter.clips[0].value());
+  EXPECT_FALSE(painter.clips[1].has_value());
+  field->SetText("Ann");
+  ui.Draw(painter);
+  ui.Draw(painter);
+  EXPECT_EQ(TextAnchor::MiddleLeft, field->textComponent->look.alignment);
 }
 
 TEST_F(UiField, NonInteractableFieldTakesNoFocus) {
