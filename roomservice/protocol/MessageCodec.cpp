@@ -1,6 +1,7 @@
 #include "roomservice/protocol/MessageCodec.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <set>
@@ -42,7 +43,7 @@ template <class R> std::uint32_t FieldCount(R& record) {
 
 class Writer {
 public:
-    explicit Writer(ByteSink& sink) : packer(sink) {}
+    explicit Writer(ByteSink& sink) : sink(sink), packer(sink) {}
 
     void Field(bool& value) { packer.pack(value); }
     void Field(std::uint8_t& value) { packer.pack_uint8(value); }
@@ -50,7 +51,7 @@ public:
     void Field(std::uint32_t& value) { packer.pack_uint32(value); }
     void Field(std::int16_t& value) { packer.pack_int16(value); }
     void Field(std::int32_t& value) { packer.pack_int32(value); }
-    void Field(float& value) { packer.pack_float(value); }
+    void Field(float& value) { WriteFloat32(value); }
     template <class E> void Enum(E& value, E, E) { packer.pack_uint8(static_cast<std::uint8_t>(value)); }
     void Text(std::string& text, std::size_t) { packer.pack(text); }
     void Any(Value& value) { WriteValue(value); }
@@ -82,7 +83,7 @@ private:
             case Value::Type::Nil: packer.pack_nil(); break;
             case Value::Type::Bool: packer.pack(value.AsBool()); break;
             case Value::Type::Int: packer.pack_int64(value.AsInt()); break;
-            case Value::Type::Float: packer.pack_double(value.AsFloat()); break;
+            case Value::Type::Float: WriteFloat64(value.AsFloat()); break;
             case Value::Type::String: packer.pack(value.AsString()); break;
             case Value::Type::Array:
                 packer.pack_array(static_cast<std::uint32_t>(value.AsArray().size()));
@@ -91,6 +92,24 @@ private:
         }
     }
 
+    // msgpack-cxx writes whole-numbered floats as integers, which would turn a float value
+    // into an int on the receiver; floats are written as msgpack floats here instead.
+    void WriteFloat32(float value) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        const char bytes[5] = {static_cast<char>(0xca), static_cast<char>(bits >> 24), static_cast<char>(bits >> 16),
+                               static_cast<char>(bits >> 8), static_cast<char>(bits)};
+        sink.write(bytes, sizeof(bytes));
+    }
+    void WriteFloat64(double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        char bytes[9] = {static_cast<char>(0xcb)};
+        for (int index = 0; index < 8; ++index) bytes[1 + index] = static_cast<char>(bits >> (56 - 8 * index));
+        sink.write(bytes, sizeof(bytes));
+    }
+
+    ByteSink& sink;
     msgpack::packer<ByteSink> packer;
 };
 

@@ -75,6 +75,18 @@ TEST(MessageCodec, EveryMessageRoundTrips) {
     }
 }
 
+// Found by the fuzz target: whole-numbered floats must stay floats on the wire.
+TEST(MessageCodec, ValueTypesSurviveTheRoundTrip) {
+    for (const Value& value : {Value(2.0), Value(-1.0), Value(0.0), Value(3), Value(-3), Value(1.5), Value(true),
+                               Value("2"), Value(), Value(ValueArray{Value(4.0)})}) {
+        DecodeResult decoded = Decode(Encode(RaiseEvent{1, Receivers::Others, value}));
+        ASSERT_TRUE(decoded.ok);
+        const Value& back = std::get<RaiseEvent>(decoded.message).payload;
+        EXPECT_EQ(back.GetType(), value.GetType()) << ToDebugString(value);
+        EXPECT_EQ(back, value) << ToDebugString(value);
+    }
+}
+
 TEST(MessageCodec, EveryProperPrefixOfEveryMessageIsRefused) {
     for (const Message& message : EveryMessage()) {
         const std::vector<std::uint8_t> bytes = Encode(message);
@@ -187,7 +199,10 @@ TEST(MessageCodec, SurvivesRandomAndCorruptedInput) {
         DecodeResult decoded = Decode(bytes);
         if (decoded.ok) {
             ++accepted;
-            EXPECT_TRUE(Decode(Encode(decoded.message)).ok);
+            const std::vector<std::uint8_t> encoded = Encode(decoded.message);
+            DecodeResult again = Decode(encoded);
+            ASSERT_TRUE(again.ok) << again.error;
+            EXPECT_EQ(Encode(again.message), encoded);
         } else {
             EXPECT_FALSE(decoded.error.empty());
         }
