@@ -52,7 +52,7 @@ class PieceHelpersTest : public PiecesTest {
   }
 };
 
-TEST_F(PieceHelpersTest, RigidCalmerStopsABodyInAFrameWithoutMovement) {
+TEST_F(PieceHelpersTest, RigidCalmerStopsABodyThatPhysicsDidNotMove) {
   GameObject& object = CalmedBody({0, 0});
   Rigidbody2D& body = BodyOf(object);
   Frames(1);
@@ -62,13 +62,16 @@ TEST_F(PieceHelpersTest, RigidCalmerStopsABodyInAFrameWithoutMovement) {
   Frames(1);
   EXPECT_GT(PositionOf(object).x, 0.01f);
   EXPECT_NEAR(body.velocity().x, 1.0f, EPS);
-  EXPECT_NEAR(body.angularVelocity(), 90.0f, EPS);
-  // A short frame runs no physics step: the position is unchanged, so the motion is stopped.
+  EXPECT_GT(body.angularVelocity(), 80.0f);  // less a little angular damping
+  // A short frame runs no physics step: nothing could move, and the motion is left alone.
   Frames(1, 0.005f);
-  EXPECT_NEAR(body.velocity().x, 0.0f, EPS);
-  EXPECT_NEAR(body.velocity().y, 0.0f, EPS);
-  EXPECT_NEAR(body.angularVelocity(), 0.0f, EPS);
-  // And it stays where it is.
+  EXPECT_NEAR(body.velocity().x, 1.0f, EPS);
+  // A creeping body that a step leaves in place (within 1e-5) is stopped.
+  body.SetVelocity({1e-5f, 0});
+  body.SetAngularVelocity(0);
+  Frames(1);
+  EXPECT_NEAR(body.velocity().x, 0.0f, 1e-9);
+  EXPECT_NEAR(body.velocity().y, 0.0f, 1e-9);
   float x = PositionOf(object).x;
   Frames(5);
   EXPECT_NEAR(PositionOf(object).x, x, EPS);
@@ -81,6 +84,15 @@ TEST_F(PieceHelpersTest, RigidCalmerLeavesAFallingBodyAlone) {
   Frames(10);
   EXPECT_LT(body.velocity().y, -1.0f);
   EXPECT_EQ(object.GetComponent<RigidCalmer>()->savePos, object.transform().position());
+}
+
+TEST_F(PieceHelpersTest, RigidCalmerDoesNotBrakeAFallAtAFrameRateAboveThePhysicsRate) {
+  GameObject& object = CalmedBody({0, 0});
+  Rigidbody2D& body = BodyOf(object);
+  body.SetGravityScale(1);
+  // 60 frames of 1/60 s hold 50 physics steps; ten frames run none.
+  Frames(60, 1.0f / 60.0f);
+  EXPECT_LT(body.velocity().y, -9.0f) << "a second of free fall at full speed";
 }
 
 TEST_F(PieceHelpersTest, SelfDestroyerRemovesObjectsBelowMinusFifteen) {
