@@ -106,11 +106,11 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   GameObject& home = Screen(world, "homeScreen", root, true);
   GameObject& logo = ui::Node(world, "Logo", home.transform(), {0.5f, 1}, {470, 138}, {0, -120});
   ui::Picture(logo, "logo");
-  ui::MakeButton(world, "BtnOnePlayer", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 250}, ButtonStyle::Primary,
+  ui::MakeButton(world, "BtnOnePlayer", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 300}, ButtonStyle::Primary,
                  "HOME_ONE_PLAYER", &match, "PrepareGame1PlayerMode");
-  ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 160}, ButtonStyle::Primary,
+  ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 212}, ButtonStyle::Primary,
                  "HOME_TWO_PLAYERS", &match, "PrepareGame2PlayerMode");
-  ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 70}, ButtonStyle::Secondary,
+  ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 124}, ButtonStyle::Secondary,
                  "HOME_ONLINE", &match, "PlayOnline");
 
   // Play: the HUD with both name plates.

@@ -104,7 +104,10 @@ GameObject& Canvas(World& world, const std::string& name, int sortingOrder) {
 
 GameObject& Node(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 size, Vec2 position) {
   GameObject& object = world.CreateObject(name, &parent);
-  RectOf(object).Place(anchor, size, position);
+  RectTransform& rect = RectOf(object);
+  rect.Place(anchor, size, position);
+  // Screens are laid out by centres: `position` is where the centre goes.
+  rect.pivot = {0.5f, 0.5f};
   return object;
 }
 

@@ -37,8 +37,8 @@ Color OverlayColor();
 constexpr const char* TABLE = "UI";
 
 GameObject& Canvas(World& world, const std::string& name, int sortingOrder);
-// A plain object with a rect transform under `parent`, placed at `anchor` (0..1 of the parent)
-// with `size` and an offset `position`.
+// A plain object with a rect transform under `parent`: its centre at `anchor` (0..1 of the
+// parent) moved by `position`, with `size`.
 GameObject& Node(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 size, Vec2 position = {});
 // The same, stretched over the parent with margins.
 GameObject& Stretched(World& world, const std::string& name, Transform& parent, float margin = 0);
