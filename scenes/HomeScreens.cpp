@@ -104,13 +104,13 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // Home.
   GameObject& home = Screen(world, "homeScreen", root, true);
-  GameObject& logo = ui::Node(world, "Logo", home.transform(), {0.5f, 1}, {470, 138}, {0, -120});
+  GameObject& logo = ui::Node(world, "Logo", home.transform(), {0.5f, 1}, {470, 138}, {0, -100});
   ui::Picture(logo, "logo");
-  ui::MakeButton(world, "BtnOnePlayer", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 300}, ButtonStyle::Primary,
+  ui::MakeButton(world, "BtnOnePlayer", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 270}, ButtonStyle::Primary,
                  "HOME_ONE_PLAYER", &match, "PrepareGame1PlayerMode");
-  ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 212}, ButtonStyle::Primary,
+  ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 186}, ButtonStyle::Primary,
                  "HOME_TWO_PLAYERS", &match, "PrepareGame2PlayerMode");
-  ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 124}, ButtonStyle::Secondary,
+  ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 102}, ButtonStyle::Secondary,
                  "HOME_ONLINE", &match, "PlayOnline");
 
   // Play: the HUD with both name plates.
