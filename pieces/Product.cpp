@@ -41,6 +41,14 @@ void Product::Start() {
   if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->whoosh, true, 1.0f);
 }
 
+void Product::RemapReferences(const CloneMap& map) {
+  spriteRenderer = map.Map(spriteRenderer);
+  mrigidbody = map.Map(mrigidbody);
+  background = map.Map(background);
+  objectBounder = map.Map(objectBounder);
+  RewardText = map.Map(RewardText);
+}
+
 void Product::OnTouched() {
   if (hasUntouched) return;
   if (Rigidbody2D* body = mrigidbody.Get()) body->SetKinematic(false);

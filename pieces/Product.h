@@ -56,6 +56,8 @@ class Product : public Component {
   void OnAIUntouche();
   void SetRigigdbodyValues();
 
+  // Engine hooks. The virtual ones a networked piece replaces: the set-up (Start), the trigger
+  // enter and exit handlers, and ProductCollide (the first contact's work).
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
@@ -63,6 +65,8 @@ class Product : public Component {
   void OnTriggerEnter2D(Collider2D& other) override;
   void OnTriggerExit2D(Collider2D& other) override;
   virtual void ProductCollide();
+  // A clone's references into its own tree (its sprite and body) point at its own parts.
+  void RemapReferences(const CloneMap& map) override;
 
  private:
   // Touch tracking of one frame (the touches in the engine's order).

@@ -30,8 +30,8 @@ const std::vector<Touch>& CurrentTouches(World& world) {
   return input ? input->touches() : none;
 }
 
-// Below the lower bound gives the lower bound, else at most the upper bound: when the bounds
-// cross (a piece larger than the bounds box) the lower bound wins.
+// Below the lower bound gives the lower bound, else at most the upper bound. When the bounds
+// cross (a piece larger than the bounds box), a value below the lower bound keeps the lower one.
 float ClampLowerFirst(float value, float lower, float upper) { return value < lower ? lower : std::min(value, upper); }
 
 // The drag's diagnostic line, written every physics step while a piece is dragged: formatted into

@@ -10,12 +10,6 @@
 
 namespace bq {
 
-RewardText::RewardText(const RewardText& other)
-    : ComponentOf<RewardText>(other),
-      rewardTexts(other.rewardTexts),
-      displaySeconds(other.displaySeconds),
-      riseUnits(other.riseUnits) {}
-
 void RewardText::Start() {
   if (!text) text = Ref<Text>(gameObject().GetComponentInChildren<Text>());
   if (Text* label = text.Get(); label && !rewardTexts.empty()) {
@@ -24,6 +18,8 @@ void RewardText::Start() {
   }
   StartCoroutine(FloatUpAndFade());
 }
+
+void RewardText::RemapReferences(const CloneMap& map) { text = map.Map(text); }
 
 void RewardText::DestroyThis() { world().Destroy(gameObject()); }
 

@@ -19,17 +19,14 @@ class Text;
 
 class RewardText : public ComponentOf<RewardText> {
  public:
-  RewardText() = default;
-  // A clone must not write to the original's label: it starts without one and takes the label
-  // of its own object or children at start.
-  RewardText(const RewardText& other);
-
-  Ref<Text> text;                        // the label, set with the template
+  Ref<Text> text;                        // the label, set with the template (else found in the children at start)
   std::vector<std::string> rewardTexts;  // set with the template; one of them is shown
   float displaySeconds = 1.0f;           // scaled seconds from start to DestroyThis
   float riseUnits = 0.6f;                // world units the text floats up while shown
 
   void Start() override;
+  // A clone writes its own label, not the template's.
+  void RemapReferences(const CloneMap& map) override;
   // Destroys the text's own scene object.
   void DestroyThis();
 

@@ -29,10 +29,11 @@ class PieceContactTest : public PiecesTest {
     reward.displaySeconds = 100;  // stays for the whole test
   }
 
-  // A released piece above the ground, falling.
+  // A piece let go by the computer after its set-up frame, falling from `position`.
   GameObject& DroppedPiece(Vec2 position, std::string name = "Piece") {
     GameObject& piece = MakePiece({.position = position}, std::move(name));
     ProductOf(piece).RewardText = Ref<GameObject>(rewardTemplate);
+    Frames(1);
     ProductOf(piece).OnAIUntouche();
     return piece;
   }
@@ -133,10 +134,14 @@ TEST_F(PieceContactTest, APieceFallingStraightIntoTheLossZoneEndsTheGameWithoutA
 
 TEST_F(PieceContactTest, TwoPiecesEnteringTheLossZoneInOneStepEndTheGameOnce) {
   MakeBox("DeathZone", {0, -3}, {6, 1}, true);
-  GameObject& first = DroppedPiece({-1, 0}, "First");
-  GameObject& second = DroppedPiece({1, 0}, "Second");
+  GameObject& first = MakePiece({.position = {-1, 0}}, "First");
+  GameObject& second = MakePiece({.position = {1, 0}}, "Second");
   auto& firstCounter = first.AddComponent<TriggerCounter>();
   auto& secondCounter = second.AddComponent<TriggerCounter>();
+  // Let go together: they fall side by side and reach the zone in the same step.
+  Frames(1);
+  ProductOf(first).OnAIUntouche();
+  ProductOf(second).OnAIUntouche();
   ASSERT_TRUE(RunUntil([&] { return manager->gameState == GameState::Lost; }, 200));
   Frames(5);
   ASSERT_EQ(firstCounter.entrySteps.size(), 1u);
@@ -153,6 +158,8 @@ struct LossZoneCase {
   bool placedPiece;  // a piece placed and released long ago
   bool ends;
 };
+
+void PrintTo(const LossZoneCase& entry, std::ostream* out) { *out << entry.label; }
 
 class PieceLossZoneTest : public PieceContactTest, public ::testing::WithParamInterface<LossZoneCase> {};
 

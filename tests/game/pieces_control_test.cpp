@@ -95,6 +95,8 @@ struct BoundsCase {
   const char* logLine;  // the drag's diagnostic line: the clamped finger point
 };
 
+void PrintTo(const BoundsCase& entry, std::ostream* out) { *out << entry.label; }
+
 class PieceDragBoundsTest : public PieceControlTest, public ::testing::WithParamInterface<BoundsCase> {};
 
 TEST_P(PieceDragBoundsTest, ClampsTheDraggedPiece) {
@@ -116,7 +118,9 @@ TEST_P(PieceDragBoundsTest, ClampsTheDraggedPiece) {
   // Grabbed 0.2 right of and 0.1 above its centre: the grab offset is (-0.2, -0.1).
   TakeUp({0.2f, 2.1f});
   Finger(0, TouchPhase::Moved, entry.finger);
-  Frames(2);
+  // The step after the move drags; Box2D moves a body at most 2 units per step, so far targets
+  // take a few more.
+  Frames(4);
   EXPECT_VEC2_NEAR(PositionOf(piece), entry.expected, EPS);
   ASSERT_FALSE(log.lines.empty());
   EXPECT_EQ(log.lines.back(), entry.logLine) << entry.label;
@@ -150,10 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {2.7f, 4.9f}, {1.3f, 1.9f}, "(1.50, 2.00, -10.00)"},
         BoundsCase{"background only, bottom left", false, {}, {}, {}, true, {1, 1}, {3, 4}, {1, 1},
                    {-2.7f, -4.9f}, {-1.7f, -2.1f}, "(-1.50, -2.00, -10.00)"},
-        // A bounds box smaller than the piece: the bounds cross and the lower one wins on both
-        // sides, so the piece stays at the box centre plus (box half - piece half) reversed.
+        // A bounds box smaller than the piece: the bounds cross (lower 0.45, 2.35 above upper
+        // -0.05, 1.85). A point below the lower bound gets the lower bound, not the upper one;
+        // any other point gets the upper bound.
         BoundsCase{"crossed bounds, finger right", true, {0, 2}, {0, 0}, {0.5f, 0.5f}, false, {}, {}, {1, 1},
-                   {2.0f, 3.0f}, {0.25f, 2.25f}, "(0.45, 2.35, -10.00)"},
+                   {2.0f, 3.0f}, {-0.25f, 1.75f}, "(-0.05, 1.85, -10.00)"},
+        BoundsCase{"crossed bounds, finger between them", true, {0, 2}, {0, 0}, {0.5f, 0.5f}, false, {}, {}, {1, 1},
+                   {0.2f, 2.0f}, {0.25f, 2.25f}, "(0.45, 2.35, -10.00)"},
         BoundsCase{"crossed bounds, finger left", true, {0, 2}, {0, 0}, {0.5f, 0.5f}, false, {}, {}, {1, 1},
                    {-2.0f, -3.0f}, {0.25f, 2.25f}, "(0.45, 2.35, -10.00)"},
         // Neither object: every bounds value is 0 and the same rule pins the piece at +sprite half.
