@@ -1,13 +1,18 @@
 #include "scenes/HomeScene.h"
 
 #include "core/GameManager.h"
+#include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/platform/AudioSource.h"
+#include "presentation/Joker.h"
+#include "presentation/MainThread.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 #include "scenes/HomeScreens.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/SoundBank.h"
+#include "services/AdManager.h"
 
 namespace bq {
 
@@ -18,10 +23,38 @@ void BuildKeptObjects(World& world) {
   soundObject.AddComponent<AudioSource>().SetVolume(0.6f);
   SoundManager& sound = soundObject.AddComponent<SoundManager>();
   FillSoundManager(sound);
+  world.CreateObject("AdManager").AddComponent<AdManager>();
 }
+
+namespace {
+
+// The joke presenter with its overlay, voice source and sting; the jokes come from the data.
+void BuildJoker(World& world) {
+  GameObject& object = world.CreateObject("Joker");
+  auto& voice = object.AddComponent<AudioSource>();
+  Joker& joker = object.AddComponent<Joker>();
+  joker.audioSource = Ref<AudioSource>(&voice);
+  joker.badumz = GameSound("badumz");
+  auto jokes = Joker::LoadJokes(std::string(BINQUAKE_DATA_DIR) + "/jokes.json");
+  if (jokes) {
+    joker.jokes = std::move(jokes.Value());
+  } else {
+    Log::Error(jokes.ErrorMessage());
+  }
+  Joker::OverlayLook look;
+  if (auto* graphics = world.TryGet<Graphics>()) {
+    look.panel = graphics->Sprites().Get("art/ui/panel.png");
+    look.panelBorder = 56;
+    look.closeIcon = graphics->Sprites().Get("art/ui/icon-close.png");
+  }
+  Joker::BuildOverlay(world, nullptr, joker, look);
+}
+
+}  // namespace
 
 void BuildHomeScene(World& world) {
   BuildKeptObjects(world);
+  world.CreateObject("MainThread").AddComponent<MainThread>();
   HomeWorld home = BuildHomeWorld(world);
 
   GameObject& controller = world.CreateObject("GameManager");
@@ -33,6 +66,7 @@ void BuildHomeScene(World& world) {
   match.aiPlayer = Ref<GameObject>(home.aiTemplate);
 
   BuildHomeScreens(world, match);
+  BuildJoker(world);
 }
 
 }  // namespace bq
