@@ -89,6 +89,8 @@ FontLibrary::Impl& FontLibrary::State() {
     }
     impl_->paths[weight] = path;
   }
+  // The two paths are all this program wants from fontconfig: its caches go again at once.
+  FcFini();
   if (impl_->paths[1].empty() && !impl_->paths[0].empty()) {
     impl_->paths[1] = impl_->paths[0];
     impl_->syntheticBold = true;

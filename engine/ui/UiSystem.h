@@ -20,6 +20,9 @@
 //   4. No UI element hit: PointerEvents on world objects with a SpriteRenderer, through the main
 //      camera (see PointerEvents.h).
 //
+// Only objects under a root canvas (an active object with an enabled Canvas and no canvas above
+// it) are drawn and hit; a Text or UiImage elsewhere is inert.
+//
 // Script support (the scripted runner): find controls by the operation they are bound to or by
 // object name, and work them as a person would, through the same pointer path, so a hidden,
 // covered, disabled or non-interactable control does nothing.
