@@ -1,0 +1,126 @@
+// Work handed from other threads to the main thread: jokes asked for from another thread, jobs
+// posted while the main thread drains, and the ads layer running freely on its own thread
+// (initialisation published by its flag, the reward's joke and the restart through the queue).
+// tools/test.sh runs this program again under the thread sanitizer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "services/AdsSdk.h"
+#include "services_fixture.h"
+
+namespace bq::test {
+namespace {
+
+class HandOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    ReleaseManager::useFbAnalytics = false;
+  }
+  void TearDown() override { ResetProgramState(); }
+};
+
+TEST_F(HandOverTest, JobsPostedFromManyThreadsAllRunOnTheMainThread) {
+  World world;
+  world.CreateObject("MainThread").AddComponent<MainThread>();
+  const std::thread::id mainThread = std::this_thread::get_id();
+  constexpr int THREADS = 4;
+  constexpr int JOBS = 500;
+  int ran = 0;  // main thread only
+  bool allOnMain = true;
+  std::atomic<int> posted{0};
+  std::vector<std::thread> posters;
+  for (int thread = 0; thread < THREADS; ++thread) {
+    posters.emplace_back([&] {
+      for (int job = 0; job < JOBS; ++job) {
+        MainThread::Post([&] {
+          ++ran;
+          allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
+        });
+        posted.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+  // The main thread drains while the others post.
+  while (posted.load(std::memory_order_relaxed) < THREADS * JOBS) world.Frame(STEP);
+  for (auto& poster : posters) poster.join();
+  world.Frame(STEP);
+  EXPECT_EQ(ran, THREADS * JOBS);
+  EXPECT_TRUE(allOnMain);
+}
+
+TEST_F(HandOverTest, JokeShownAndCancelledFromAnotherThread) {
+  ReleaseManager::withAds = false;
+  ServicesWorld scene;
+  scene.jokeSeconds = 5;
+  scene.Start();
+  scene.Frames(1);
+  Joker* joker = scene.parts.joker.Get();
+  std::vector<bool> calls;  // main thread only: the callback runs in the jobs
+  std::atomic<bool> shown{false};
+  std::atomic<bool> cancel{false};
+  std::thread other([&] {
+    joker->ShowAJoke([&](bool cancelled) { calls.push_back(cancelled); });
+    shown = true;
+    while (!cancel) std::this_thread::yield();
+    joker->CancleJoke();
+  });
+  ASSERT_TRUE(scene.RunUntil([&] { return shown.load() && joker->IsShowing(); }, 5));
+  cancel = true;
+  other.join();
+  scene.Frames(1);
+  EXPECT_FALSE(joker->IsShowing());
+  EXPECT_EQ(calls, std::vector<bool>{true});
+}
+
+TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThread) {
+  // Without lock-step the layer's thread raises its events whenever it gets to them.
+  BuildSettings::Set("ads.lockstep", "false");
+  BuildSettings::Set("ads.initDelay", "0.25");
+  BuildSettings::Set("ads.rewardedLoadDelay", "0.25");
+  BuildSettings::Set("ads.bannerLoadDelay", "0.25");
+  BuildSettings::Set("ads.videoSeconds", "0.5");
+  ServicesWorld scene;
+  scene.jokeSeconds = 0.25f;
+  scene.Start();
+  // The holders are read only after the flag, as the banner wait does.
+  ASSERT_TRUE(scene.RunUntil(
+      [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 30));
+  ASSERT_TRUE(scene.RunUntil([] { return AdManager::Instance->banner->bannerView != nullptr; }, 5));
+  GameManager& game = *scene.parts.game;
+  game.gameMode = GameMode::OnePlayer;
+  game.gameState = GameState::Lost;
+  game.player1Score = 3;
+  game.RestartGameOnePlayerWithSupport();
+  auto& layer = scene.world.Get<ads::AdsSdk>();
+  ASSERT_TRUE(layer.IsShowingAd());
+  ASSERT_TRUE(scene.RunUntil([&] { return scene.parts.joker->IsShowing(); }, 30));
+  layer.CloseShownAd();
+  ASSERT_TRUE(scene.RunUntil([&] { return game.gameState == GameState::Playing; }, 30));
+  EXPECT_EQ(game.player1Score, 3);
+  // The fresh ad after the close, set up on the main thread.
+  EXPECT_TRUE(scene.RunUntil([] { return AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 30));
+}
+
+TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
+  BuildSettings::Set("ads.lockstep", "false");
+  BuildSettings::Set("ads.initDelay", "0.125");
+  BuildSettings::Set("ads.rewardedLoadDelay", "0.125");
+  BuildSettings::Set("ads.failShow", "true");
+  ReleaseManager::withAds = false;
+  ServicesWorld scene;
+  scene.Start();
+  ASSERT_TRUE(scene.RunUntil(
+      [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 30));
+  GameManager& game = *scene.parts.game;
+  game.gameMode = GameMode::OnePlayer;
+  game.gameState = GameState::Lost;
+  game.RestartGameOnePlayerWithSupport();
+  EXPECT_TRUE(scene.RunUntil([&] { return game.gameState == GameState::Playing; }, 30));
+}
+
+}  // namespace
+}  // namespace bq::test
