@@ -29,6 +29,11 @@ class Button : public SelectableOf<Button> {
   // code may call it; scripts press buttons through UiSystem::Press instead).
   void InvokeClick();
 
+  void RemapReferences(const CloneMap& map) override {
+    Selectable::RemapReferences(map);
+    RemapBindings(bindings_, map);
+  }
+
  protected:
   void OnClicked() override { InvokeClick(); }
 

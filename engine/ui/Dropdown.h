@@ -68,6 +68,12 @@ class Dropdown : public SelectableOf<Dropdown> {
 
   void UpdateVisual() override;
   void OnDisable() override;
+  void RemapReferences(const CloneMap& map) override {
+    Selectable::RemapReferences(map);
+    captionText = map.Map(captionText);
+    RemapBindings(bindings_, map);
+    expanded_ = false;  // a clone starts with its list closed
+  }
 
  protected:
   void OnClicked() override { Show(); }

@@ -67,6 +67,14 @@ class InputField : public SelectableOf<InputField>, public UiOverlay {
   void UpdateVisual() override;
   void DrawOverlay(const UiDrawContext& context) override;
   void OnDisable() override;
+  void RemapReferences(const CloneMap& map) override {
+    Selectable::RemapReferences(map);
+    textComponent = map.Map(textComponent);
+    placeholder = map.Map(placeholder);
+    RemapBindings(valueBindings_, map);
+    RemapBindings(endEditBindings_, map);
+    focused_ = allSelected_ = false;  // a clone starts without the focus
+  }
 
  private:
   std::string Limit(std::string text) const;

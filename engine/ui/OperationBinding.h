@@ -3,6 +3,7 @@
 // by name). The scene layout makes these; the scripted runner finds controls by the names.
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Log.h"
@@ -24,5 +25,10 @@ struct OperationBinding {
     return component->InvokeOperation(operation);
   }
 };
+
+// A clone's bindings to components inside the cloned tree go to the clones.
+inline void RemapBindings(std::vector<OperationBinding>& bindings, const CloneMap& map) {
+  for (auto& binding : bindings) binding.target = map.Map(binding.target);
+}
 
 }  // namespace bq

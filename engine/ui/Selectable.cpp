@@ -115,6 +115,11 @@ void Selectable::OnPointerEnter(const PointerEventData& event) { Add(hoveringPoi
 
 void Selectable::OnPointerExit(const PointerEventData& event) { Remove(hoveringPointers_, event.pointerId); }
 
+void Selectable::RemapReferences(const CloneMap& map) {
+  targetGraphic = map.Map(targetGraphic);
+  contentGraphic = map.Map(contentGraphic);
+}
+
 void Selectable::OnDisable() {
   pressedPointers_.clear();
   hoveringPointers_.clear();

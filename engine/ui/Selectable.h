@@ -83,6 +83,7 @@ class Selectable : public Component, public PointerHandler {
   void OnPointerEnter(const PointerEventData& event) override;
   void OnPointerExit(const PointerEventData& event) override;
   void OnDisable() override;
+  void RemapReferences(const CloneMap& map) override;
 
  protected:
   Selectable() = default;

@@ -27,6 +27,11 @@ class Toggle : public SelectableOf<Toggle> {
 
   // Shows the checkmark for the current state (also done before each draw).
   void UpdateCheckmark();
+  void RemapReferences(const CloneMap& map) override {
+    Selectable::RemapReferences(map);
+    graphic = map.Map(graphic);
+    RemapBindings(bindings_, map);
+  }
   void UpdateVisual() override {
     Selectable::UpdateVisual();
     UpdateCheckmark();

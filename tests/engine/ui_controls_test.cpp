@@ -354,5 +354,49 @@ TEST_F(UiField, FocusStartsAndEndsTextInput) {
   EXPECT_FALSE(input.IsTextInputActive());
 }
 
+// --- Clones ---------------------------------------------------------------------------------
+
+class Counter : public ComponentOf<Counter> {
+ public:
+  int count = 0;
+  void Awake() override { RegisterOperation("Count", [this] { ++count; }); }
+};
+
+TEST_F(UiControls, ClonedControlsReferToTheirOwnParts) {
+  GameObject& panelTemplate = world.CreateTemplate("Dialog");
+  panelTemplate.AddComponent<RectTransform>().Stretch();
+  auto& counter = panelTemplate.AddComponent<Counter>();
+  Toggle& toggle = CreateToggle(world, "toggle", panelTemplate.transform(), "On", false);
+  Place(toggle, {100, 100, 300, 60});
+  toggle.BindValueChanged(Ref<Component>(&counter), "Count");
+  Button& button = CreateButton(world, "button", panelTemplate.transform(), "Go");
+  Place(button, {100, 300, 300, 80});
+  button.BindClick(Ref<Component>(&counter), "Count");
+  InputField& field = CreateInputField(world, "field", panelTemplate.transform(), "Name");
+  Place(field, {100, 500, 300, 70});
+
+  GameObject& dialog = world.Instantiate(panelTemplate);
+  dialog.transform().SetParent(&canvas->transform(), false);
+  auto* cloneToggle = dialog.transform().Find("toggle")->gameObject().GetComponent<Toggle>();
+  auto* cloneButton = dialog.transform().Find("button")->gameObject().GetComponent<Button>();
+  auto* cloneField = dialog.transform().Find("field")->gameObject().GetComponent<InputField>();
+  auto* cloneCounter = dialog.GetComponent<Counter>();
+
+  EXPECT_EQ(&cloneToggle->gameObject(), &cloneToggle->graphic->gameObject().transform().parent()->parent()->gameObject());
+  EXPECT_NE(toggle.graphic.Get(), cloneToggle->graphic.Get());
+  EXPECT_NE(button.contentGraphic.Get(), cloneButton->contentGraphic.Get());
+  EXPECT_NE(field.textComponent.Get(), cloneField->textComponent.Get());
+
+  EXPECT_TRUE(ui.Press(*cloneToggle));
+  EXPECT_TRUE(ui.Press(*cloneButton));
+  EXPECT_EQ(2, cloneCounter->count);
+  EXPECT_EQ(0, counter.count);
+  EXPECT_EQ(1.0f, cloneToggle->graphic->StateTint().a);
+  EXPECT_EQ(0.0f, toggle.graphic->StateTint().a);
+  ASSERT_TRUE(ui.TypeText(*cloneField, "Bo"));
+  EXPECT_EQ("Bo", cloneField->textComponent->text());
+  EXPECT_EQ("", field.textComponent->text());
+}
+
 }  // namespace
 }  // namespace bq
