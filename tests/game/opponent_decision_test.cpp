@@ -1,0 +1,205 @@
+// The computer's continue decision after the human's placement: it waits for the newest piece to
+// sleep (600 scans 0.01 s apart at most), shows the thinking texts with their numbers, puts awake
+// pieces to sleep from the 151st scan on, and hands the turn on unless the game was lost.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/GameManager.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "presentation/UiManager.h"
+
+namespace bq {
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;  // longer than the 0.01 s wait: one scan per frame
+
+const std::string THINKING = "i am thinking hard:\nbrain: ";
+const std::string HARD = "a really hard decision\nplease wait just a minute\n";
+const std::string SHOWN_BEFORE = "the hand-over text";
+
+// Counts the hand-overs instead of generating the next piece.
+class DecisionManager final : public GameManager {
+ public:
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<DecisionManager>(*this); }
+  void ContineuNextPlayer() override { ++continued; }
+  int continued = 0;
+};
+
+// Keeps its body awake: woken and nudged every frame (before the frame's scan) and every physics step.
+class Restless final : public ComponentOf<Restless> {
+ public:
+  void Update() override { Nudge(); }
+  void FixedUpdate() override { Nudge(); }
+
+ private:
+  void Nudge() {
+    if (auto* body = gameObject().GetComponent<Rigidbody2D>()) {
+      body->WakeUp();
+      body->SetVelocity({0.5f, 0});
+    }
+  }
+};
+
+class Decision : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetQuiet(true);
+    world.AddSystem(std::make_unique<PhysicsWorld>(world));
+
+    GameObject& screens = world.CreateObject("screens");
+    ui = &screens.AddComponent<UiManager>();
+    GameObject& button = world.CreateObject("btnTapIfReady");
+    ui->btnTapIfReady = Ref<Button>(&button.AddComponent<Button>());
+    GameObject& label = world.CreateObject("tmpTapIfReady", &button.transform());
+    ui->tmpTapIfReady = Ref<Text>(&label.AddComponent<Text>(SHOWN_BEFORE));
+    button.SetActive(false);
+
+    GameObject& controller = world.CreateObject("GameManager");
+    manager = &controller.AddComponent<DecisionManager>();
+    manager->runsStartUp = false;
+    manager->gameMode = GameMode::OnePlayer;
+    manager->gameState = GameState::Playing;
+    manager->currentPlayer = PlayerState::Player1;
+    world.Frame(FRAME);
+  }
+
+  // A piece with a dynamic body, falling freely (so awake) unless put to sleep.
+  GameObject& AddPiece(Vec2 at, bool asleep, bool restless = false) {
+    GameObject& piece = world.CreateObject("piece");
+    piece.SetLayer(6);
+    piece.transform().SetPosition({at.x, at.y, 0});
+    auto& body = piece.AddComponent<Rigidbody2D>();
+    piece.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f});
+    if (restless) piece.AddComponent<Restless>();
+    if (asleep) body.Sleep();
+    ItemStruct entry;
+    entry.itemName = "piece";
+    entry.item = Ref<GameObject>(&piece);
+    manager->itemsInScene.push_back(entry);
+    return piece;
+  }
+
+  void StartDecision() { manager->playGamesCoroutines[1] = manager->StartCoroutine(manager->AIdecisonForTakeNexTurnOrNot()); }
+  bool Running() const { return world.IsRoutineRunning(manager->playGamesCoroutines[1]); }
+  std::string Label() const { return ui->tmpTapIfReady->text(); }
+  bool Awake(GameObject& piece) const { return piece.GetComponent<Rigidbody2D>()->IsAwake(); }
+
+  World world;
+  UiManager* ui = nullptr;
+  DecisionManager* manager = nullptr;
+};
+
+TEST_F(Decision, StartsByShowingTheTapIfReadyScreenNamingTheComputer) {
+  AddPiece({0, 0}, false);
+  StartDecision();
+  EXPECT_TRUE(ui->btnTapIfReady->gameObject().activeSelf());
+  EXPECT_EQ(ui->currentPlayer, "Computer");
+  EXPECT_EQ(manager->continued, 0);
+  EXPECT_TRUE(Running());
+}
+
+TEST_F(Decision, ASleepingNewestPieceContinuesAfterTheFirstWaitWhateverTheOthersDo) {
+  GameObject& older = AddPiece({-2, 0}, false);
+  AddPiece({2, 0}, true);
+  StartDecision();
+  EXPECT_EQ(manager->continued, 0) << "not before the first wait";
+  world.Frame(FRAME);
+  EXPECT_TRUE(Awake(older));
+  EXPECT_EQ(manager->continued, 1);
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(Label(), SHOWN_BEFORE) << "a bin at rest within 80 scans never shows the thinking texts";
+}
+
+TEST_F(Decision, DestroyedPiecesAreSkippedByTheScan) {
+  AddPiece({-2, 0}, true);
+  GameObject& gone = AddPiece({0, 0}, false);
+  world.Destroy(gone);
+  world.Frame(FRAME);
+  StartDecision();
+  world.Frame(FRAME);
+  EXPECT_EQ(manager->continued, 1) << "the last live piece sleeps";
+}
+
+TEST_F(Decision, WhileTheNewestPieceIsAwakeTheTextsCountDownAndTheForcedSleepStartsAtScan151) {
+  AddPiece({-2, 0}, true);
+  GameObject& newest = AddPiece({0, 0}, false);
+  StartDecision();
+  std::vector<std::string> labels{Label()};  // after scan 1
+  while (Running() && labels.size() < 700) {
+    world.Frame(FRAME);
+    labels.push_back(Label());
+  }
+  ASSERT_FALSE(Running());
+  // Scans 1 to 80 leave the label alone; scan 81 shows the first thinking text, ending in 519.
+  for (std::size_t scan = 1; scan <= 80; ++scan) EXPECT_EQ(labels[scan - 1], SHOWN_BEFORE) << scan;
+  EXPECT_EQ(labels[80], THINKING + "519");
+  for (std::size_t scan = 82; scan <= 150; ++scan) {
+    EXPECT_EQ(labels[scan - 1], THINKING + std::to_string(600 - static_cast<int>(scan))) << scan;
+  }
+  // Scan 151: the awake piece is stopped and put to sleep, with the second text.
+  EXPECT_EQ(labels[150], HARD + "449");
+  EXPECT_FALSE(Awake(newest));
+  EXPECT_EQ(newest.GetComponent<Rigidbody2D>()->velocity(), Vec2(0, 0));
+  // Asleep at scan 152, so the turn goes on after that scan's wait.
+  EXPECT_EQ(manager->continued, 1);
+  EXPECT_EQ(labels.size(), 153u);
+}
+
+TEST_F(Decision, AfterSixHundredScansTheTurnGoesOnWhateverThePiecesDo) {
+  GameObject& newest = AddPiece({0, 0}, false, true);
+  StartDecision();
+  int frames = 0;
+  while (Running() && frames < 800) {
+    world.Frame(FRAME);
+    ++frames;
+  }
+  ASSERT_FALSE(Running());
+  EXPECT_TRUE(Awake(newest));
+  EXPECT_EQ(manager->continued, 1);
+  EXPECT_EQ(Label(), HARD + "0") << "the last scan had 0 steps left";
+  EXPECT_EQ(frames, 600) << "600 scans, each followed by a wait";
+}
+
+TEST_F(Decision, ALossDuringTheWaitEndsItWithoutHandingTheTurnOn) {
+  AddPiece({-2, 0}, false);
+  AddPiece({2, 0}, true);
+  StartDecision();
+  // The loss comes while it waits; nothing stops the routine from outside here.
+  manager->gameState = GameState::Lost;
+  world.Frame(FRAME);
+  world.Frame(FRAME);
+  EXPECT_FALSE(Running());
+  EXPECT_EQ(manager->continued, 0);
+}
+
+TEST_F(Decision, ALossSeenByAScanEndsItWithoutHandingTheTurnOn) {
+  AddPiece({0, 0}, false);
+  manager->gameState = GameState::Lost;
+  StartDecision();
+  EXPECT_FALSE(Running()) << "ends at the first scan";
+  for (int frame = 0; frame < 5; ++frame) world.Frame(FRAME);
+  EXPECT_EQ(manager->continued, 0);
+}
+
+TEST_F(Decision, LosingTheGameStopsTheDecisionFromOutside) {
+  AddPiece({0, 0}, false);
+  StartDecision();
+  world.Frame(FRAME);
+  manager->LostGame();
+  EXPECT_FALSE(Running());
+  for (int frame = 0; frame < 200; ++frame) world.Frame(FRAME);
+  EXPECT_EQ(manager->continued, 0);
+}
+
+}  // namespace
+}  // namespace bq
