@@ -6,7 +6,8 @@
 //     bounds, as seen through the main camera, when no UI element is hit first; the top-most
 //     such sprite (sorting layer, order, creation) wins. Draggable scene objects use this.
 // The pointer-up entries run for the pointer that went down on this object, wherever it is
-// released. Entries run in the order added.
+// released. Entries run in the order added. A clone copies the entries as they are: callbacks
+// still call whatever they captured, so a component that clones should add its own entries.
 #include <functional>
 #include <vector>
 

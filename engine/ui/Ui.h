@@ -2,6 +2,7 @@
 // The UI toolkit's interface in one include: canvases and rect transforms (layout), graphics
 // (UiImage, Text), controls (Button, Toggle, Dropdown, InputField), pointer events and hit filters,
 // the UiSystem that delivers input and draws, and the factory for the standard look.
+// The image component is UiImage (bq::Image is the CPU picture of engine/platform/Image.h).
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
