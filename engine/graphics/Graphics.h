@@ -13,8 +13,9 @@
 // frames cost nothing until a picture is taken.
 //
 // Windowed only: F11 toggles desktop fullscreen; closing the window sets QuitRequested();
-// minimising and restoring call World::SetApplicationPaused; the screen saver is off while the
-// game runs. Graphics owns the SDL event pump (see Input.h).
+// minimising and restoring call World::SetApplicationPaused (once per change; while minimised
+// frames are not presented and Render sleeps a frame's time instead of waiting for vsync); the
+// screen saver is off while the game runs. Graphics owns the SDL event pump (see Input.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,8 +53,8 @@ class Graphics : public EngineSystem {
  public:
   using DrawerId = int;
 
-  // Windowed creation failing (no display) is fatal for the program: it logs an error and
-  // falls back to headless, so IsHeadless() tells what was made.
+  // When no window can be made (no display), the failure is logged as an error and graphics
+  // falls back to headless: IsHeadless() tells which was made.
   Graphics(World& world, GraphicsOptions options);
   ~Graphics() override;
 

@@ -1,6 +1,6 @@
 #pragma once
 // The drawing interface the renderer offers to sprites and the UI toolkit. Coordinates are screen
-// pixels of the logical screen (Screen::width x Screen::height), origin at the bottom-left corner,
+// pixels of the logical screen (Graphics::ScreenWidth() x ScreenHeight()), origin at the bottom-left corner,
 // y up (the same as touch positions and the camera's screen points). Main thread only; valid only
 // during the frame's Render.
 #include <optional>
