@@ -16,8 +16,9 @@ PlayerState Other(PlayerState player) { return player == PlayerState::Player1 ? 
 }  // namespace
 
 void GameManager::LostGame() {
-  // A loss is counted once, however many pieces reach the loss zone.
-  if (gameState == GameState::Lost) return;
+  // A loss is counted once, however many pieces reach the loss zone. A two-player loss moves
+  // on to GameOver at once, so a second report finds GameOver, not Lost: it must not score again.
+  if (gameState == GameState::Lost || gameState == GameState::GameOver) return;
   isTochControlActive = false;
   gameState = GameState::Lost;
   if (SoundManager* sound = SoundManager::Instance.Get()) sound->PauseBackgroundMusic();

@@ -3,6 +3,7 @@
 // in this process. Returns the dumps the script asked for, as JSON.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ class Scenario {
   void KeepFolder() { removeFolder_ = false; }
 
   // Loads the home scene and plays the script to its quit step (or `maxSeconds` of game time).
-  std::vector<nlohmann::json> Run(const std::string& scriptJson, double maxSeconds = 120, int scene = 0) {
+  // `everyFrame` (optional) runs before each frame with the game time, for steps a script cannot
+  // express (calling an operation directly at a moment).
+  std::vector<nlohmann::json> Run(const std::string& scriptJson, double maxSeconds = 120, int scene = 0,
+                                  const std::function<void(World&, double)>& everyFrame = {}) {
     auto steps = ParseScript(scriptJson);
     if (!steps) {
       ADD_FAILURE() << steps.ErrorMessage();
@@ -55,6 +59,7 @@ class Scenario {
       while (world_.time.unscaledTime < maxSeconds) {
         player.Advance();
         if (player.QuitRequested()) break;
+        if (everyFrame) everyFrame(world_, world_.time.unscaledTime);
         world_.Frame(1.0f / 60.0f);
       }
     }
