@@ -1,0 +1,120 @@
+// The game program as a test or a person drives it from the shell: the same seed and script
+// give the same dumps, a bad script is refused with the failing step's index and status 2, and
+// a two-player match leaves its analytics events in the data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RunProgram.h"
+
+#ifndef BINQUAKE_GAME_BINARY
+#error "the game's program tests need BINQUAKE_GAME_BINARY"
+#endif
+
+namespace bq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramRunner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("binquake-program-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string WriteScript(const std::string& name, const std::string& text) {
+    std::string path = (folder / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  test::ProgramRun Run(const std::string& script, const std::string& run, std::vector<std::string> extra = {}) {
+    fs::create_directories(folder / run);
+    std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless", "--seed", "42", "--script", script,
+                                          "--settings-dir", (folder / run / "settings").string(),
+                                          "--data-dir", (folder / run / "data").string(),
+                                          "--cache-dir", (folder / run / "cache").string(),
+                                          "--log-file", (folder / run / "log.txt").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return test::RunProgram(arguments, (folder / run).string());
+  }
+  fs::path folder;
+};
+
+const char* MATCH = R"([
+  {"t": 0.5, "press": "PrepareGame2PlayerMode"},
+  {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [-0.3, 1.2], "seconds": 0.4}},
+  {"t": 2.0, "twist": {"degrees": 40, "seconds": 0.3}},
+  {"t": 4.0, "dump": "first"},
+  {"t": 4.1, "press": "ContineuNextPlayer"},
+  {"t": 5.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0.35, 1.3], "seconds": 0.5}},
+  {"t": 8.0, "dump": "second"},
+  {"t": 8.1, "quit": true}
+])";
+
+TEST_F(ProgramRunner, TheSameSeedAndScriptGiveIdenticalDumps) {
+  std::string script = WriteScript("match.json", MATCH);
+  test::ProgramRun first = Run(script, "a");
+  test::ProgramRun second = Run(script, "b");
+  ASSERT_EQ(first.exitStatus, 0) << first.errors;
+  ASSERT_EQ(second.exitStatus, 0) << second.errors;
+  EXPECT_NE(first.output.find("\"dump\":\"first\""), std::string::npos);
+  EXPECT_NE(first.output.find("\"dump\":\"second\""), std::string::npos);
+  EXPECT_EQ(first.output, second.output);
+}
+
+TEST_F(ProgramRunner, ABadScriptIsRefusedBeforeTheRunNamingTheStep) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {{"this is not json", "not JSON"},
+                        {R"([{"t": 1, "press": "A"}, {"t": 2, "jump": true}])", "step 1"},
+                        {R"([{"t": 1, "touch": "began", "id": 0}])", "step 0"}};
+  int index = 0;
+  for (const Case& c : cases) {
+    std::string run = "bad" + std::to_string(index++);
+    test::ProgramRun result = Run(WriteScript(run + ".json", c.text), run);
+    EXPECT_EQ(result.exitStatus, 2) << c.text;
+    EXPECT_NE(result.errors.find(c.expected), std::string::npos) << result.errors;
+    EXPECT_EQ(result.output, "") << "nothing ran";
+  }
+}
+
+TEST_F(ProgramRunner, ABadSettingIsRefused) {
+  std::string script = WriteScript("quit.json", R"([{"t": 0, "quit": true}])");
+  EXPECT_EQ(Run(script, "set", {"--set", "withAds=maybe"}).exitStatus, 2);
+  EXPECT_EQ(Run(script, "set2", {"--set", "noequals"}).exitStatus, 2);
+  EXPECT_EQ(Run(script, "set3", {"--set", "withAds=false"}).exitStatus, 0);
+}
+
+TEST_F(ProgramRunner, ATwoPlayerMatchLeavesItsAnalyticsEvents) {
+  std::string script = WriteScript("match.json", MATCH);
+  test::ProgramRun on = Run(script, "on");
+  ASSERT_EQ(on.exitStatus, 0) << on.errors;
+  std::string events;
+  for (const auto& entry : fs::recursive_directory_iterator(folder / "on" / "data")) {
+    if (entry.is_regular_file()) events += test::ReadFile(entry.path().string());
+  }
+  EXPECT_NE(events.find("start_binquake"), std::string::npos) << events;
+  EXPECT_NE(events.find("start_twoplayer_game"), std::string::npos) << events;
+
+  test::ProgramRun off = Run(script, "off", {"--set", "useFbAnalytics=false"});
+  ASSERT_EQ(off.exitStatus, 0) << off.errors;
+  bool anyEvent = false;
+  if (fs::exists(folder / "off" / "data")) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder / "off" / "data")) {
+      if (entry.is_regular_file() && test::ReadFile(entry.path().string()).find("start_") != std::string::npos) {
+        anyEvent = true;
+      }
+    }
+  }
+  EXPECT_FALSE(anyEvent) << "analytics switched off sends nothing";
+}
+
+}  // namespace
+}  // namespace bq
