@@ -417,7 +417,8 @@ void AdsSdk::UpdateOverlay() {
       image->color = Color{0.18f + 0.5f * wave, 0.35f + 0.25f * (1 - wave), 0.55f, 1};
     }
   }
-  if (Transform* bar = root->transform().Find("Progress")) {
+  Transform* track = root->transform().Find("ProgressTrack");
+  if (Transform* bar = track ? track->Find("Progress") : nullptr) {
     if (auto* rect = bar->gameObject().GetComponent<RectTransform>()) {
       double done = options_.videoSeconds > 0 ? 1.0 - left / options_.videoSeconds : 1.0;
       rect->anchorMax = {static_cast<float>(std::clamp(done, 0.0, 1.0)), rect->anchorMax.y};

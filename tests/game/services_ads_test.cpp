@@ -4,6 +4,7 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "services/AdsSdk.h"
 #include "services/SpaceForBannerAd.h"
@@ -57,6 +58,17 @@ TEST_F(RewardedFlowTest, RewardShowsAJokeAndItsEndRestartsWithTheScoresKept) {
   scene->Frames(1);
   EXPECT_TRUE(log.Has("HandleRewardedAdOpening event received"));
   EXPECT_FALSE(scene->parts.joker->IsShowing());
+  // The video's countdown and progress bar follow the clock.
+  GameObject* overlay = scene->world.Find("RewardedAdOverlay");
+  ASSERT_NE(overlay, nullptr);
+  Text* countdown = overlay->transform().Find("Countdown")->gameObject().GetComponent<Text>();
+  RectTransform* progress =
+      overlay->transform().Find("ProgressTrack")->Find("Progress")->gameObject().GetComponent<RectTransform>();
+  EXPECT_EQ(countdown->text(), "Reward in 2 s");
+  float early = progress->anchorMax.x;
+  scene->Frames(8);
+  EXPECT_EQ(countdown->text(), "Reward in 1 s");
+  EXPECT_GT(progress->anchorMax.x, early + 0.3f);
 
   // The video runs to its end: the reward, and the joke from the main thread's queue.
   ASSERT_TRUE(scene->RunUntil([&] { return scene->parts.joker->IsShowing(); }, 3));
