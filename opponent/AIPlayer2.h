@@ -37,7 +37,6 @@ class AIPlayer2 : public ComponentOf<AIPlayer2> {
   float CurrentMoveSpeed() const { return movespeed; }
   float CircleRadius() const { return circleRadius; }
   Vec2 QueryHalfExtents() const { return rect; }
-  GameObject* CurrentItem() const { return currentItem.Get(); }
 
   void Awake() override;
   void Update() override;

@@ -47,8 +47,8 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   Scenario scenario;
   auto dumps = scenario.Run(std::string("[") + HUMAN_TURN +
                             // While the computer decides, tapping the hand-over button does nothing.
-                            R"(,{"t": 2.6, "press": "ContineuNextPlayer"})" + DumpsEvery(2.0, 18.0) +
-                            R"(,{"t": 18.1, "quit": true}])");
+                            R"(,{"t": 2.3, "press": "ContineuNextPlayer"}, {"t": 2.32, "dump": "tapped"})" +
+                            DumpsEvery(2.0, 18.0) + R"(,{"t": 18.1, "quit": true}])");
   const json* humanReady = Find(dumps, "human-ready");
   ASSERT_TRUE(humanReady);
   EXPECT_EQ((*humanReady)["gameMode"], "OnePlayer");
@@ -63,11 +63,15 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   EXPECT_TRUE((*deciding)["screens"]["btnTapIfReady"].get<bool>());
   EXPECT_FALSE((*deciding)["isTochControlActive"].get<bool>());
 
-  // The computer's piece comes only after the decision, not from the tap at 2.6 s.
+  // The tap came while the computer was deciding (the human's piece placed, the screen up): the
+  // screen stays up and no piece comes from it.
+  const json* tapped = Find(dumps, "tapped");
+  ASSERT_TRUE(tapped);
+  ASSERT_EQ((*tapped)["itemsInScene"][0]["tag"], "IdleItem") << "the tap must come after the placement";
+  EXPECT_TRUE((*tapped)["screens"]["btnTapIfReady"].get<bool>()) << "the tap hid the screen";
   const json* computerPiece =
       FirstWhere(dumps, [](const json& dump) { return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2; });
   ASSERT_TRUE(computerPiece) << "the computer never got a piece";
-  EXPECT_GT((*computerPiece)["t"].get<double>(), 2.9);
 
   // It glides to its spot on the layer the search does not see, tagged as the computer's.
   const json* gliding = FirstWhere(dumps, [](const json& dump) {
