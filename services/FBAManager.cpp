@@ -1,11 +1,15 @@
 #include "services/FBAManager.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/Paths.h"
+#include "services/BuildSettings.h"
 
 namespace bq {
 namespace {
@@ -54,6 +58,20 @@ void FBAManager::Detach() {
 
 AnalyticsService* FBAManager::Service() { return Current().service.get(); }
 
+namespace {
+
+// One dependency check on its way to the main thread. The continuation runs once, from whichever
+// job gets there first with the result.
+struct PendingCheck {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  bool done = false;
+  bool delivered = false;
+  DependencyStatus status = DependencyStatus::UnavailableOther;
+};
+
+}  // namespace
+
 void FBAManager::EnableAnalytics() {
   Attachment& attachment = Current();
   if (!attachment.service) {
@@ -63,13 +81,40 @@ void FBAManager::EnableAnalytics() {
   }
   JobQueue* jobs = attachment.mainThreadJobs;
   std::uint64_t generation = attachment.generation;
-  attachment.service->CheckAndFixDependenciesAsync([jobs, generation](DependencyStatus status) {
+  auto pending = std::make_shared<PendingCheck>();
+  auto deliver = [generation, pending] {
+    DependencyStatus status;
+    {
+      std::lock_guard lock(pending->mutex);
+      if (!pending->done || pending->delivered) return;
+      pending->delivered = true;
+      status = pending->status;
+    }
+    if (generation != Current().generation) return;  // for an earlier attachment
+    OnDependencyCheckDone(status);
+  };
+  attachment.service->CheckAndFixDependenciesAsync([jobs, pending, deliver](DependencyStatus status) {
     // On the service's thread: continue on the main thread.
-    jobs->Add([generation, status] {
-      if (generation != Current().generation) return;
-      OnDependencyCheckDone(status);
-    });
+    {
+      std::lock_guard lock(pending->mutex);
+      pending->done = true;
+      pending->status = status;
+    }
+    pending->arrived.notify_all();
+    jobs->Add(deliver);
   });
+  if (BuildSettings::GetBool("analytics.lockstep", true)) {
+    // In lock-step the continuation runs in this frame's job drain: the check is a folder and a
+    // file opened on the service's thread, so the wait is short, and bounded. A seeded run then
+    // repeats exactly, whatever the machine's load.
+    jobs->Add([pending, deliver] {
+      {
+        std::unique_lock lock(pending->mutex);
+        pending->arrived.wait_for(lock, std::chrono::seconds(1), [&] { return pending->done; });
+      }
+      deliver();
+    });
+  }
 }
 
 void FBAManager::OnDependencyCheckDone(DependencyStatus status) {

@@ -13,6 +13,12 @@
 // service's thread and its continuation is handed back to the main thread through the world's job
 // queue, so isAnalyticsOn and dependencyStatus need no lock. LogEvent never blocks: the service's
 // writer thread does the file work.
+//
+// Lock-step (build setting "analytics.lockstep", default true): the continuation runs in the job
+// drain of the frame in which EnableAnalytics was called, which waits for the check (at most 1 s;
+// it is a folder and a file opened), so that a seeded headless run, which plays its frames faster
+// than real time, sends the same events every time. With it off the continuation comes whenever the
+// check is done.
 #include <filesystem>
 #include <string>
 

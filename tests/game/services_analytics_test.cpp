@@ -139,6 +139,31 @@ TEST_F(AnalyticsTest, EventsAreJsonLinesWithTimeNameAndTheOptionalParameter) {
   EXPECT_FALSE(events[3].contains("parameter"));
 }
 
+TEST_F(AnalyticsTest, InLockStepTheCheckContinuesInTheFrameOfTheStartUp) {
+  FBAManager::Attach(world, paths);
+  for (int start = 0; start < 20; ++start) {
+    FBAManager::EnableAnalytics();
+    // No waiting for the service's thread: the frame's job drain waits for the check.
+    world.Frame(STEP);
+    ASSERT_TRUE(FBAManager::isAnalyticsOn) << "start " << start;
+    FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  }
+  auto names = EventNames();
+  ASSERT_EQ(names.size(), 40u);
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    EXPECT_EQ(names[index], index % 2 == 0 ? "start_binquake" : "start_twoplayer_game") << index;
+  }
+}
+
+TEST_F(AnalyticsTest, WithoutLockStepTheCheckContinuesWhenItIsDone) {
+  BuildSettings::Set("analytics.lockstep", "false");
+  FBAManager::Attach(world, paths);
+  FBAManager::EnableAnalytics();
+  CompleteCheck();
+  EXPECT_TRUE(FBAManager::isAnalyticsOn);
+  EXPECT_EQ(EventNames(), std::vector<std::string>{"start_binquake"});
+}
+
 TEST_F(AnalyticsTest, EventsBeforeTheCheckHasCompletedAreDropped) {
   FBAManager::Attach(world, paths);
   FBAManager::LogEvent("before_enable");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -37,7 +38,13 @@ constexpr float STEP = 0.125f;
 class LogCapture {
  public:
   LogCapture() { Log::SetSink(&LogCapture::Sink, this); }
-  ~LogCapture() { Log::SetSink(nullptr, nullptr); }
+  ~LogCapture() {
+    Log::SetSink(nullptr, nullptr);
+    // A failed test shows what the game logged meanwhile.
+    if (::testing::Test::HasFailure()) {
+      for (const auto& [isError, line] : lines_) std::fprintf(stderr, "  log: %s %s\n", isError ? "[error]" : "[info]", line.c_str());
+    }
+  }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,19 @@ class HandOverTest : public ::testing::Test {
     ReleaseManager::useFbAnalytics = false;
   }
   void TearDown() override { ResetProgramState(); }
+
+  // The free-running layer keeps its own pace: frames go on, a little apart, until the condition
+  // holds (at most `wallSeconds` of real time, a bound for a loaded machine, not a speed goal).
+  template <class Condition>
+  static bool RunUntilSeen(ServicesWorld& scene, Condition condition, double wallSeconds = 30) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      scene.world.Frame(STEP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
 };
 
 TEST_F(HandOverTest, JobsPostedFromManyThreadsAllRunOnTheMainThread) {
@@ -68,9 +82,10 @@ TEST_F(HandOverTest, JokeShownAndCancelledFromAnotherThread) {
     while (!cancel) std::this_thread::yield();
     joker->CancleJoke();
   });
-  ASSERT_TRUE(scene.RunUntil([&] { return shown.load() && joker->IsShowing(); }, 5));
+  bool seen = RunUntilSeen(scene, [&] { return shown.load() && joker->IsShowing(); });
   cancel = true;
   other.join();
+  ASSERT_TRUE(seen);
   scene.Frames(1);
   EXPECT_FALSE(joker->IsShowing());
   EXPECT_EQ(calls, std::vector<bool>{true});
@@ -87,9 +102,8 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
   scene.jokeSeconds = 0.25f;
   scene.Start();
   // The holders are read only after the flag, as the banner wait does.
-  ASSERT_TRUE(scene.RunUntil(
-      [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 30));
-  ASSERT_TRUE(scene.RunUntil([] { return AdManager::Instance->banner->bannerView != nullptr; }, 5));
+  ASSERT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }));
+  ASSERT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->banner->bannerView != nullptr; }));
   GameManager& game = *scene.parts.game;
   game.gameMode = GameMode::OnePlayer;
   game.gameState = GameState::Lost;
@@ -97,12 +111,12 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
   game.RestartGameOnePlayerWithSupport();
   auto& layer = scene.world.Get<ads::AdsSdk>();
   ASSERT_TRUE(layer.IsShowingAd());
-  ASSERT_TRUE(scene.RunUntil([&] { return scene.parts.joker->IsShowing(); }, 30));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.parts.joker->IsShowing(); }));
   layer.CloseShownAd();
-  ASSERT_TRUE(scene.RunUntil([&] { return game.gameState == GameState::Playing; }, 30));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] { return game.gameState == GameState::Playing; }));
   EXPECT_EQ(game.player1Score, 3);
   // The fresh ad after the close, set up on the main thread.
-  EXPECT_TRUE(scene.RunUntil([] { return AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 30));
+  EXPECT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->reward->rewardedAd->IsLoaded(); }));
 }
 
 TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
@@ -113,13 +127,12 @@ TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
   ReleaseManager::withAds = false;
   ServicesWorld scene;
   scene.Start();
-  ASSERT_TRUE(scene.RunUntil(
-      [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 30));
+  ASSERT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }));
   GameManager& game = *scene.parts.game;
   game.gameMode = GameMode::OnePlayer;
   game.gameState = GameState::Lost;
   game.RestartGameOnePlayerWithSupport();
-  EXPECT_TRUE(scene.RunUntil([&] { return game.gameState == GameState::Playing; }, 30));
+  EXPECT_TRUE(RunUntilSeen(scene, [&] { return game.gameState == GameState::Playing; }));
 }
 
 }  // namespace
