@@ -111,7 +111,8 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
     }
 
     std::vector<std::string> arguments = {program, "--bind", host, "--port", std::to_string(port),
-                                          "--idle-exit-s", std::to_string(options.idleExitSeconds)};
+                                          "--idle-exit-s", std::to_string(options.idleExitSeconds),
+                                          "--listeners", std::to_string(options.listeners)};
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

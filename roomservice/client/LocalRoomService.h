@@ -23,6 +23,7 @@ struct LocalRoomServiceOptions {
     std::string serverPath;  // "" : FindRoomServiceBinary()
     std::vector<std::string> extraArguments;  // passed to binquake-roomd after the defaults
     std::string logFile;     // the service's output; "" discards it
+    int listeners = 1;       // two windows on one machine need no more
     std::uint32_t probeTimeoutMs = 300;
     std::uint32_t startTimeoutMs = 5000;
     unsigned idleExitSeconds = 600;

@@ -18,6 +18,7 @@ constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
 constexpr std::uint64_t NAME_SESSION_LIMIT_MS = 30000;
 constexpr int MAX_EVENTS_PER_ROUND = 20000;
 constexpr std::size_t MAX_WAITING_BYTES_PER_PEER = 512 * 1024;
+constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 
 std::string AddressText(const ENetAddress& address) {
     char ip[64] = {0};
@@ -62,6 +63,10 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
     // ENet reassembles nothing beyond the wire limit; our own, smaller limit answers with an error.
     host->maximumPacketSize = MAX_MESSAGE_BYTES;
     host->maximumWaitingData = MAX_WAITING_BYTES_PER_PEER;
+    // Thousands of clients send in bursts; a larger socket buffer rides out a busy moment
+    // of this thread instead of dropping datagrams (the kernel caps it at rmem_max).
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, SOCKET_BUFFER_BYTES);
     ENetAddress bound{};
     enet_socket_get_address(host->socket, &bound);
     boundPort = bound.port;
@@ -89,11 +94,15 @@ void Listener::Run() {
                 case ENET_EVENT_TYPE_NONE: break;
             }
             if (++handled >= MAX_EVENTS_PER_ROUND) break;
-            result = enet_host_service(host, &event, 0);
+            // Events already received first: enet_host_service walks every peer slot to send
+            // and check time-outs, which per event would cost O(peers) each time.
+            result = enet_host_check_events(host, &event);
+            if (result == 0) result = enet_host_service(host, &event, 0);
         }
         if (result < 0) spdlog::error("listener {}: ENet service failed", index);
         Tick(ServerContext::NowMs());
-        enet_host_flush(host);
+        // No flush here: the next enet_host_service sends what is queued before it waits, and
+        // a flush would walk all peers once more.
     }
     Shutdown();
 }

@@ -20,8 +20,10 @@ struct ServerConfig {
 
     // Each listener is one ENet host on its own thread; every listener serves every role.
     // One host holds at most 4095 peers, so capacity is listenerCount * peersPerListener.
-    int listenerCount = 4;
-    int peersPerListener = 4000;
+    // ENet walks all peer slots of a host on every service call, so many small hosts relay
+    // with less CPU and latency than a few big ones (bench/roomd-load measures this).
+    int listenerCount = 16;
+    int peersPerListener = 1000;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
 
     std::vector<std::string> regions = {"eu"};

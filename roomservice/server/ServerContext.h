@@ -59,10 +59,13 @@ public:
     std::atomic<bool> stopping{false};
 
 private:
+    // The entry listener (0) takes master and game sessions only when it is the only one:
+    // otherwise it would fill up with players in rooms and turn new clients away.
     template <class Measure> int PickLeast(Measure measure) const {
-        int best = 0;
-        int bestValue = measure(*loads[0]);
-        for (int index = 1; index < static_cast<int>(loads.size()); ++index) {
+        const int first = loads.size() > 1 ? 1 : 0;
+        int best = first;
+        int bestValue = measure(*loads[first]);
+        for (int index = first + 1; index < static_cast<int>(loads.size()); ++index) {
             const int value = measure(*loads[index]);
             if (value < bestValue) {
                 best = index;

@@ -46,7 +46,7 @@ TEST(LocalRoomService, StartsTheServiceWhenNothingAnswersAndTwoPlayersMeet) {
     LocalRoomServiceOptions local;
     local.address = "127.0.0.1:" + std::to_string(port);
     local.serverPath = RoomdPath();
-    local.extraArguments = {"--listeners", "1", "--log-level", "warn"};
+    local.extraArguments = {"--log-level", "warn"};
     const LocalRoomServiceResult result = EnsureLocalRoomService(local);
     ASSERT_EQ(result.status, LocalRoomServiceStatus::Started) << result.message;
     ASSERT_GT(result.pid, 0);

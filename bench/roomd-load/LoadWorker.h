@@ -1,0 +1,89 @@
+#pragma once
+// One load thread: a block of rooms with two clients each on one client-side ENet host.
+// Every client walks the real flow (name server, master server, game server); the first
+// of each pair creates the room, the second joins it by name. Once the run says so, each
+// client raises small reliable events for the other at a fixed rate, stamped with the
+// send time, and the receiver records how long the relay took (both ends are in this
+// process, so one steady clock serves both).
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LatencyHistogram.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace roomd_load {
+
+struct LoadConfig {
+    std::uint16_t port = 0;  // the server's entry port on 127.0.0.1
+    int eventsPerSecond = 10;
+    int connectsPerTick = 20;  // new connections a worker starts every 5 ms while ramping up
+    int maxPendingJoins = 200;
+};
+
+class LoadWorker {
+public:
+    LoadWorker(int index, int firstRoom, int roomCount, const LoadConfig& config);
+    ~LoadWorker();
+    void Start();
+    void Stop();
+
+    // Controls and counters shared with the main thread.
+    std::atomic<bool> sending{false};
+    std::atomic<bool> measuring{false};
+    std::atomic<int> joined{0};
+    std::atomic<int> failed{0};
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<std::uint64_t> received{0};
+    std::atomic<std::uint64_t> errors{0};
+    // Failed clients by the step they were in (Step's order), to tell where a run went wrong.
+    std::atomic<int> failedAt[16] = {};
+    LatencyHistogram histogram;  // read after Stop()
+
+private:
+    enum class Step {
+        Idle, NameConnecting, NameAuthenticating, NameClosing, MasterConnecting, MasterAuthenticating,
+        WaitingForPartner, Matchmaking, MasterClosing, GameConnecting, GameJoining, InRoom, Failed
+    };
+    struct Client {
+        int index = 0;
+        int room = 0;
+        bool creator = false;
+        Step step = Step::Idle;
+        _ENetPeer* peer = nullptr;
+        std::uint16_t currentPort = 0;
+        std::uint16_t masterPort = 0;
+        std::uint16_t gamePort = 0;
+        std::string ticket;
+        std::string region;
+        std::uint64_t nextSendNs = 0;
+    };
+
+    void Run();
+    void Connect(Client& client, std::uint16_t port, Step step);
+    void Fail(Client& client);
+    void OnConnect(Client& client);
+    void OnReceive(Client& client, const std::uint8_t* data, std::size_t size);
+    void OnDisconnect(Client& client);
+    void SendTo(Client& client, const std::vector<std::uint8_t>& bytes, bool reliable = true);
+    Client& Partner(Client& client) { return clients[client.index ^ 1]; }
+    bool IsPending(const Client& client) const { return client.step != Step::Idle && client.step != Step::InRoom && client.step != Step::Failed; }
+
+    int index;
+    int firstRoom;
+    LoadConfig config;
+    _ENetHost* host = nullptr;
+    std::vector<Client> clients;
+    std::size_t nextToStart = 0;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+std::uint64_t NowNs();
+
+}  // namespace roomd_load
