@@ -46,7 +46,9 @@ void MainThread::Awake() {
   RegisteredQueue() = jobs;
 }
 
-void MainThread::Update() { jobs->Drain(); }
+void MainThread::Update() {
+  if (!held) jobs->Drain();
+}
 
 void MainThread::OnDestroy() { Unregister(); }
 

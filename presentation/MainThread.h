@@ -8,6 +8,10 @@
 // it through Post, which reads the registration under a lock of its own: the ads layer's thread
 // hands work to the game that way. A job posted while no instance is registered (between scenes,
 // or in a scene without one) is dropped with an [error] line.
+//
+// While the application is paused (minimised, or behind a full-screen ad, as a phone sends the
+// game to the background) the queue holds its jobs; they run from the first frame after it
+// resumes, as a phone's main thread would run them once the game runs again.
 #include <functional>
 #include <memory>
 
@@ -40,11 +44,13 @@ class MainThread : public ComponentOf<MainThread> {
   void Awake() override;
   void Update() override;
   void OnDestroy() override;
+  void OnApplicationPause(bool paused) override { held = paused; }
 
  private:
   void Unregister();
 
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();
+  bool held = false;  // the application is paused
 };
 
 }  // namespace bq

@@ -377,6 +377,8 @@ void AdsSdk::Present(const std::shared_ptr<RewardedAd>& ad) {
   showStartedAt_ = world_.time.unscaledTime;
   rewardRaised_ = false;
   if (bannerList_) bannerList_->hidden = true;
+  // A full-screen ad sends the game to the background, as on a phone, until it is closed.
+  world_.SetApplicationPaused(true);
   BuildOverlay();
   UpdateOverlay();
 }
@@ -387,6 +389,7 @@ void AdsSdk::CloseShownAd() {
   showing_.reset();
   DestroyOverlay();
   if (bannerList_) bannerList_->hidden = false;
+  world_.SetApplicationPaused(false);
   {
     std::lock_guard lock(ad->mutex_);
     ad->phase_ = RewardedAd::Phase::Shown;

@@ -11,7 +11,8 @@
 //       every load), is-loaded, show; a shown ad is a full-screen "video" overlay (UI objects on a
 //       canvas above every other) with a countdown of `ads.videoSeconds` (default 5) and a close
 //       button (operation "CloseRewardedAd"); the reward is earned when the countdown ends;
-//       `ads.failShow=true` makes every show fail
+//       `ads.failShow=true` makes every show fail; while the video shows, the game is in the
+//       background (World::SetApplicationPaused), as on a phone
 //   [x] events: loaded, failed to load, opening, failed to show (with a message), user earned
 //       reward, closed; raised on the layer's thread, never on the caller's
 //   [ ] no network, no real creatives, no mediation, no frequency capping, no consent
@@ -172,6 +173,8 @@ class AdsSdk : public EngineSystem {
   bool IsShowingAd() const { return static_cast<bool>(showing_); }
   // Seconds left of the shown video (0 once the reward is earned or nothing shows).
   double SecondsLeft() const;
+  // The shown video has run to its end (its reward event is raised or on its way).
+  bool IsRewardEarned() const { return showing_ && rewardRaised_; }
   // The close button: hides the shown ad and raises its closed event (main thread).
   void CloseShownAd();
 

@@ -70,13 +70,18 @@ TEST_F(RewardedFlowTest, RewardShowsAJokeAndItsEndRestartsWithTheScoresKept) {
   EXPECT_EQ(countdown->text(), "Reward in 1 s");
   EXPECT_GT(progress->anchorMax.x, early + 0.3f);
 
-  // The video runs to its end: the reward, and the joke from the main thread's queue.
-  ASSERT_TRUE(scene->RunUntil([&] { return scene->parts.joker->IsShowing(); }, 3));
-  EXPECT_EQ(game().gameState, GameState::Lost) << "no restart before the joke has ended";
+  // The video runs to its end: the reward. The game is in the background behind the ad, so the
+  // joke waits in the main thread's queue until the ad is closed.
+  ASSERT_TRUE(scene->RunUntil([&] { return layer().IsRewardEarned(); }, 3));
+  scene->Frames(2);
+  EXPECT_FALSE(scene->parts.joker->IsShowing());
+  EXPECT_TRUE(scene->parts.mainThread->HasPendingJobs());
   ASSERT_TRUE(PressClose());
   scene->Frames(1);
   EXPECT_FALSE(layer().IsShowingAd());
   EXPECT_TRUE(log.Has("HandleRewardedAdClosed event receivedEventArgs"));
+  EXPECT_TRUE(scene->parts.joker->IsShowing());
+  EXPECT_EQ(game().gameState, GameState::Lost) << "no restart before the joke has ended";
 
   // The joke's voice lasts a second; then the restart, and 500 ms later the next game.
   ASSERT_TRUE(scene->RunUntil([&] { return !scene->parts.joker->IsShowing(); }, 2));
@@ -94,9 +99,10 @@ TEST_F(RewardedFlowTest, RewardShowsAJokeAndItsEndRestartsWithTheScoresKept) {
 TEST_F(RewardedFlowTest, CancelledJokeLeadsToTheSameRestart) {
   StartLostGame();
   game().RestartGameOnePlayerWithSupport();
-  ASSERT_TRUE(scene->RunUntil([&] { return scene->parts.joker->IsShowing(); }, 3));
+  ASSERT_TRUE(scene->RunUntil([&] { return layer().IsRewardEarned(); }, 3));
   ASSERT_TRUE(PressClose());
   scene->Frames(1);
+  ASSERT_TRUE(scene->parts.joker->IsShowing());
   auto& ui = scene->world.Get<UiSystem>();
   auto cancel = ui.FindButtonsBoundTo(Joker::CANCEL_OPERATION);
   ASSERT_EQ(cancel.size(), 1u);

@@ -111,8 +111,9 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
   game.RestartGameOnePlayerWithSupport();
   auto& layer = scene.world.Get<ads::AdsSdk>();
   ASSERT_TRUE(layer.IsShowingAd());
-  ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.parts.joker->IsShowing(); }));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] { return layer.IsRewardEarned(); }));
   layer.CloseShownAd();
+  ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.parts.joker->IsShowing(); }));
   ASSERT_TRUE(RunUntilSeen(scene, [&] { return game.gameState == GameState::Playing; }));
   EXPECT_EQ(game.player1Score, 3);
   // The fresh ad after the close, set up on the main thread.

@@ -190,6 +190,20 @@ TEST(MainThreadQueue, RunsJobsInOrderIncludingThoseQueuedByAJobInTheSameFrame) {
   EXPECT_FALSE(queue.HasPendingJobs());
 }
 
+TEST(MainThreadQueue, HoldsItsJobsWhileTheApplicationIsPaused) {
+  World world;
+  MainThread& queue = world.CreateObject("MainThread").AddComponent<MainThread>();
+  int ran = 0;
+  world.SetApplicationPaused(true);
+  queue.AddJob([&] { ++ran; });
+  world.Frame(STEP);
+  world.Frame(STEP);
+  EXPECT_EQ(ran, 0);
+  world.SetApplicationPaused(false);
+  world.Frame(STEP);
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(MainThreadQueue, TheInstanceCreatedLastIsRegisteredAndPostWithoutOneIsDropped) {
   Log::SetQuiet(true);
   LogCapture log;

@@ -75,11 +75,14 @@ TEST_F(RetryWithSupportFlow, RewardJokeAndRestartWithTheScoresKept) {
   EXPECT_FALSE((*showing)["jokeShowing"].get<bool>());
   EXPECT_EQ((*showing)["gameState"], "Lost");
 
-  // The video ran its five seconds: the reward brought the joke, over the still-open ad.
-  EXPECT_TRUE((*rewarded)["jokeShowing"].get<bool>());
-  EXPECT_EQ((*rewarded)["gameState"], "Lost") << "the restart waits for the joke";
+  // The video ran its five seconds and earned the reward; the game is in the background behind
+  // the ad, so the joke comes once the ad is closed.
+  EXPECT_TRUE((*rewarded)["rewardedShowing"].get<bool>());
+  EXPECT_FALSE((*rewarded)["jokeShowing"].get<bool>());
+  EXPECT_EQ((*rewarded)["gameState"], "Lost");
   EXPECT_FALSE((*closed)["rewardedShowing"].get<bool>());
-  EXPECT_TRUE((*closed)["jokeShowing"].get<bool>()) << "the voice is still telling the joke";
+  EXPECT_TRUE((*closed)["jokeShowing"].get<bool>());
+  EXPECT_EQ((*closed)["gameState"], "Lost") << "the restart waits for the joke";
 
   // The joke's voice ended; the one-player game started again, scores kept, bin cleared.
   EXPECT_FALSE((*restarted)["jokeShowing"].get<bool>());
