@@ -98,7 +98,7 @@ struct ConnectionSettings {
     std::string server = DEFAULT_SERVER_ADDRESS;  // the name server, "host:port" (IPv4 or a name)
     std::uint32_t connectTimeoutMs = 5000;        // giving up on a server that does not answer
     std::uint32_t disconnectTimeoutMs = 10000;    // a connection that hears nothing this long is lost
-    int sendRate = 15;  // poses per second sent for own networked objects (10 to 20)
+    int sendRate = 15;  // poses per second sent for own networked objects, kept within 10 to 20
 };
 
 struct RegionInfo {

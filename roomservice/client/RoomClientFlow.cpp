@@ -270,7 +270,7 @@ void RoomClient::Impl::PollResolve() {
 }
 
 std::uint32_t RoomClient::Impl::PoseIntervalMs() const {
-    return static_cast<std::uint32_t>(1000 / std::clamp(settings.sendRate, 1, 60));
+    return static_cast<std::uint32_t>(1000 / std::clamp(settings.sendRate, 10, 20));
 }
 
 void RoomClient::Impl::SendPoses(std::uint64_t nowMs) {

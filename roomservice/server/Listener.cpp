@@ -110,7 +110,7 @@ void Listener::Run() {
 void Listener::HandleConnect(ENetPeer* peer) {
     const std::uint64_t nowMs = ServerContext::NowMs();
     auto session = std::make_unique<Session>(
-        peer, nextSessionId++, AddressText(peer->address),
+        peer, context.nextSessionId.fetch_add(1), AddressText(peer->address),
         RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs));
     Session& ref = *session;
     peer->data = &ref;
@@ -240,8 +240,10 @@ void Listener::HandleDisconnect(ENetPeer* peer) {
     }
     RemoveFromLobby(*session);
     const std::uint64_t seconds = (nowMs - connectedAtMs[session->id]) / 1000;
-    spdlog::info("connection {} from {} closed after {} s{}", session->id, session->address, seconds,
-                 session->closing ? " (by the server)" : "");
+    static const char* ROLE_NAMES[] = {"no role", "name server", "master server", "game server"};
+    spdlog::info("connection {} from {} ({}{}{}) closed after {} s{}{}{}", session->id, session->address,
+                 ROLE_NAMES[static_cast<int>(session->role)], session->userId.empty() ? "" : ", user ", session->userId,
+                 seconds, session->closing ? " by the server (" : "", session->closeReason, session->closing ? ")" : "");
     connectedAtMs.erase(session->id);
     context.loads[index]->sessions.fetch_sub(1);
     context.connectedPeers.fetch_sub(1);
@@ -302,7 +304,7 @@ void Listener::SendError(Session& to, std::uint32_t requestId, MessageType reque
 void Listener::Disconnect(Session& session, DisconnectReason reason) {
     if (session.closing) return;
     session.closing = true;
-    spdlog::info("connection {} from {}: disconnecting ({})", session.id, session.address, ReasonText(reason));
+    session.closeReason = ReasonText(reason);
     // Queued replies (an error saying why) still go out before the disconnect.
     enet_peer_disconnect_later(session.peer, static_cast<enet_uint32>(reason));
 }

@@ -87,7 +87,6 @@ private:
     _ENetHost* host = nullptr;
     std::uint16_t boundPort = 0;
     std::thread thread;
-    std::uint64_t nextSessionId = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
     std::unordered_map<std::uint64_t, std::uint64_t> connectedAtMs;  // by session id
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;    // by scope + '\n' + name

@@ -89,7 +89,7 @@ void Listener::HandleAuthenticate(Session& session, const Authenticate& request)
         reply.userId = RandomHex(16);
         reply.ticket = context.tickets.Issue(reply.userId, nowMs);
         Advertise(context.ListenerWithFewestSessions(), reply.masterHost, reply.masterPort);
-        spdlog::info("connection {}: user {} authenticated for region {}", session.id, reply.userId, region);
+        spdlog::debug("connection {}: user {} authenticated for region {}", session.id, reply.userId, region);
     } else {
         session.role = SessionRole::MasterServer;
         std::optional<std::string> userId = context.tickets.Resolve(request.ticket, nowMs);
@@ -105,7 +105,7 @@ void Listener::HandleAuthenticate(Session& session, const Authenticate& request)
         session.region = region;
         session.scope = ServerContext::Scope(request.appId, request.appVersion, region);
         if (request.nickname.size() <= context.config.maxNicknameBytes) session.nickname = request.nickname;
-        spdlog::info("connection {}: user {} on the master server of region {}", session.id, reply.userId, region);
+        spdlog::debug("connection {}: user {} on the master server of region {}", session.id, reply.userId, region);
     }
     Send(session, reply, true);
 }

@@ -58,7 +58,7 @@ Refusal Room::Enter(Session& session, const JoinGame& request, bool created) {
             Session* old = seat->session;
             old->room = nullptr;
             host.Disconnect(*old, DisconnectReason::ServerLogic);
-            spdlog::info("room {}: actor {} taken over by a new connection {}", name, seat->number, session.address);
+            spdlog::debug("room {}: actor {} taken over by a new connection {}", name, seat->number, session.address);
         } else {
             rejoined = true;
         }
@@ -108,7 +108,7 @@ Refusal Room::Enter(Session& session, const JoinGame& request, bool created) {
     if (request.mode != JoinMode::Rejoin || rejoined)
         host.Broadcast(ActiveSessions(&session), PlayerJoined{RecordOf(*seat, options.publishUserId)}, true);
     PublishEntry();
-    spdlog::info("room {}: actor {} ({}) {} from {}", name, seat->number, seat->userId,
+    spdlog::debug("room {}: actor {} ({}) {} from {}", name, seat->number, seat->userId,
                  created ? "created the room" : (request.mode == JoinMode::Rejoin ? "rejoined" : "joined"),
                  session.address);
     return {};
@@ -121,7 +121,7 @@ void Room::Leave(Session& session, bool becomeInactive, std::uint64_t nowMs) {
     if (becomeInactive && options.playerTtlMs != 0) {
         Deactivate(*actor, nowMs);
     } else {
-        spdlog::info("room {}: actor {} left", name, actor->number);
+        spdlog::debug("room {}: actor {} left", name, actor->number);
         Remove(actor->number, nowMs);
     }
 }
@@ -133,7 +133,7 @@ void Room::ConnectionLost(Session& session, std::uint64_t nowMs) {
     if (options.playerTtlMs != 0) {
         Deactivate(*actor, nowMs);
     } else {
-        spdlog::info("room {}: actor {} lost its connection", name, actor->number);
+        spdlog::debug("room {}: actor {} lost its connection", name, actor->number);
         Remove(actor->number, nowMs);
     }
 }
@@ -141,7 +141,7 @@ void Room::ConnectionLost(Session& session, std::uint64_t nowMs) {
 void Room::Deactivate(Actor& actor, std::uint64_t nowMs) {
     actor.session = nullptr;
     actor.inactiveSinceMs = nowMs;
-    spdlog::info("room {}: actor {} is inactive", name, actor.number);
+    spdlog::debug("room {}: actor {} is inactive", name, actor.number);
     host.Broadcast(ActiveSessions(), PlayerLeft{actor.number, true}, true);
     if (ActiveCount() == 0) emptySinceMs = nowMs;
     EnsureActiveMaster();
@@ -178,7 +178,7 @@ void Room::EnsureActiveMaster() {
             const bool hadMaster = masterActorNumber != 0;
             masterActorNumber = number;
             if (hadMaster) {
-                spdlog::info("room {}: actor {} is the new master client", name, number);
+                spdlog::debug("room {}: actor {} is the new master client", name, number);
                 host.Broadcast(ActiveSessions(), MasterChanged{number}, true);
             }
         }
@@ -321,7 +321,7 @@ bool Room::Tick(std::uint64_t nowMs) {
             if (!actor.IsActive() && nowMs - actor.inactiveSinceMs >= static_cast<std::uint64_t>(options.playerTtlMs))
                 expired.push_back(number);
         for (std::int32_t number : expired) {
-            spdlog::info("room {}: actor {} did not come back in time", name, number);
+            spdlog::debug("room {}: actor {} did not come back in time", name, number);
             Remove(number, nowMs);
         }
     }

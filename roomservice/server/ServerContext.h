@@ -56,6 +56,7 @@ public:
     TicketStore tickets;
     std::vector<std::unique_ptr<ListenerLoad>> loads;
     std::atomic<std::size_t> connectedPeers{0};
+    std::atomic<std::uint64_t> nextSessionId{1};  // unique over all listeners, for log lines
     std::atomic<bool> stopping{false};
 
 private:

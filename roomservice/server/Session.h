@@ -26,6 +26,7 @@ struct Session {
     RateLimiter limiter;
     SessionRole role = SessionRole::None;
     bool closing = false;  // a disconnect was requested; further messages are ignored
+    const char* closeReason = "";
 
     // Set by authentication (master) or by joining (game).
     std::string userId;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "support/TestClient.h"
@@ -114,6 +116,9 @@ struct FailedConnectCase {
     std::string region;
     DisconnectCause cause;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const FailedConnectCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 
 class FailedConnectTest : public ConnectionTest, public ::testing::WithParamInterface<FailedConnectCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 
 #include "roomservice/protocol/ReturnCode.h"
@@ -97,6 +99,9 @@ struct RefusedJoinCase {
     const char* joinName;
     ReturnCode code;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const RefusedJoinCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 
 class RefusedJoinTest : public MatchmakingTest, public ::testing::WithParamInterface<RefusedJoinCase> {};
 

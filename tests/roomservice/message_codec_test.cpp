@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 
 #include "roomservice/protocol/MessageCodec.h"
@@ -111,6 +113,9 @@ struct RefusalCase {
     const char* name;
     std::vector<std::uint8_t> bytes;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const RefusalCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 
 class MessageCodecRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

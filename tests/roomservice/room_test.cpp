@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -87,6 +89,9 @@ struct ReceiverCase {
     bool annGets;
     bool bobGets;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const ReceiverCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 
 class EventReceiverTest : public RoomTest, public ::testing::WithParamInterface<ReceiverCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "roomservice/protocol/ReturnCode.h"
 #include "support/RawClient.h"
 #include "support/TestClient.h"
@@ -40,6 +42,9 @@ struct MalformedCase {
     Bytes bytes;
     ReturnCode code;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const MalformedCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 
 class MalformedMessageTest : public ServerSafetyTest, public ::testing::WithParamInterface<MalformedCase> {};
 
