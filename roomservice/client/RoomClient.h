@@ -22,9 +22,17 @@
 // master server after leaving the room. Each operation that starts something returns
 // whether it could be started; the outcome arrives through the callbacks.
 //
-// Records returned by pointer (Room, Player, NetworkObject) stay valid until the client
-// joins another room or the record is removed (a player who left for good, a destroyed
-// object); the game may keep such pointers for the life of its match scene.
+// Records returned by pointer (Room, Player) stay valid until the client joins another
+// room or the record is removed (a player who left for good); NetworkObject pointers until
+// the object is destroyed or the room left. References passed to callbacks are valid for the
+// call. The game may keep Player pointers for the life of its match scene.
+//
+// Networked objects, as the game uses them: Instantiate() returns the view id of a new clone
+// and the caller creates its own copy (and runs its own creation callback); every other
+// player gets OnInstantiate and creates a copy, also players who join later. The owner
+// calls SetObjectPose() with its object's position and rotation every frame; the others read
+// ObjectPose() every frame for the smoothed pose. Remote calls address a view id; whoever
+// handles OnRemoteCall finds the component by view id and method name.
 
 #include <cstdint>
 #include <map>
