@@ -408,7 +408,7 @@ void AdsSdk::UpdateOverlay() {
   if (!root) return;
   if (Transform* countdown = root->transform().Find("Countdown")) {
     if (auto* text = countdown->gameObject().GetComponent<Text>()) {
-      text->SetText(rewardRaised_ ? std::string("Reward earned \u2013 you can close the ad")
+      text->SetText(rewardRaised_ ? std::string("Reward earned \u2013 close the ad")
                                   : fmt::format("Reward in {} s", static_cast<int>(std::ceil(left))));
     }
   }
@@ -470,6 +470,8 @@ void AdsSdk::BuildOverlay() {
   countdown.GetComponent<RectTransform>()->Place({0.5f, 0}, {500, 60}, {0, 80});
   auto& countdownText = countdown.AddComponent<Text>();
   countdownText.look.fontSize = 28;
+  countdownText.look.wordWrap = false;
+  countdownText.look.autoSize = true;
   countdownText.color = Color::White();
 
   GameObject& track = UiChild(world_, root, "ProgressTrack");
