@@ -238,7 +238,7 @@ void ObjectDragger::SlideOutOfNotStayZones() {
   RaycastHit2D sideways = physics->Raycast({position.x + Xoffset, position.y + XYoffset}, transform().right(), rayXSize,
                                            NOT_STAY_ZONE_MASK);
   auto inZone = [](const RaycastHit2D& hit) { return hit && hit.collider->gameObject().CompareTag(NOT_STAY_ZONE); };
-  // A pressed object may be held over a zone from above, not pushed into one from the side.
+  // While pressed only the sideways probe counts: a held object may hang over a zone.
   bool slide = (inZone(upward) && !isTouching) || inZone(sideways);
   if (!slide) return;
   float share = std::clamp(world().time.deltaTime * fallSpeed, 0.0f, 1.0f);
