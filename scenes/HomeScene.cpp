@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/platform/Paths.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/platform/AudioSource.h"
 #include "presentation/Joker.h"
@@ -35,7 +36,7 @@ void BuildJoker(World& world) {
   Joker& joker = object.AddComponent<Joker>();
   joker.audioSource = Ref<AudioSource>(&voice);
   joker.badumz = GameSound("badumz");
-  auto jokes = Joker::LoadJokes(std::string(BINQUAKE_DATA_DIR) + "/jokes.json");
+  auto jokes = Joker::LoadJokes(GameDataFolder() / "jokes.json");
   if (jokes) {
     joker.jokes = std::move(jokes.Value());
   } else {

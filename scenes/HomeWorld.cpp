@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/platform/Paths.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SpriteRenderer.h"
@@ -31,7 +32,7 @@ constexpr Vec3 PIECE_ENTRY{0, 4.1f, 0};
 constexpr Vec3 SPAWN_POINT{0, 2.9f, 0};
 
 nlohmann::json ReadJson(const std::string& name) {
-  std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/" + name);
+  std::ifstream file(GameDataFolder() / name);
   nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
   if (document.is_discarded()) Log::ErrorF("scene: {} is missing or not JSON", name);
   return document;
@@ -171,7 +172,7 @@ HomeWorld BuildHomeWorld(World& world) {
   home.aiTemplate->AddComponent<AIPlayer2>();
   home.rewardTextTemplate = &RewardTextTemplate(world);
 
-  auto pieces = LoadPieceCatalogue(std::string(BINQUAKE_DATA_DIR) + "/pieces.json");
+  auto pieces = LoadPieceCatalogue((GameDataFolder() / "pieces.json").string());
   if (!pieces) {
     Log::Error(pieces.ErrorMessage());
   } else {

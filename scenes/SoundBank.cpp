@@ -8,6 +8,7 @@
 
 #include "engine/Log.h"
 #include "engine/platform/AudioClip.h"
+#include "engine/platform/Paths.h"
 #include "presentation/SoundManager.h"
 
 namespace bq {
@@ -22,7 +23,7 @@ void LoadAll() {
   static bool loaded = false;
   if (loaded) return;
   loaded = true;
-  std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/sounds.json");
+  std::ifstream file(GameDataFolder() / "sounds.json");
   nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
   if (document.is_discarded() || !document.is_array()) {
     Log::Error("sound: scenes/data/sounds.json is missing or not JSON");
@@ -30,7 +31,7 @@ void LoadAll() {
   }
   for (const auto& entry : document) {
     std::string name = entry.value("name", "");
-    auto clip = AudioClip::Load(std::string(BINQUAKE_DATA_DIR) + "/" + entry.value("file", ""));
+    auto clip = AudioClip::Load(GameDataFolder() / entry.value("file", ""));
     if (!clip) {
       Log::ErrorF("sound: {}", clip.ErrorMessage());
       continue;

@@ -34,7 +34,7 @@ struct SkinImage {
 const std::unordered_map<std::string, SkinImage>& Skin() {
   static const std::unordered_map<std::string, SkinImage> skin = [] {
     std::unordered_map<std::string, SkinImage> images;
-    std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/ui.json");
+    std::ifstream file(GameDataFolder() / "ui.json");
     nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
     if (document.is_discarded() || !document.contains("images")) {
       Log::Error("ui: scenes/data/ui.json is missing or not JSON; screens are drawn without the skin");

@@ -48,7 +48,6 @@ Paths RunPaths(const ProgramOptions& options) {
   if (!options.settingsDir.empty()) paths.settingsDir = options.settingsDir;
   if (!options.dataDir.empty()) paths.userDataDir = options.dataDir;
   if (!options.cacheDir.empty()) paths.cacheDir = options.cacheDir;
-  if (!options.gameDataDir.empty()) paths.gameDataDir = options.gameDataDir;
   return paths;
 }
 

@@ -17,7 +17,6 @@ struct ProgramOptions {
   std::string settingsDir;
   std::string dataDir;
   std::string cacheDir;
-  std::string gameDataDir;
   std::string logFile;
   std::string roomService;
   std::vector<std::string> settings;

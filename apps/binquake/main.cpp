@@ -27,7 +27,6 @@ int main(int argc, char** argv) {
   app.add_option("--settings-dir", options.settingsDir, "Folder of the settings store");
   app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics)");
   app.add_option("--cache-dir", options.cacheDir, "The temporary cache folder (the shared picture)");
-  app.add_option("--game-data", options.gameDataDir, "Folder of the game's art, sounds and tables");
   app.add_option("--log-file", options.logFile, "The engine log, one line each");
   app.add_option("--room-service", options.roomService, "The room service to use, HOST:PORT");
   app.add_option("--set", options.settings, "A build switch or layer setting for this run, KEY=VALUE");

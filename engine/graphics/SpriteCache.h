@@ -7,12 +7,13 @@
 
 #include "engine/graphics/SpriteRenderer.h"
 #include "engine/graphics/Texture.h"
+#include "engine/platform/Paths.h"
 
 namespace bq {
 
 class SpriteCache {
  public:
-  explicit SpriteCache(std::string baseFolder = BINQUAKE_DATA_DIR);
+  explicit SpriteCache(std::string baseFolder = GameDataFolder().string());
 
   // The texture of the file; nullptr when it cannot be read (logged once as an error).
   std::shared_ptr<Texture> Get(const std::string& path);

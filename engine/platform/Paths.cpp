@@ -58,4 +58,6 @@ Status EnsureFolder(const std::filesystem::path& folder) {
   return Success();
 }
 
+std::filesystem::path GameDataFolder() { return Paths::FromEnvironment().gameDataDir; }
+
 }  // namespace bq

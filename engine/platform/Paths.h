@@ -41,6 +41,9 @@ struct Paths {
   std::filesystem::path TemporaryCachePath() const;
 };
 
+// The game's own data folder of this process: $BINQUAKE_DATA_DIR when set, else the build's.
+std::filesystem::path GameDataFolder();
+
 // Creates `folder` and its parents when missing.
 Status EnsureFolder(const std::filesystem::path& folder);
 

@@ -25,7 +25,7 @@ void AddEngineSystems(World& world, const EngineOptions& options) {
 
 Paths TestPaths(const std::string& root) {
   Paths paths;
-  paths.gameDataDir = BINQUAKE_DATA_DIR;
+  paths.gameDataDir = GameDataFolder();
   paths.settingsDir = std::filesystem::path(root) / "settings";
   paths.userDataDir = std::filesystem::path(root) / "data";
   paths.cacheDir = std::filesystem::path(root) / "cache";
