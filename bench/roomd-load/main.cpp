@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     int eventsPerSecond = 10;
     double seconds = 10;
     double warmupSeconds = 2;
-    int threads = 8;
+    int threads = 16;
     // Many small ENet hosts: each service call walks all peers of its host.
     int listeners = 32;
     int peersPerListener = 600;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     app.add_option("--events-per-second", eventsPerSecond, "events each client sends per second")->capture_default_str();
     app.add_option("--seconds", seconds, "length of the measurement")->capture_default_str();
     app.add_option("--warmup-seconds", warmupSeconds, "sending before measuring")->capture_default_str();
-    app.add_option("--threads", threads, "load threads (each holds at most 2000 clients)")->capture_default_str();
+    app.add_option("--threads", threads, "load threads (each holds at most 700 clients)")->capture_default_str();
     app.add_option("--listeners", listeners, "listeners of the started server")->capture_default_str();
     app.add_option("--peers-per-listener", peersPerListener, "connections per listener of the started server")
         ->capture_default_str();
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &files);
 
     const int clients = rooms * 2;
-    threads = std::max(threads, (clients + 1999) / 2000);
+    // ENet walks every peer of a host on each call: keep the load hosts small too.
+    threads = std::max(threads, (clients + 699) / 700);
     pid_t pid = serverPid;
     std::string portFile;
     if (port == 0) {

@@ -111,7 +111,7 @@ public:
         return (state == ClientState::ConnectedToMasterServer || state == ClientState::JoinedLobby) && !pendingJoin;
     }
     bool StartMatchmaking(JoinKind kind, const std::string& roomName, const RoomOptions& options);
-    protocol::JoinGame BuildJoinGame() const;
+    protocol::JoinGame BuildJoinGame();
     void NotifyJoinFailure(JoinKind kind, short code, const std::string& message);
 
     // ---- lobby --------------------------------------------------------------------------

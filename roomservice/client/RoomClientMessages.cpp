@@ -149,9 +149,9 @@ void RoomClient::Impl::OnRoomAddress(const RoomAddress& reply) {
     });
 }
 
-protocol::JoinGame RoomClient::Impl::BuildJoinGame() const {
+protocol::JoinGame RoomClient::Impl::BuildJoinGame() {
     JoinGame request;
-    request.requestId = const_cast<Impl*>(this)->NextRequestId();
+    request.requestId = NextRequestId();
     request.appId = settings.appId;
     request.appVersion = settings.appVersion;
     request.region = regionCode;

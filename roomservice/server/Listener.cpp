@@ -111,11 +111,10 @@ void Listener::HandleConnect(ENetPeer* peer) {
     const std::uint64_t nowMs = ServerContext::NowMs();
     auto session = std::make_unique<Session>(
         peer, context.nextSessionId.fetch_add(1), AddressText(peer->address),
-        RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs));
+        RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs), nowMs);
     Session& ref = *session;
     peer->data = &ref;
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
-    connectedAtMs[ref.id] = nowMs;
     sessions.emplace(ref.id, std::move(session));
     context.loads[index]->sessions.fetch_add(1);
     const std::size_t connected = context.connectedPeers.fetch_add(1) + 1;
@@ -239,12 +238,11 @@ void Listener::HandleDisconnect(ENetPeer* peer) {
         CloseRoomIfDone(room, nowMs);
     }
     RemoveFromLobby(*session);
-    const std::uint64_t seconds = (nowMs - connectedAtMs[session->id]) / 1000;
+    const std::uint64_t seconds = (nowMs - session->connectedAtMs) / 1000;
     static const char* ROLE_NAMES[] = {"no role", "name server", "master server", "game server"};
     spdlog::info("connection {} from {} ({}{}{}) closed after {} s{}{}{}", session->id, session->address,
                  ROLE_NAMES[static_cast<int>(session->role)], session->userId.empty() ? "" : ", user ", session->userId,
                  seconds, session->closing ? " by the server (" : "", session->closeReason, session->closing ? ")" : "");
-    connectedAtMs.erase(session->id);
     context.loads[index]->sessions.fetch_sub(1);
     context.connectedPeers.fetch_sub(1);
     sessions.erase(session->id);
@@ -265,7 +263,7 @@ void Listener::Tick(std::uint64_t nowMs) {
     if (nowMs - lastIdleCheckMs >= IDLE_CHECK_MS) {
         lastIdleCheckMs = nowMs;
         for (auto& [id, session] : sessions) {
-            const std::uint64_t age = nowMs - connectedAtMs[id];
+            const std::uint64_t age = nowMs - session->connectedAtMs;
             if ((session->role == SessionRole::None && age > UNIDENTIFIED_LIMIT_MS) ||
                 (session->role == SessionRole::NameServer && age > NAME_SESSION_LIMIT_MS))
                 Disconnect(*session, DisconnectReason::ServerLogic);

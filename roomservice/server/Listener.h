@@ -88,7 +88,6 @@ private:
     std::uint16_t boundPort = 0;
     std::thread thread;
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
-    std::unordered_map<std::uint64_t, std::uint64_t> connectedAtMs;  // by session id
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;    // by scope + '\n' + name
     std::unordered_map<std::string, Lobby> lobbies;                  // by scope
     std::uint64_t lastTickMs = 0;

@@ -17,13 +17,14 @@ class Room;
 enum class SessionRole { None, NameServer, MasterServer, GameServer };
 
 struct Session {
-    Session(_ENetPeer* peer, std::uint64_t id, std::string address, RateLimiter limiter)
-        : peer(peer), id(id), address(std::move(address)), limiter(limiter) {}
+    Session(_ENetPeer* peer, std::uint64_t id, std::string address, RateLimiter limiter, std::uint64_t connectedAtMs)
+        : peer(peer), id(id), address(std::move(address)), limiter(limiter), connectedAtMs(connectedAtMs) {}
 
     _ENetPeer* peer;
     std::uint64_t id;
     std::string address;  // "ip:port", for log lines
     RateLimiter limiter;
+    std::uint64_t connectedAtMs;
     SessionRole role = SessionRole::None;
     bool closing = false;  // a disconnect was requested; further messages are ignored
     const char* closeReason = "";
