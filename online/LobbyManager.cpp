@@ -1,0 +1,298 @@
+// The lobby controller's connection, status line, nickname, `begin` choice and region, the
+// handlers of the master server, the lobby and the service's reports, and its disconnect handling.
+#include "online/LobbyManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/platform/Settings.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Toggle.h"
+#include "online/DisconnectRecovery.h"
+#include "online/LobbyUIManager.h"
+#include "online/OnlineGameManager.h"
+#include "online/RoomSession.h"
+#include "services/FBAManager.h"
+
+namespace bq {
+namespace {
+
+// The service writes the region as its code and two more characters ("eu/0").
+std::string RegionCode(const std::string& regionText) {
+  return regionText.size() >= 2 ? regionText.substr(0, regionText.size() - 2) : std::string();
+}
+
+void SaveSettings(World& world) {
+  if (auto status = world.Get<Settings>().Save(); !status) Log::ErrorF("lobby: {}", status.ErrorMessage());
+}
+
+}  // namespace
+
+RoomSession& LobbyManager::Session() { return RoomSession::Ensure(world()); }
+
+void LobbyManager::Awake() {
+  Session().Client().SetAutomaticallySyncScene(true);
+  if (!ClaimSingleInstance(Instance, *this)) return;
+  RegisterOperation("Connect", [this] { Connect(); });
+  RegisterOperation("JoinOrCreateRoom", [this] { JoinOrCreateRoom(); });
+  RegisterOperation("JoinRandomRoom", [this] { JoinRandomRoom(); });
+  RegisterOperation("LeaveRoom", [this] { LeaveRoom(); });
+  RegisterOperation("GoToHome", [this] { GoToHome(); });
+  RegisterOperation("OnDropdownValueChangedByUser", [this] { OnDropdownValueChangedByUser(); });
+}
+
+void LobbyManager::OnEnable() {
+  if (Instance.Get() != this) return;
+  Session().AddListener(this);
+  listening = true;
+}
+
+void LobbyManager::OnDisable() {
+  if (!listening) return;
+  Session().RemoveListener(this);
+  listening = false;
+}
+
+void LobbyManager::Start() {
+  if (Instance.Get() != this) return;
+  SetPlayerNickname();
+  SetupToggleBegin();
+  Connect();
+  FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
+}
+
+void LobbyManager::Update() {
+  if (Instance.Get() != this) return;
+  SetServerStatus();
+}
+
+void LobbyManager::Dump(nlohmann::json& out) const {
+  if (Instance.Get() != this) return;
+  out["PlayerNickname"] = playerNickname;
+  out["RoomName"] = roomName ? nlohmann::json(*roomName) : nlohmann::json(nullptr);
+  out["RegionConnectedTo"] = regionConnectedTo;
+  out["isJoinRoomRoutineRunning"] = isJoinRoomRoutineRunning;
+  out["isRoomJoined"] = isRoomJoined;
+  out["hasResponeFromServer"] = hasResponeFromServer;
+  out["changeRegion"] = changeRegion;
+  out["RoomJoiningTimeout"] = RoomJoiningTimeout;
+  out["firstTurnByMasterPlayer"] = OnlineGameManager::firstTurnByMasterPlayer;
+  if (auto* session = world().TryGet<RoomSession>()) {
+    roomservice::RoomClient& client = session->Client();
+    out["clientState"] = roomservice::ClientStateName(client.State());
+    if (roomservice::Room* room = client.CurrentRoom()) {
+      out["currentRoom"] = room->name;
+      out["playerCount"] = room->PlayerCount();
+    }
+  }
+}
+
+// ---- connection, status, nickname, begin ---------------------------------------------------------
+
+void LobbyManager::Connect() {
+  if (!Session().IsConnected()) Session().ConnectUsingSettings();
+}
+
+void LobbyManager::SetServerStatus() {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (!ui) return;
+  using roomservice::ClientState;
+  switch (Session().Client().State()) {
+    case ClientState::ConnectingToNameServer: ui->SetConnectionStatusText("connect."); break;
+    case ClientState::ConnectedToNameServer: ui->SetConnectionStatusText("connect.."); break;
+    case ClientState::Authenticating: ui->SetConnectionStatusText("connect..."); break;
+    case ClientState::ConnectingToMasterServer: ui->SetConnectionStatusText("connect...."); break;
+    case ClientState::ConnectedToMasterServer:
+      ui->SetConnectionStatusText("connect.....");
+      if (isJoinRoomRoutineRunning) ui->SetConnectionStatusText("search player_");
+      break;
+    case ClientState::JoiningLobby: ui->SetConnectionStatusText("connect....."); break;
+    case ClientState::JoinedLobby: ui->SetConnectionStatusText("readyCreateJoinRoom"); break;
+    case ClientState::DisconnectingFromMasterServer:
+      ui->SetConnectionStatusText("Disconnected, maybe no internet?");
+      break;
+    case ClientState::ConnectingToGameServer: ui->SetConnectionStatusText("Joining to room.."); break;
+    case ClientState::ConnectedToGameServer: ui->SetConnectionStatusText("Joining to room..."); break;
+    case ClientState::Joining:
+      ui->SetConnectionStatusText(isJoinRoomRoutineRunning ? "search player" : "Joining to room.");
+      break;
+    case ClientState::Joined: ui->SetConnectionStatusText("watingForOpponent", roomName); break;
+    default:
+      // Just created, authenticated, leaving, disconnecting or disconnected: the line keeps its text.
+      break;
+  }
+}
+
+void LobbyManager::SetPlayerNickname() {
+  Settings& settings = world().Get<Settings>();
+  roomservice::RoomClient& client = Session().Client();
+  if (settings.HasKey(PLAYER_NICKNAME_KEY)) {
+    playerNickname = settings.GetString(PLAYER_NICKNAME_KEY);
+    client.SetNickname(playerNickname);
+  } else {
+    // A generated name is shown but not stored until the player starts a room action with it.
+    playerNickname = "Player_" + std::to_string(world().random.Range(0, 99999));
+  }
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputNicknameText(playerNickname);
+  client.SetNickname(playerNickname);
+}
+
+void LobbyManager::ChangePlayerNickname() {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (!ui) return;
+  std::string typed = ui->GetInputNicknameText();
+  if (typed == playerNickname) return;
+  playerNickname = typed;
+  Session().Client().SetNickname(playerNickname);
+  world().Get<Settings>().SetString(PLAYER_NICKNAME_KEY, playerNickname);
+  SaveSettings(world());
+}
+
+void LobbyManager::SetupToggleBegin() {
+  bool flag = true;
+  Settings& settings = world().Get<Settings>();
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  Toggle* toggle = ui ? ui->begin.Get() : nullptr;
+  if (settings.HasKey(BEGIN_TOGGLE_KEY)) {
+    flag = settings.GetInt(BEGIN_TOGGLE_KEY) == 1;
+    if (toggle) toggle->SetIsOnWithoutNotify(flag);
+  }
+  OnlineGameManager::firstTurnByMasterPlayer = flag;
+  if (!toggle) return;
+  // Registered after the stored state is shown, so showing it is not taken for a choice.
+  World* owner = &world();
+  toggle->AddValueChangedListener([owner](bool isOn) {
+    OnlineGameManager::firstTurnByMasterPlayer = isOn;
+    owner->Get<Settings>().SetInt(BEGIN_TOGGLE_KEY, isOn ? 1 : 0);
+    SaveSettings(*owner);
+  });
+}
+
+// ---- regions -----------------------------------------------------------------------------------
+
+void LobbyManager::OnRegionListReceived(const std::vector<roomservice::RegionInfo>& regions) {
+  // The dropdown offers the regions the service serves; the selection stays on the same code.
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  Dropdown* dropdown = ui ? ui->region.Get() : nullptr;
+  if (!dropdown || regions.empty()) return;
+  std::string selected;
+  if (dropdown->value() >= 0 && dropdown->value() < static_cast<int>(dropdown->options().size())) {
+    selected = dropdown->options()[static_cast<std::size_t>(dropdown->value())];
+  }
+  std::vector<std::string> codes;
+  int keep = 0;
+  for (const roomservice::RegionInfo& region : regions) {
+    if (region.code == selected) keep = static_cast<int>(codes.size());
+    codes.push_back(region.code);
+  }
+  if (codes == dropdown->options()) return;
+  dropdown->SetOptions(codes);
+  dropdown->SetValueWithoutNotify(keep);
+  dropdown->RefreshShownValue();
+}
+
+void LobbyManager::SetCloudRegionToDropdown() {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  Dropdown* dropdown = ui ? ui->region.Get() : nullptr;
+  if (!dropdown) return;
+  std::string code = RegionCode(Session().Client().CurrentRegion());
+  const auto& options = dropdown->options();
+  for (std::size_t index = 0; index < options.size(); ++index) {
+    if (options[index] == code) {
+      // Reported like a player's choice; the handler then finds the region unchanged.
+      dropdown->SetValue(static_cast<int>(index));
+      return;
+    }
+  }
+}
+
+void LobbyManager::OnDropdownValueChangedByUser() {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (!ui) return;
+  ui->SetInputRoomNameText("");
+  Dropdown* dropdown = ui->region.Get();
+  if (!dropdown || dropdown->options().empty()) return;
+  const std::string& chosen = dropdown->options()[static_cast<std::size_t>(dropdown->value())];
+  if (RegionCode(regionConnectedTo) == chosen) return;
+  // The disconnect this causes keeps the player in the lobby (see OnDisconnected).
+  changeRegion = true;
+  roomservice::RoomClient& client = Session().Client();
+  client.Disconnect();
+  client.ConnectToRegion(chosen);
+  Log::Info("Region: " + chosen);
+}
+
+// ---- service callbacks ---------------------------------------------------------------------------
+
+void LobbyManager::OnConnectedToMaster() {
+  Log::Info("Connected to server");
+  roomservice::RoomClient& client = Session().Client();
+  regionConnectedTo = client.CurrentRegion();
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+    ui->SetServerNameText("Server: " + RegionCode(regionConnectedTo));
+    ui->SetBtnCreateJoinRoomInteractable(true);
+    ui->SetBtnJoinRoomInteractable(true);
+    ui->SetBtnJoinRoomText("joinRandom");
+    ui->SetJoinFailedText("");
+    ui->OnRoomNameChanged();
+  }
+  SetCloudRegionToDropdown();
+  client.JoinLobby();
+}
+
+void LobbyManager::OnJoinedLobby() {
+  Log::Info("Joined the lobby");
+  hasResponeFromServer = true;
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+    ui->SetBtnJoinRoomInteractable(true);
+    ui->SetRoomNameActive(true);
+    ui->SetBtnCreateJoinRoomInteractable(true);
+    ui->SetBtnJoinRoomText("joinRandom");
+  }
+}
+
+void LobbyManager::OnRoomListUpdate(const std::vector<roomservice::RoomInfo>& changedRooms) {
+  for (const roomservice::RoomInfo& room : changedRooms) Log::Info("roomlist: " + room.name);
+}
+
+void LobbyManager::OnErrorInfo(const roomservice::ErrorInfo& errorInfo) {
+  Log::InfoF("on error info: {}", errorInfo.message);
+  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_ERROR_INFO, "errorInfo", errorInfo.message);
+}
+
+void LobbyManager::OnCustomAuthenticationFailed(const std::string& debugMessage) {
+  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_AUTH_FAILED, "OnAuthFailed", debugMessage);
+}
+
+// ---- disconnects -----------------------------------------------------------------------------------
+
+void LobbyManager::OnDisconnected(roomservice::DisconnectCause cause) {
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+    ui->SetBtnJoinRoomInteractable(false);
+    ui->SetBtnCreateJoinRoomInteractable(false);
+    ui->SetRoomNameActive(true);
+  }
+  LogDisconnectCauses(cause);
+  if (CanRecoverFromDisconnect(cause)) Recover();
+  if (!changeRegion) world().LoadScene(0);
+  changeRegion = false;
+}
+
+void LobbyManager::LogDisconnectCauses(roomservice::DisconnectCause cause) {
+  if (cause == roomservice::DisconnectCause::MaxCcuReached) {
+    FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_DISCONNECT_MAX_CCU, "LobbyMaxCCU",
+                         roomservice::DisconnectCauseName(cause));
+  }
+}
+
+bool LobbyManager::CanRecoverFromDisconnect(roomservice::DisconnectCause cause) {
+  Log::Info(std::string("Cause of Disconecton Lobby: ___-----___--->>> ") + roomservice::DisconnectCauseName(cause));
+  if (!IsRecoverableDisconnect(cause)) return false;
+  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_DISCONNECT_RECOVERABLE);
+  return true;
+}
+
+void LobbyManager::Recover() { RecoverRoomConnection(Session()); }
+
+}  // namespace bq

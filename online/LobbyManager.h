@@ -1,0 +1,105 @@
+#pragma once
+// LobbyManager: the lobby controller. It connects the room-service client, writes the
+// connection status to the lobby screen every frame, keeps the player's nickname and the `begin`
+// choice (whether the room's master client plays the first piece), switches the server region,
+// and joins the lobby once the client reaches the master server (LobbyManager.cpp). It puts two
+// players into a room: a new room with a random six-letter name, a room joined by name, or a
+// search that tries to join any open room once a second (LobbyMatchmaking.cpp). When the second
+// player enters, the room's creator publishes its starting properties, closes the room and loads
+// the match scene for both devices. A disconnect locks the room controls, reports the cause,
+// starts a recovery for the causes a reconnect can mend and, unless a region switch caused it,
+// returns to the home scene.
+//
+// It listens to the room service while enabled and drives LobbyUIManager only. Reached through
+// Instance. Main thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+#include "roomservice/client/RoomClient.h"
+
+namespace bq {
+
+class RoomSession;
+
+class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomClientListener {
+ public:
+  static inline Ref<LobbyManager> Instance;
+
+  static constexpr const char* PLAYER_NICKNAME_KEY = "PlayerNickname";
+  static constexpr const char* BEGIN_TOGGLE_KEY = "BeginToggleKey";
+  static constexpr const char* ROOM_NAME_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+  const std::string& PlayerNickname() const { return playerNickname; }
+  const std::optional<std::string>& RoomName() const { return roomName; }
+  const std::string& RegionConnectedTo() const { return regionConnectedTo; }
+
+  RoutineHandle joinRoomRoutine;
+  bool isJoinRoomRoutineRunning = false;
+  bool isRoomJoined = false;
+  bool hasResponeFromServer = false;
+  bool changeRegion = false;
+  // Seconds left of the running search.
+  std::int32_t RoomJoiningTimeout = 0;
+
+  // ---- connection, regions, nickname ----
+  void Connect();
+  void OnDropdownValueChangedByUser();
+
+  // ---- matchmaking ----
+  void JoinOrCreateRoom();
+  void JoinRandomRoom();
+  void LeaveRoom();
+  void GoToHome();
+  // Letters drawn uniformly from ROOM_NAME_LETTERS with the world's random source.
+  static std::string GenerateRandomAlphaNumericStr(World& world, int desiredLength);
+
+  // ---- disconnects ----
+  void LogDisconnectCauses(roomservice::DisconnectCause cause);
+
+  // Engine hooks.
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void Start() override;
+  void Update() override;
+  void Dump(nlohmann::json& out) const override;
+
+  // Room callbacks.
+  void OnConnectedToMaster() override;
+  void OnJoinedLobby() override;
+  void OnRoomListUpdate(const std::vector<roomservice::RoomInfo>& changedRooms) override;
+  void OnRegionListReceived(const std::vector<roomservice::RegionInfo>& regions) override;
+  void OnErrorInfo(const roomservice::ErrorInfo& errorInfo) override;
+  void OnCustomAuthenticationFailed(const std::string& debugMessage) override;
+  void OnJoinedRoom() override;
+  void OnPlayerEnteredRoom(const roomservice::Player& newPlayer) override;
+  void OnPlayerLeftRoom(const roomservice::Player& otherPlayer) override;
+  void OnJoinRandomFailed(short returnCode, const std::string& message) override;
+  void OnJoinRoomFailed(short returnCode, const std::string& message) override;
+  void OnCreateRoomFailed(short returnCode, const std::string& message) override;
+  void OnDisconnected(roomservice::DisconnectCause cause) override;
+
+ private:
+  RoomSession& Session();
+  void SetServerStatus();
+  void SetPlayerNickname();
+  void SetupToggleBegin();
+  void ChangePlayerNickname();
+  void SetCloudRegionToDropdown();
+  void ClearSearchFlags();
+  Routine JoinRoomRoutine();
+  Routine JoinRoomTimer();
+  bool CanRecoverFromDisconnect(roomservice::DisconnectCause cause);
+  void Recover();
+
+  std::string playerNickname;
+  std::optional<std::string> roomName;
+  std::string regionConnectedTo;
+  bool listening = false;
+};
+
+}  // namespace bq

@@ -1,0 +1,256 @@
+// The online match controller's creation, start-up, room callbacks, the ready handshake that
+// starts each game, and its disconnect handling.
+#include "online/OnlineGameManager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "online/DisconnectRecovery.h"
+#include "online/OnlineUIManager.h"
+#include "online/RoomSession.h"
+#include "presentation/SoundManager.h"
+#include "services/FBAManager.h"
+
+namespace bq {
+namespace {
+
+const roomservice::Player& NoPlayer() {
+  static const roomservice::Player none;
+  return none;
+}
+
+std::optional<bool> ReadyOf(const roomservice::Table& properties) {
+  auto found = properties.find(OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY);
+  if (found == properties.end() || !found->second.IsBool()) return std::nullopt;
+  return found->second.AsBool();
+}
+
+const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+
+}  // namespace
+
+RoomSession& OnlineGameManager::Session() { return RoomSession::Ensure(world()); }
+
+void OnlineGameManager::Awake() {
+  if (!ClaimSingleInstance(Instance, *this)) return;
+  GameManager::Instance = Ref<GameManager>(this);
+  runsStartUp = false;
+  RegisterOperations();
+}
+
+void OnlineGameManager::RegisterOperations() {
+  RegisterOperation("ContineuNextPlayer", [this] { ContineuNextPlayer(); });
+  RegisterOperation("RestartGameOnlineMode", [this] { RestartGameOnlineMode(); });
+  RegisterOperation("GotoLobby", [this] { GotoLobby(); });
+}
+
+void OnlineGameManager::OnEnable() {
+  if (Instance.Get() != this) return;
+  Session().AddListener(this);
+  listening = true;
+}
+
+void OnlineGameManager::OnDisable() {
+  if (!listening) return;
+  Session().RemoveListener(this);
+  listening = false;
+}
+
+void OnlineGameManager::Start() {
+  if (Instance.Get() != this) return;
+  gameState = GameState::Prepare;
+  gameMode = GameMode::Online;
+  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->blinkFlutter, true, 1.0f);
+  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
+  PublishLocalProperties();
+  playersInRoom.clear();
+  for (roomservice::Player* player : Session().Client().PlayerList()) playersInRoom.push_back(*player);
+  Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(firstTurnByMasterPlayer));
+}
+
+void OnlineGameManager::PublishLocalProperties() { Session().Client().SetLocalPlayerProperties(playerReadyHashtable); }
+
+void OnlineGameManager::Dump(nlohmann::json& out) const {
+  if (Instance.Get() != this) return;
+  GameManager::Dump(out);
+  out["myPlayerState"] = ToString(myPlayerState);
+  out["isMaster"] = isMaster;
+  out["isFirstRound"] = isFirstRound;
+  out["isFirstTurn"] = isFirstTurn;
+  out["isMasterPlayerReadyToPlay"] = isMasterPlayerReadyToPlay;
+  out["isOtherPlayerReadyToPlay"] = isOtherPlayerReadyToPlay;
+  out["hasContineuNextPlayerClicked"] = hasContineuNextPlayerClicked;
+  out["hasAskedForRematch"] = hasAskedForRematch;
+  out["firstTurnByMasterPlayer"] = firstTurnByMasterPlayer;
+  out["localNickname"] = mLocalPlayer.nickname;
+  out["remoteNickname"] = mRemotePlayer.nickname;
+  if (auto* session = world().TryGet<RoomSession>()) {
+    roomservice::RoomClient& client = session->Client();
+    out["clientState"] = roomservice::ClientStateName(client.State());
+    if (roomservice::Room* room = client.CurrentRoom()) {
+      out["roomName"] = room->name;
+      out["playerCount"] = room->PlayerCount();
+    }
+  }
+}
+
+// ---- the players -----------------------------------------------------------------------------------
+
+const roomservice::Player& OnlineGameManager::MasterPlayer() const { return isMaster ? mLocalPlayer : mRemotePlayer; }
+const roomservice::Player& OnlineGameManager::OtherPlayer() const { return isMaster ? mRemotePlayer : mLocalPlayer; }
+
+const roomservice::Player& OnlineGameManager::GetPlayerwhersTurnItIs() const {
+  if (myPlayerState == PlayerState::Idle) return NoPlayer();
+  return currentPlayer == myPlayerState ? mLocalPlayer : mRemotePlayer;
+}
+
+// ---- the ready handshake -----------------------------------------------------------------------------
+
+void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targetPlayer,
+                                                 const roomservice::Table& changedProps) {
+  std::optional<bool> changedReady = ReadyOf(changedProps);
+  Log::InfoF("OnPlayerPropertiesUpdate of {}: playerReady {}", targetPlayer.nickname,
+             changedReady ? TrueFalse(*changedReady) : "");
+  roomservice::RoomClient& client = Session().Client();
+  roomservice::Player* master = client.MasterClient();
+  if (master && isFirstRound) {
+    auto begin = master->customProperties.find(BEGIN_CUSTOM_PROPERTY_KEY);
+    if (begin != master->customProperties.end() && begin->second.IsBool()) firstTurnByMasterPlayer = begin->second.AsBool();
+  }
+  bool targetIsMaster = master && targetPlayer.userId == master->userId;
+  std::optional<bool> ready = ReadyOf(targetPlayer.customProperties);
+  if (!ready) return;
+  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  if (targetIsMaster) {
+    isMasterPlayerReadyToPlay = *ready;
+    if (ui) ui->SetPlayer1GameOverScreenReady(*ready);
+  } else {
+    isOtherPlayerReadyToPlay = *ready;
+    if (ui) ui->SetPlayer2GameOverScreenReady(*ready);
+  }
+  if (isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay) {
+    Log::Info("restart game-------------------------------");
+    if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
+    PrepareGameOnlineMode();
+    if (ui) {
+      ui->SetGameOverScreenInactie();
+      ui->SetPlayerScreenActive();
+    }
+  }
+}
+
+void OnlineGameManager::PrepareGameOnlineMode() {
+  roomservice::RoomClient& client = Session().Client();
+  FBAManager::LogEvent(FBAManager::START_ONLINE_GAME, "RoomName", client.CurrentRoom() ? client.CurrentRoom()->name : "");
+  isMaster = client.IsMasterClient();
+  isFirstTurn = true;
+  myPlayerState = isMaster ? PlayerState::Player1 : PlayerState::Player2;
+  // The rematch button works again for the end of this game.
+  hasAskedForRematch = false;
+
+  mLocalPlayer = client.LocalPlayer();
+  for (const roomservice::Player& player : playersInRoom) {
+    if (player.userId != mLocalPlayer.userId) mRemotePlayer = player;
+  }
+  // The live record has the nickname the other player uses now.
+  if (roomservice::Player* live = client.FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
+
+  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  if (ui) ui->SetGameOverScreenPlayerInRoomText("in Room:\n" + MasterPlayer().nickname + "\n" + OtherPlayer().nickname);
+  if (firstTurnByMasterPlayer) {
+    currentPlayer = PlayerState::Player1;
+    if (ui) {
+      ui->SetMasterPlayerActive();
+      ui->SetOtherPlayerInactive();
+    }
+  } else {
+    currentPlayer = PlayerState::Player2;
+    if (ui) {
+      ui->SetOtherPlayerActive();
+      ui->SetMasterPlayerInactive();
+    }
+  }
+  if (!ui) return;
+  const roomservice::Player& beginner = firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
+  ui->ShowTapIfReadyScreen(beginner.nickname, currentPlayer == myPlayerState);
+  ui->SetMasterPlayerText(MasterPlayer().nickname);
+  ui->SetScoreToMasterPlayer(std::to_string(player1Score));
+  ui->SetOtherPlayerText(OtherPlayer().nickname);
+  ui->SetScoreToOtherPlayer(std::to_string(player2Score));
+}
+
+// ---- other room callbacks ------------------------------------------------------------------------------
+
+void OnlineGameManager::OnApplicationPause(bool paused) {
+  Log::InfoF("OnApplicationPause: {}", TrueFalse(paused));
+  if (paused || mRemotePlayer.actorNumber < 0) return;
+  roomservice::Player* remote = Session().Client().FindPlayer(mRemotePlayer.actorNumber);
+  if (!remote) return;
+  if (std::optional<bool> ready = ReadyOf(remote->customProperties)) isOtherPlayerReadyToPlay = *ready;
+}
+
+void OnlineGameManager::OnPlayerEnteredRoom(const roomservice::Player& newPlayer) {
+  Log::Info("OnPlayerEnteredRoom: " + newPlayer.nickname);
+}
+
+void OnlineGameManager::OnPlayerLeftRoom(const roomservice::Player& otherPlayer) {
+  Log::Info("OnPlayerLeftRoom: " + otherPlayer.nickname);
+  roomservice::RoomClient& client = Session().Client();
+  // Local copies only; nothing is sent. The records are looked up, never kept: a player who has
+  // left for good has none any more.
+  for (roomservice::Player* player : {client.FindPlayer(mLocalPlayer.actorNumber), client.FindPlayer(mRemotePlayer.actorNumber)}) {
+    if (player) player->customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);
+  }
+  mLocalPlayer.customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);
+  mRemotePlayer.customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);
+  client.LeaveRoom(true);
+}
+
+void OnlineGameManager::OnLeftRoom() {
+  Log::Info("OnLeftRoom: the room was left");
+  Session().Client().LoadScene(LOBBY_SCENE);
+}
+
+void OnlineGameManager::OnConnectedToMaster() { Log::Info("oncConnect----------------------------------------"); }
+
+// ---- disconnects -------------------------------------------------------------------------------------------
+
+void OnlineGameManager::OnDisconnected(roomservice::DisconnectCause cause) {
+  // The match scene and its screens stay as they are.
+  LogDisconnectCauses(cause);
+  if (CanRecoverFromDisconnect(cause)) Recover();
+}
+
+void OnlineGameManager::LogDisconnectCauses(roomservice::DisconnectCause cause) {
+  if (std::optional<DisconnectCauseEvent> event = MatchDisconnectEvent(cause)) {
+    FBAManager::LogEvent(event->eventName, event->parameterName, roomservice::DisconnectCauseName(cause));
+  }
+}
+
+bool OnlineGameManager::CanRecoverFromDisconnect(roomservice::DisconnectCause cause) {
+  Log::Info(std::string("Cause of Disconecton: ___-----___--->>> ") + roomservice::DisconnectCauseName(cause));
+  return IsRecoverableDisconnect(cause);
+}
+
+void OnlineGameManager::Recover() { RecoverRoomConnection(Session()); }
+
+Routine OnlineGameManager::CheckConnection() {
+  std::int32_t t = 0;
+  while (!Session().IsConnected()) {
+    co_await WaitForSeconds{1};
+    ++t;
+    co_await WaitUntil{[this, &t] { return Session().Client().ReconnectToMaster() || t > 10; }};
+  }
+  roomservice::RoomClient& client = Session().Client();
+  if (t > 10) {
+    world().LoadScene(HOME_SCENE);
+  } else if (client.InRoom()) {
+    // The left-room handler then loads the lobby.
+    client.LeaveRoom(true);
+  } else {
+    world().LoadScene(LOBBY_SCENE);
+  }
+}
+
+}  // namespace bq

@@ -1,0 +1,117 @@
+// The end of an online game: the game-over screen with the result, the running scores and both
+// readiness marks; the rematch, which starts once both players asked for it, with the other
+// player beginning; and the way back to the lobby.
+#include <fmt/format.h>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/platform/Localization.h"
+#include "online/OnlineGameManager.h"
+#include "online/OnlineUIManager.h"
+#include "online/RoomSession.h"
+#include "presentation/SoundManager.h"
+#include "services/FBAManager.h"
+
+namespace bq {
+namespace {
+
+constexpr const char* TEXT_TABLE = "UI";
+constexpr const char* EXPLODE_TEMPLATE = "ItemExplodeAnim";
+
+}  // namespace
+
+void OnlineGameManager::EndGameByPiece(std::optional<PlayerState> loser) {
+  // Both copies of a piece, the owner's remote call and a late top-zone check may all report the
+  // same loss; only the first one while the game is played counts.
+  if (gameState != GameState::Playing) return;
+  // The device that saw the loss names the loser, so both devices give the point to the same
+  // player even when a turn message crossed the report.
+  if (loser && (*loser == PlayerState::Player1 || *loser == PlayerState::Player2)) currentPlayer = *loser;
+  LostGame();
+}
+
+void OnlineGameManager::LostGameOnline(PlayerState _winner) {
+  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  if (ui) {
+    ui->SetPlayer1GameOverScreenReady(false);
+    ui->SetPlayer2GameOverScreenReady(false);
+    ui->SetScoreToMasterPlayer(std::to_string(player1Score));
+    ui->SetScoreToOtherPlayer(std::to_string(player2Score));
+    ui->SetGameOverScreenActie();
+    ui->SetPlayerScreenInactive();
+    // The rematch button works once per game (see RestartGameOnlineMode).
+    ui->SetBtnRevengeInteractable(true);
+  }
+  if (SoundManager* sound = SoundManager::Instance.Get()) {
+    sound->PlaySFX(_winner == myPlayerState ? sound->tadaWinner : sound->descendLoose, true, 1.0f);
+  }
+  StartCoroutine(SetWinnerText(_winner));
+  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
+  PublishLocalProperties();
+  isMasterPlayerReadyToPlay = false;
+  isOtherPlayerReadyToPlay = false;
+  isFirstRound = false;
+  hasAskedForRematch = false;
+  // Named before the state moves on, so the event names the player who lost.
+  FBAManager::LogEvent(FBAManager::ONLINEGAME_LOST_GAME, "player", GetPlayerwhersTurnItIs().nickname);
+  gameState = GameState::GameOver;
+  currentPlayer = PlayerState::Idle;
+}
+
+Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
+  std::string resultText;
+  std::string buttonText;
+  bool won = _winner == myPlayerState;
+  Localization& localization = world().Get<Localization>();
+  auto firstLine = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "YOU_WON" : "YOU_LOST");
+  co_await WaitUntil{[&firstLine] { return firstLine->IsDone(); }};
+  resultText += firstLine->Text();
+  auto buttonLabel = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "DEFEAT_AGAIN" : "REVENGE");
+  co_await WaitUntil{[&buttonLabel] { return buttonLabel->IsDone(); }};
+  buttonText += buttonLabel->Text();
+  resultText += fmt::format("\n{}: {}\nvs\n{}: {}", MasterPlayer().nickname, player1Score, OtherPlayer().nickname,
+                            player2Score);
+  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
+    ui->SetWinnerInfoText(resultText);
+    ui->SetBtnRevengeText(buttonText);
+  }
+}
+
+void OnlineGameManager::RestartGameOnlineMode() {
+  // One request per game: every press would otherwise flip the first turn again, and the two
+  // devices agree on who begins only when each flipped it once.
+  if (hasAskedForRematch || gameState != GameState::GameOver) return;
+  hasAskedForRematch = true;
+  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->SetBtnRevengeInteractable(false);
+  ResetToZeroOnlineMode(false);
+  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
+  PublishLocalProperties();
+}
+
+void OnlineGameManager::ResetToZeroOnlineMode(bool _resetPlayerScore) {
+  RoomSession& session = Session();
+  // Only this device's pieces are listed; each device clears its own, seen on both.
+  for (const ItemStruct& entry : itemsInScene) {
+    GameObject* piece = entry.item.Get();
+    if (!piece || piece->IsDestroyed()) continue;
+    Vec3 position = piece->transform().position();
+    session.Instantiate(EXPLODE_TEMPLATE, {position.x, position.y, position.z}, 0);
+    session.Destroy(*piece);
+  }
+  itemsInScene = {};
+  if (_resetPlayerScore) player1Score = player2Score = 0;
+  StopAllCoroutines();
+  isFirstTurn = true;
+  hasContineuNextPlayerClicked = false;
+  firstTurnByMasterPlayer = !firstTurnByMasterPlayer;
+  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HiedTapIfReadyScreen();
+}
+
+void OnlineGameManager::GotoLobby() {
+  roomservice::RoomClient& client = Session().Client();
+  if (!Session().IsConnected()) client.ReconnectToMaster();
+  GoToHome();
+  StartCoroutine(CheckConnection());
+}
+
+}  // namespace bq

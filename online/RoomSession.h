@@ -1,0 +1,108 @@
+#pragma once
+// RoomSession: the program's one room-service client, kept across scene loads. It is an engine
+// system: it services the client at the start of every frame (BeginFrame), so the room's
+// callbacks, raised events and remote calls reach the components on the main thread, between
+// frames and before their Update. Components listen while they are enabled (AddListener in
+// OnEnable, RemoveListener in OnDisable); the session itself listens first.
+//
+// Where the service is: the build setting "roomService" (HOST:PORT; the program puts
+// --room-service there). Without it, the service on this machine at 127.0.0.1:5070, started on
+// its own when none answers (roomservice/client/LocalRoomService.h), so two windows on one
+// machine meet with no set-up. That check may take a few seconds; it runs on a helper thread and
+// the connection starts at the first frame after it is done.
+// Further build settings: "roomService.connectTimeoutMs" and "roomService.disconnectTimeoutMs"
+// (the client's time-outs; tests shorten them), "roomService.region" (a fixed region code).
+//
+// Networked objects of the current room: the match scene registers the templates that may be
+// cloned by name; Instantiate makes a networked clone (the others get a copy), copies of other
+// players' clones are made here from OnInstantiate, OnDestroy removes them, and remote calls are
+// handed to the object's NetworkView. A clone name nobody registered is refused, so a peer
+// cannot make this device clone anything else.
+//
+// The session also gives SelfDestroyer its networked destroy. Main thread only.
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EngineSystem.h"
+#include "engine/Math.h"
+#include "engine/Ref.h"
+#include "roomservice/client/LocalRoomService.h"
+#include "roomservice/client/RoomClient.h"
+
+namespace bq {
+
+class World;
+class GameObject;
+class NetworkView;
+
+class RoomSession : public EngineSystem, private roomservice::RoomClientListener {
+ public:
+  static constexpr const char* APP_ID = "binquake";
+  static constexpr const char* APP_VERSION = "1";
+
+  // The connection settings the build settings describe; `startsLocalService` tells whether no
+  // address was given (the service on this machine is then started when none answers).
+  static roomservice::ConnectionSettings SettingsFromBuild(bool* startsLocalService = nullptr);
+
+  // The world's session, added on first use with the build's settings.
+  static RoomSession& Ensure(World& world);
+
+  RoomSession(World& world, roomservice::ConnectionSettings settings, bool startsLocalService);
+  ~RoomSession() override;
+  RoomSession(const RoomSession&) = delete;
+  RoomSession& operator=(const RoomSession&) = delete;
+
+  roomservice::RoomClient& Client() { return client_; }
+  const roomservice::ConnectionSettings& Settings() const { return settings_; }
+
+  // Connects with the project's settings; true when the attempt could be started (also while the
+  // service on this machine is still being started: the connection then follows).
+  bool ConnectUsingSettings();
+  // The client is connected or connecting, or a connection waits for the local service.
+  bool IsConnected() const;
+
+  void AddListener(roomservice::RoomClientListener* listener) { client_.AddListener(listener); }
+  void RemoveListener(roomservice::RoomClientListener* listener) { client_.RemoveListener(listener); }
+
+  // ---- networked objects ----
+  // A template that may be cloned through the room by its name (until the scene is unloaded).
+  void RegisterTemplate(GameObject& prefab);
+  // A networked clone of a registered template; nullptr outside a room or for an unknown name.
+  GameObject* Instantiate(const std::string& templateName, Vec3 position, float rotation);
+  // Removes a networked object on every device (for an object of another player only the room's
+  // master client may ask the room; the local copy goes in any case). A plain object is just
+  // destroyed.
+  void Destroy(GameObject& object);
+  NetworkView* FindView(int viewId) const;
+  // Called by NetworkView when its object goes away.
+  void OnViewDestroyed(NetworkView& view);
+
+  // EngineSystem.
+  void BeginFrame() override;
+  void OnSceneUnloading() override;
+
+ private:
+  GameObject* CreateCopy(const std::string& templateName, const roomservice::NetworkObject& object);
+  void StartPendingConnect();
+
+  // RoomClientListener (the session listens before every component).
+  void OnInstantiate(const roomservice::NetworkObject& object) override;
+  void OnDestroy(int viewId) override;
+  void OnRemoteCall(const roomservice::RemoteCallInfo& call) override;
+  void OnLoadScene(int buildIndex) override;
+
+  World& world_;
+  roomservice::RoomClient client_;
+  roomservice::ConnectionSettings settings_;
+  bool startsLocalService_ = false;
+  std::future<roomservice::LocalRoomServiceResult> localService_;
+  bool connectPending_ = false;
+  bool unloading_ = false;
+  std::map<std::string, Ref<GameObject>> templates_;
+  std::map<int, Ref<NetworkView>> views_;
+};
+
+}  // namespace bq
