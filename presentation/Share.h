@@ -1,0 +1,53 @@
+#pragma once
+// Share: lets the player share a picture of the game. ShareTo (bound to the home screen's share
+// button) shows the frame overlay, waits until that frame has been drawn, reads the screen pixels
+// inside the frame, writes them as "shared_img.png" into the temporary cache folder (replacing the
+// last one), shows the picture in the preview image and hands the file to the share sheet
+// (services/ShareSheet.h) with a fixed title and text. The sheet's answer is only logged.
+//
+// The frame's size is its rectangle's size in canvas units, rounded to whole units (halves to the
+// even number), times the overlay canvas's scale; its pivot marks its centre. Main thread.
+#include <string>
+
+#include "engine/Component.h"
+#include "engine/Ref.h"
+#include "engine/Routine.h"
+
+namespace bq {
+
+class RectTransform;
+class UiImage;
+enum class ShareResult;
+
+class Share : public ComponentOf<Share> {
+ public:
+  static constexpr const char* FILE_NAME = "shared_img.png";
+  static constexpr const char* SHARE_TITLE = "i played Binquake";
+  static constexpr const char* SHARE_TEXT = "did you play Binquake today?: \ntry it out and get it in play or app store";
+
+  // Set by the scene.
+  Ref<GameObject> canvas;   // the share overlay, shown only while a picture is taken
+  Ref<UiImage> img;         // the preview; its object is shown once it has a picture
+  Ref<RectTransform> rectT; // the frame that marks the region to capture
+
+  // The region's size in screen pixels, computed by ShareTo.
+  float width = 0;
+  float height = 0;
+
+  void ShareTo();
+
+  // Nearest whole number, halves to the even one (300.5 gives 300, 301.5 gives 302).
+  static float RoundHalfToEven(float value);
+  // The share sheet's answer, written to the log.
+  static void OnShareResult(ShareResult result, const std::string& target);
+
+  void Awake() override;
+  void Dump(nlohmann::json& out) const override;
+  void RemapReferences(const CloneMap& map) override;
+
+ private:
+  Routine TakeSSAndShare();
+  void HideOverlay();
+};
+
+}  // namespace bq
