@@ -116,7 +116,12 @@ void Listener::HandleConnect(ENetPeer* peer) {
     peer->data = &ref;
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
     sessions.emplace(ref.id, std::move(session));
-    context.loads[index]->sessions.fetch_add(1);
+    ListenerLoad& load = *context.loads[index];
+    load.sessions.fetch_add(1);
+    // Redeem one promise (a client routed here has most likely just arrived).
+    int promised = load.promised.load();
+    while (promised > 0 && !load.promised.compare_exchange_weak(promised, promised - 1)) {
+    }
     const std::size_t connected = context.connectedPeers.fetch_add(1) + 1;
     spdlog::info("connection {} from {} on listener {}", ref.id, ref.address, index);
     if (connected > context.config.maxClients) Disconnect(ref, DisconnectReason::MaxClients);
@@ -262,6 +267,8 @@ void Listener::Tick(std::uint64_t nowMs) {
     }
     if (nowMs - lastIdleCheckMs >= IDLE_CHECK_MS) {
         lastIdleCheckMs = nowMs;
+        // Promises of clients that never came expire; routing needs them only for a moment.
+        context.loads[index]->promised = 0;
         for (auto& [id, session] : sessions) {
             const std::uint64_t age = nowMs - session->connectedAtMs;
             if ((session->role == SessionRole::None && age > UNIDENTIFIED_LIMIT_MS) ||

@@ -88,7 +88,7 @@ void Listener::HandleAuthenticate(Session& session, const Authenticate& request)
         session.role = SessionRole::NameServer;
         reply.userId = RandomHex(16);
         reply.ticket = context.tickets.Issue(reply.userId, nowMs);
-        Advertise(context.ListenerWithFewestSessions(), reply.masterHost, reply.masterPort);
+        Advertise(context.PickListenerForNewClient(), reply.masterHost, reply.masterPort);
         spdlog::debug("connection {}: user {} authenticated for region {}", session.id, reply.userId, region);
     } else {
         session.role = SessionRole::MasterServer;
@@ -189,7 +189,7 @@ void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
         return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
     RemoveFromLobby(session);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::CreateRoom), request.roomName, "", 0};
-    Advertise(context.ListenerWithFewestRooms(), reply.gameHost, reply.gamePort);
+    Advertise(context.PickListenerForNewClient(), reply.gameHost, reply.gamePort);
     Send(session, reply, true);
 }
 
@@ -203,6 +203,7 @@ void Listener::HandleJoinRoom(Session& session, const JoinRoom& request) {
     if (entry->playerCount >= entry->maxPlayers) return refuse(ReturnCode::GameFull, "Room is full");
     RemoveFromLobby(session);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRoom), entry->name, "", 0};
+    context.loads[entry->listenerIndex]->promised.fetch_add(1);
     Advertise(entry->listenerIndex, reply.gameHost, reply.gamePort);
     Send(session, reply, true);
 }
@@ -215,6 +216,7 @@ void Listener::HandleJoinRandomRoom(Session& session, const JoinRandomRoom& requ
     }
     RemoveFromLobby(session);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRandomRoom), entry->name, "", 0};
+    context.loads[entry->listenerIndex]->promised.fetch_add(1);
     Advertise(entry->listenerIndex, reply.gameHost, reply.gamePort);
     Send(session, reply, true);
 }

@@ -19,6 +19,9 @@ namespace roomservice::server {
 struct ListenerLoad {
     std::atomic<int> sessions{0};
     std::atomic<int> rooms{0};
+    // Clients sent here that have not connected yet. Without it, a burst of clients routed
+    // within the same millisecond would all pick the same listener and overfill it.
+    std::atomic<int> promised{0};
     std::atomic<std::uint16_t> port{0};
 };
 
@@ -48,8 +51,13 @@ public:
         return appId + '\n' + appVersion + '\n' + region;
     }
 
-    int ListenerWithFewestSessions() const { return PickLeast([](const ListenerLoad& load) { return load.sessions.load(); }); }
-    int ListenerWithFewestRooms() const { return PickLeast([](const ListenerLoad& load) { return load.rooms.load(); }); }
+    // The listener with the most free peer slots, counting clients already sent to it; the
+    // pick is recorded as a promise that the listener redeems when a client connects.
+    int PickListenerForNewClient() {
+        const int picked = PickLeast([](const ListenerLoad& load) { return load.sessions.load() + load.promised.load(); });
+        loads[picked]->promised.fetch_add(1);
+        return picked;
+    }
 
     const ServerConfig config;
     std::unique_ptr<RoomDirectory> directory;
