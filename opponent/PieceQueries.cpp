@@ -1,9 +1,6 @@
-// The box query in two halves. PhysicsWorld::OverlapBox builds the box as a polygon in world
-// coordinates without skin, looks its AABB up in the broad-phase tree, keeps colliders that are on
-// the mask and not being destroyed, and counts a shape as found when the GJK distance between the
-// two cores is within the shape's geometric radius (a circle's radius, a box's rounding; Box2D's
-// polygon skin left out) plus 10 epsilon. The halves below repeat exactly those steps, on the
-// same inputs, so they decide every query alike.
+// The box query in two halves: a broad collection of the shapes near a band of candidates, then
+// the exact test per candidate. Both use the physics queries' own overlap rule
+// (engine/physics/OverlapTests.h), so they decide every query as PhysicsWorld::OverlapBox does.
 #include "opponent/PieceQueries.h"
 
 #include <algorithm>
@@ -15,22 +12,14 @@
 
 #include "engine/World.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/OverlapTests.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace bq {
 namespace {
 
-constexpr float OVERLAP_TOLERANCE = 10.0f * b2_epsilon;
-
-bool Accepts(const Collider2D* collider, int layerMask) {
-  return collider && !collider->IsDestroyed() && ((static_cast<std::uint32_t>(layerMask) >> collider->cachedLayer()) & 1u);
-}
-
-float GeometricRadius(const b2Shape& shape) {
-  if (shape.GetType() == b2Shape::e_circle) return shape.m_radius;
-  if (shape.GetType() == b2Shape::e_polygon) return std::max(0.0f, shape.m_radius - b2_polygonRadius);
-  return 0.0f;
-}
+using overlap::Accepts;
+using overlap::GeometricRadius;
 
 // Walks the broad phase itself (rather than b2World::QueryAABB) to learn each proxy's box in the
 // tree and its child index.
@@ -74,12 +63,8 @@ bool AnyColliderNear(World& world, Vec2 origin, float radius, int layerMask) {
 
 QueryBox MakeQueryBox(Vec2 center, Vec2 size, float angleDegrees) {
   QueryBox box;
-  float halfWidth = size.x * 0.5f;
-  float halfHeight = size.y * 0.5f;
-  if (!(halfWidth > 0) || !(halfHeight > 0) || !std::isfinite(halfWidth) || !std::isfinite(halfHeight)) return box;
+  if (!overlap::MakeBox(center, size, angleDegrees, box.polygon)) return box;
   box.valid = true;
-  box.polygon.SetAsBox(halfWidth, halfHeight, b2Vec2(center.x, center.y), angleDegrees * DEG_TO_RAD);
-  box.polygon.m_radius = 0;
   b2Transform identity;
   identity.SetIdentity();
   box.polygon.ComputeAABB(&box.aabb, identity, 0);
@@ -96,17 +81,9 @@ void CollectNearShapes(World& world, const b2AABB& area, int layerMask, std::vec
 
 bool Overlaps(const QueryBox& box, const NearShape& shape) {
   if (!box.valid || !b2TestOverlap(box.aabb, shape.broadAabb)) return false;
-  b2DistanceInput input;
-  input.proxyA.Set(&box.polygon, 0);
-  input.proxyB.Set(shape.shape, shape.childIndex);
-  input.transformA.SetIdentity();
-  input.transformB = shape.transform;
-  input.useRadii = false;
-  b2SimplexCache cache;
-  cache.count = 0;
-  b2DistanceOutput output;
-  b2Distance(&output, &cache, &input);
-  return output.distance <= 0.0f + shape.geometricRadius + OVERLAP_TOLERANCE;
+  b2Transform identity;
+  identity.SetIdentity();
+  return overlap::CoresTouch(box.polygon, 0, identity, *shape.shape, shape.childIndex, shape.transform);
 }
 
 }  // namespace bq

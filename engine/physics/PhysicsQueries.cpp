@@ -12,6 +12,7 @@
 #include "engine/physics/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/OverlapTests.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace bq {
@@ -19,21 +20,12 @@ namespace {
 
 // Rays and casts of unlimited length stop here (well beyond any scene).
 constexpr float LONGEST_CAST = 1e5f;
-constexpr float OVERLAP_TOLERANCE = 10.0f * b2_epsilon;
+constexpr float OVERLAP_TOLERANCE = overlap::TOLERANCE;
 
 Collider2D* ColliderOf(b2Fixture* fixture) { return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer); }
 
-bool Accepts(const Collider2D* collider, int layerMask) {
-  return collider && !collider->IsDestroyed() && ((static_cast<std::uint32_t>(layerMask) >> collider->cachedLayer()) & 1u);
-}
-
-// The part of a shape's radius that is its geometry: a circle's radius, a rounded box's rounding
-// (Box2D adds its skin to every polygon).
-float GeometricRadius(const b2Shape& shape) {
-  if (shape.GetType() == b2Shape::e_circle) return shape.m_radius;
-  if (shape.GetType() == b2Shape::e_polygon) return std::max(0.0f, shape.m_radius - b2_polygonRadius);
-  return 0.0f;
-}
+using overlap::Accepts;
+using overlap::GeometricRadius;
 
 // Whether the query shape (with its geometric radius) overlaps or touches the fixture. `queryBox`
 // bounds the query shape: the fixture's tight box (the tree holds fattened ones) rules most
@@ -48,17 +40,7 @@ bool Overlaps(const b2Shape& query, float queryRadius, const b2Transform& queryT
   widened.upperBound += b2Vec2(OVERLAP_TOLERANCE, OVERLAP_TOLERANCE);
   for (int32 child = 0; child < shape->GetChildCount(); ++child) {
     if (!b2TestOverlap(widened, fixture.GetAABB(child))) continue;
-    b2DistanceInput input;
-    input.proxyA.Set(&query, 0);
-    input.proxyB.Set(shape, child);
-    input.transformA = queryTransform;
-    input.transformB = transform;
-    input.useRadii = false;
-    b2SimplexCache cache;
-    cache.count = 0;
-    b2DistanceOutput output;
-    b2Distance(&output, &cache, &input);
-    if (output.distance <= queryRadius + GeometricRadius(*shape) + OVERLAP_TOLERANCE) return true;
+    if (overlap::CoresTouch(query, queryRadius, queryTransform, *shape, child, transform)) return true;
   }
   return false;
 }
@@ -295,18 +277,7 @@ std::vector<RaycastHit2D> PhysicsWorld::CircleCastAll(Vec2 origin, float radius,
 
 // ---- overlaps ---------------------------------------------------------------------------------
 
-namespace {
-
-bool MakeBox(Vec2 center, Vec2 size, float angleDegrees, b2PolygonShape& box) {
-  float halfWidth = size.x * 0.5f;
-  float halfHeight = size.y * 0.5f;
-  if (!(halfWidth > 0) || !(halfHeight > 0) || !std::isfinite(halfWidth) || !std::isfinite(halfHeight)) return false;
-  box.SetAsBox(halfWidth, halfHeight, ToB2(center), angleDegrees * DEG_TO_RAD);
-  box.m_radius = 0;
-  return true;
-}
-
-}  // namespace
+using overlap::MakeBox;
 
 Collider2D* PhysicsWorld::OverlapBox(Vec2 center, Vec2 size, float angleDegrees, int layerMask) const {
   b2PolygonShape box;
@@ -348,5 +319,44 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point, int layerMask
   RunOverlap(*box2d_, shape, 0, layerMask, &found);
   return found;
 }
+
+namespace overlap {
+
+bool Accepts(const Collider2D* collider, int layerMask) {
+  return collider && !collider->IsDestroyed() && ((static_cast<std::uint32_t>(layerMask) >> collider->cachedLayer()) & 1u);
+}
+
+float GeometricRadius(const b2Shape& shape) {
+  // Box2D adds its skin to every polygon; the rounding of a rounded box is what lies beyond it.
+  if (shape.GetType() == b2Shape::e_circle) return shape.m_radius;
+  if (shape.GetType() == b2Shape::e_polygon) return std::max(0.0f, shape.m_radius - b2_polygonRadius);
+  return 0.0f;
+}
+
+bool MakeBox(Vec2 center, Vec2 size, float angleDegrees, b2PolygonShape& box) {
+  float halfWidth = size.x * 0.5f;
+  float halfHeight = size.y * 0.5f;
+  if (!(halfWidth > 0) || !(halfHeight > 0) || !std::isfinite(halfWidth) || !std::isfinite(halfHeight)) return false;
+  box.SetAsBox(halfWidth, halfHeight, ToB2(center), angleDegrees * DEG_TO_RAD);
+  box.m_radius = 0;
+  return true;
+}
+
+bool CoresTouch(const b2Shape& query, float queryRadius, const b2Transform& queryTransform, const b2Shape& shape,
+                int child, const b2Transform& transform) {
+  b2DistanceInput input;
+  input.proxyA.Set(&query, 0);
+  input.proxyB.Set(&shape, child);
+  input.transformA = queryTransform;
+  input.transformB = transform;
+  input.useRadii = false;
+  b2SimplexCache cache;
+  cache.count = 0;
+  b2DistanceOutput output;
+  b2Distance(&output, &cache, &input);
+  return output.distance <= queryRadius + GeometricRadius(shape) + TOLERANCE;
+}
+
+}  // namespace overlap
 
 }  // namespace bq
