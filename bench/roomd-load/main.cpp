@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     double seconds = 10;
     double warmupSeconds = 2;
     int threads = 16;
-    // Many small ENet hosts: each service call walks all peers of its host.
-    int listeners = 32;
-    int peersPerListener = 600;
+    // The server's own defaults (ServerConfig.h).
+    int listeners = 16;
+    int peersPerListener = 1000;
     int port = 0;
     int serverPid = 0;
     std::string logLevel = "info";
