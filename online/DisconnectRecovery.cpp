@@ -56,11 +56,20 @@ std::optional<DisconnectCauseEvent> MatchDisconnectEvent(DisconnectCause cause) 
 
 bool RecoverRoomConnection(RoomSession& session) {
   roomservice::RoomClient& client = session.Client();
-  if (client.ReconnectAndRejoin()) return true;
+  if (client.ReconnectAndRejoin()) {
+    Log::Info("recover: reconnecting and rejoining the last room");
+    return true;
+  }
   Log::Error("recover: reconnecting and rejoining the room could not be started; trying a reconnect next");
-  if (client.ReconnectToMaster()) return true;
+  if (client.ReconnectToMaster()) {
+    Log::Info("recover: reconnecting to the master server");
+    return true;
+  }
   Log::Error("recover: reconnecting to the master server could not be started; trying a fresh connection next");
-  if (session.ConnectUsingSettings()) return true;
+  if (session.ConnectUsingSettings()) {
+    Log::Info("recover: connecting afresh with the project's settings");
+    return true;
+  }
   Log::Error("recover: a fresh connection with the project's settings could not be started");
   return false;
 }

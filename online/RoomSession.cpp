@@ -65,6 +65,7 @@ void RoomSession::StartPendingConnect() {
   if (!connectPending_ || !localService_.valid()) return;
   if (localService_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   roomservice::LocalRoomServiceResult result = localService_.get();
+  localServiceResult_ = result;
   connectPending_ = false;
   if (result.status == roomservice::LocalRoomServiceStatus::AlreadyRunning ||
       result.status == roomservice::LocalRoomServiceStatus::Started) {

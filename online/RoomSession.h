@@ -23,6 +23,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   // The client is connected or connecting, or a connection waits for the local service.
   bool IsConnected() const;
 
+  // What the last check of the service on this machine found (and the process it started).
+  const std::optional<roomservice::LocalRoomServiceResult>& LocalServiceResult() const { return localServiceResult_; }
+
   void AddListener(roomservice::RoomClientListener* listener) { client_.AddListener(listener); }
   void RemoveListener(roomservice::RoomClientListener* listener) { client_.RemoveListener(listener); }
 
@@ -99,6 +103,7 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   roomservice::ConnectionSettings settings_;
   bool startsLocalService_ = false;
   std::future<roomservice::LocalRoomServiceResult> localService_;
+  std::optional<roomservice::LocalRoomServiceResult> localServiceResult_;
   bool connectPending_ = false;
   bool unloading_ = false;
   std::map<std::string, Ref<GameObject>> templates_;

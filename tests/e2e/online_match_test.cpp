@@ -1,0 +1,291 @@
+// Online play end to end: one binquake-roomd and two headless games on loopback, driven by
+// scripts. A room created by one player and joined by name by the other, the ready handshake,
+// turns, losses on both devices with the same scores, the rematch with the other player
+// beginning, the way back to the lobby; a random join that finds the open room, and the other
+// player vanishing; a random search that runs out of time.
+//
+// Timing: both games run paced to the wall clock. The second game is started only once the first
+// has made its room (it needs the room's name), so its script's times are shifted by the first
+// game's clock at that moment. Steps that wait for the other device are repeated over a window
+// (a press that finds no usable control, or a drag before the piece is ready, does nothing), so
+// the shift may be off by more than half a second.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "e2e/support/GameProcess.h"
+#include "e2e/support/RoomdProcess.h"
+
+namespace bq::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where a new piece hangs (the spawn point), the bin's floor, and a place in the loss zone beside
+// the bin, in world units. A piece dragged onto the floor is placed at that contact.
+constexpr float SPAWN_X = 0, SPAWN_Y = 2.9f;
+constexpr float FLOOR_X = 0, FLOOR_Y = -1.1f;
+constexpr float OUTSIDE_X = -2.2f, OUTSIDE_Y = 0.0f;
+// One turn: taps over a window, then two drags (the second one catches a late piece).
+constexpr double TURN_SECONDS = 2.5;
+
+void Turn(ScriptBuilder& script, double start, bool spill) {
+  script.Press(start, "ContineuNextPlayer").Press(start + 0.4, "ContineuNextPlayer").Press(start + 0.8, "ContineuNextPlayer");
+  float toX = spill ? OUTSIDE_X : FLOOR_X;
+  float toY = spill ? OUTSIDE_Y : FLOOR_Y;
+  script.Drag(start + 1.0, SPAWN_X, SPAWN_Y, toX, toY, 0.35).Drag(start + 1.6, SPAWN_X, SPAWN_Y, toX, toY, 0.35);
+}
+
+class OnlineMatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(roomd.Start()) << roomd.ReadLog(); }
+
+  void TearDown() override {
+    if (!HasFailure()) return;
+    for (GameProcess* game : {&alice, &bob}) {
+      std::vector<std::string> lines = game->LogLines();
+      std::string tail;
+      for (std::size_t index = lines.size() > 60 ? lines.size() - 60 : 0; index < lines.size(); ++index) {
+        tail += lines[index] + "\n";
+      }
+      ADD_FAILURE() << game->Name() << " log (last lines, folder " << folder.Path() << "):\n" << tail;
+    }
+  }
+
+  GameOptions Options(std::uint64_t seed) const {
+    GameOptions options;
+    options.roomService = roomd.Address();
+    options.seed = seed;
+    return options;
+  }
+
+  static nlohmann::json Labels(const nlohmann::json& dump) { return dump.value("labels", nlohmann::json::object()); }
+  static nlohmann::json Screens(const nlohmann::json& dump) { return dump.value("screens", nlohmann::json::object()); }
+
+  TestFolder folder{"online-match"};
+  RoomdProcess roomd{RoomdProgram(), folder.Path() / "roomd"};
+  GameProcess alice{"alice", folder.Path() / "alice"};
+  GameProcess bob{"bob", folder.Path() / "bob"};
+};
+
+TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
+  // Alice's clock. Bob is started when Alice's room exists (about 1.2 s) and joins it 1 s into his
+  // run; his start takes about half a second, so he is in the room at about 2.8 s.
+  const double S1 = 4.0, S2 = S1 + TURN_SECONDS, S3 = S2 + TURN_SECONDS;
+  const double OVER1 = S3 + 2.6, REMATCH = OVER1 + 0.3;
+  const double S4 = REMATCH + 2.0, OVER2 = S4 + 2.6, LOBBY = OVER2 + 0.4;
+  ScriptBuilder aliceScript;
+  aliceScript.Dump(0, "start").Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom").Dump(1.2, "created");
+  aliceScript.Dump(S1 - 0.3, "handshake");
+  Turn(aliceScript, S1, false);
+  Turn(aliceScript, S3, true);
+  aliceScript.Dump(OVER1, "gameover1").Dump(REMATCH + 0.8, "rematch-one").Press(REMATCH + 1.1, "RestartGameOnlineMode");
+  aliceScript.Dump(REMATCH + 1.7, "rematch").Dump(OVER2, "gameover2").Press(LOBBY, "GotoLobby");
+  aliceScript.Dump(LOBBY + 1.6, "lobby").Quit(LOBBY + 1.8);
+  ASSERT_TRUE(alice.Start(aliceScript, Options(11)));
+
+  auto created = alice.WaitForDump("created", 10s);
+  ASSERT_TRUE(created) << "Alice made no room";
+  ASSERT_TRUE((*created)["RoomName"].is_string());
+  const std::string roomName = (*created)["RoomName"];
+  EXPECT_EQ(roomName.size(), 6u);
+  EXPECT_TRUE(std::all_of(roomName.begin(), roomName.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << roomName;
+  EXPECT_EQ(Labels(*created)["roomName"], roomName) << "the creator sees the name to pass on";
+
+  // Bob's clock runs behind Alice's by the time she has run, plus his start.
+  auto aliceStart = alice.DumpArrival("start");
+  ASSERT_TRUE(aliceStart);
+  const double shift = std::chrono::duration<double>(std::chrono::steady_clock::now() - *aliceStart).count() + 0.55;
+  auto bobTime = [shift](double aliceTime) { return std::max(0.0, aliceTime - shift); };
+  std::string typed = roomName;
+  std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::tolower(c); });
+  ScriptBuilder bobScript;
+  bobScript.Dump(0, "start").Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Type(0.8, "roomName", typed);
+  bobScript.Press(1.0, "JoinOrCreateRoom").Dump(bobTime(S1 - 0.3), "handshake");
+  Turn(bobScript, bobTime(S2), false);
+  // Bob asks for the rematch first, twice: the second press must change nothing.
+  bobScript.Dump(bobTime(OVER1), "gameover1").Press(bobTime(REMATCH), "RestartGameOnlineMode");
+  bobScript.Press(bobTime(REMATCH + 0.3), "RestartGameOnlineMode").Dump(bobTime(REMATCH + 0.8), "rematch-one");
+  bobScript.Dump(bobTime(REMATCH + 1.7), "rematch");
+  Turn(bobScript, bobTime(S4), true);
+  bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.6), "lobby").Quit(bobTime(LOBBY + 1.8));
+  ASSERT_TRUE(bob.Start(bobScript, Options(23)));
+
+  EXPECT_EQ(alice.Wait(60s), 0);
+  EXPECT_EQ(bob.Wait(60s), 0);
+
+  // The handshake: the master client is Player1 and begins (the begin toggle is on by default).
+  auto aliceReady = alice.WaitForDump("handshake", 0ms);
+  auto bobReady = bob.WaitForDump("handshake", 0ms);
+  ASSERT_TRUE(aliceReady && bobReady);
+  EXPECT_EQ((*aliceReady)["scene"], 2);
+  EXPECT_EQ((*bobReady)["scene"], 2);
+  EXPECT_EQ((*aliceReady)["myPlayerState"], "Player1");
+  EXPECT_EQ((*aliceReady)["isMaster"], true);
+  EXPECT_EQ((*bobReady)["myPlayerState"], "Player2");
+  EXPECT_EQ((*bobReady)["isMaster"], false);
+  EXPECT_EQ((*aliceReady)["roomName"], roomName);
+  EXPECT_EQ((*bobReady)["roomName"], roomName) << "joined by the name typed in lower case";
+  EXPECT_EQ((*aliceReady)["remoteNickname"], "Bob");
+  EXPECT_EQ((*bobReady)["remoteNickname"], "Alice");
+  for (const auto& dump : {*aliceReady, *bobReady}) {
+    EXPECT_EQ(dump["currentPlayer"], "Player1");
+    EXPECT_EQ(Labels(dump)["tmpPlayer1"], "Alice");
+    EXPECT_EQ(Labels(dump)["tmpPlayer2"], "Bob");
+    EXPECT_EQ(Labels(dump)["playerInRoomGameOverScreen"], "in Room:\nAlice\nBob");
+    EXPECT_EQ(Screens(dump)["btnTapIfReady"], true);
+  }
+  EXPECT_EQ(Screens(*aliceReady)["btnTapIfReadyEnabled"], true) << "the beginner's device can tap";
+  EXPECT_EQ(Screens(*bobReady)["btnTapIfReadyEnabled"], false) << "the other device names the beginner";
+  EXPECT_EQ(Labels(*aliceReady)["tmpTapIfReady"], "Alice, your turn!\nTap when you are ready");
+  EXPECT_EQ(Labels(*bobReady)["tmpTapIfReady"], "Alice moves next.\nWaiting for them…");
+
+  // Three turns; Alice's second piece spills: she loses on both devices, once.
+  auto aliceOver = alice.WaitForDump("gameover1", 0ms);
+  auto bobOver = bob.WaitForDump("gameover1", 0ms);
+  ASSERT_TRUE(aliceOver && bobOver);
+  for (const auto& dump : {*aliceOver, *bobOver}) {
+    EXPECT_EQ(dump["gameState"], "GameOver");
+    EXPECT_EQ(dump["player1Score"], 0);
+    EXPECT_EQ(dump["player2Score"], 1);
+    EXPECT_EQ(Screens(dump)["gameoverScreen"], true);
+    EXPECT_EQ(Screens(dump)["playScreen"], false);
+    EXPECT_EQ(dump["player1Ready"], "questmark");
+    EXPECT_EQ(dump["player2Ready"], "questmark");
+    EXPECT_EQ(Labels(dump)["scorePlayer1"], "0");
+    EXPECT_EQ(Labels(dump)["scorePlayer2"], "1");
+  }
+  EXPECT_EQ(Labels(*aliceOver)["winnerInfo"], "You lost!\nAlice: 0\nvs\nBob: 1");
+  EXPECT_EQ(Labels(*aliceOver)["tmpRevenge"], "Revenge!");
+  EXPECT_EQ(Labels(*bobOver)["winnerInfo"], "You won!\nAlice: 0\nvs\nBob: 1");
+  EXPECT_EQ(Labels(*bobOver)["tmpRevenge"], "Beat them again");
+  EXPECT_GE((*aliceOver)["itemsInScene"].size(), 2u) << "Alice placed a piece and spilled one";
+  EXPECT_GE((*bobOver)["itemsInScene"].size(), 1u);
+
+  // Only Bob asked for the rematch (twice): both stay on the game-over screen, his mark a hook.
+  auto aliceOne = alice.WaitForDump("rematch-one", 0ms);
+  auto bobOne = bob.WaitForDump("rematch-one", 0ms);
+  ASSERT_TRUE(aliceOne && bobOne);
+  for (const auto& dump : {*aliceOne, *bobOne}) {
+    EXPECT_EQ(Screens(dump)["gameoverScreen"], true);
+    EXPECT_EQ(dump["player1Ready"], "questmark");
+    EXPECT_EQ(dump["player2Ready"], "hook");
+  }
+  EXPECT_EQ((*bobOne)["itemsInScene"].size(), 0u) << "Bob's bin is cleared of his pieces";
+  EXPECT_EQ(Screens(*bobOne)["btnRevengeInteractable"], false) << "the rematch button acts once";
+
+  // Both asked: the next game starts with the other player (Bob) beginning, on both devices.
+  auto aliceRematch = alice.WaitForDump("rematch", 0ms);
+  auto bobRematch = bob.WaitForDump("rematch", 0ms);
+  ASSERT_TRUE(aliceRematch && bobRematch);
+  for (const auto& dump : {*aliceRematch, *bobRematch}) {
+    EXPECT_EQ(dump["currentPlayer"], "Player2");
+    EXPECT_EQ(dump["firstTurnByMasterPlayer"], false);
+    EXPECT_EQ(Screens(dump)["gameoverScreen"], false);
+    EXPECT_EQ(Screens(dump)["playScreen"], true);
+    EXPECT_EQ(dump["player1Score"], 0);
+    EXPECT_EQ(dump["player2Score"], 1);
+  }
+  EXPECT_EQ(Screens(*bobRematch)["btnTapIfReadyEnabled"], true);
+  EXPECT_EQ(Screens(*aliceRematch)["btnTapIfReadyEnabled"], false);
+
+  // Bob's first piece spills: the scores add up over both games.
+  auto aliceOver2 = alice.WaitForDump("gameover2", 0ms);
+  auto bobOver2 = bob.WaitForDump("gameover2", 0ms);
+  ASSERT_TRUE(aliceOver2 && bobOver2);
+  for (const auto& dump : {*aliceOver2, *bobOver2}) {
+    EXPECT_EQ(dump["player1Score"], 1);
+    EXPECT_EQ(dump["player2Score"], 1);
+  }
+  EXPECT_EQ(Labels(*aliceOver2)["winnerInfo"], "You won!\nAlice: 1\nvs\nBob: 1");
+  EXPECT_EQ(Labels(*bobOver2)["winnerInfo"], "You lost!\nAlice: 1\nvs\nBob: 1");
+
+  // Alice's lobby button: she leaves the room, Bob follows as the other player left.
+  auto aliceLobby = alice.WaitForDump("lobby", 0ms);
+  auto bobLobby = bob.WaitForDump("lobby", 0ms);
+  ASSERT_TRUE(aliceLobby && bobLobby);
+  for (const auto& dump : {*aliceLobby, *bobLobby}) {
+    EXPECT_EQ(dump["scene"], 1);
+    EXPECT_EQ(Labels(dump)["tmpConnectionStatus"], "Ready! Create a room or join one");
+  }
+  EXPECT_EQ(Labels(*aliceLobby)["nickname"], "Alice") << "the stored nickname";
+  EXPECT_TRUE(bob.LogHas("OnPlayerLeftRoom: Alice"));
+
+  // One turn message per hand-over on both devices, and the events of the match.
+  EXPECT_TRUE(alice.HasEvent("start_online_game", "RoomName", roomName));
+  EXPECT_TRUE(bob.HasEvent("online_game_lost_game", "player", "Alice"));
+  EXPECT_TRUE(alice.HasEvent("online_game_lost_game", "player", "Bob"));
+  EXPECT_TRUE(alice.HasEvent("online_game_item_ready", "player", "Alice"));
+  EXPECT_TRUE(bob.HasEvent("online_game_item_placed", "player", "Alice")) << "the copy's contact, through the remote call";
+}
+
+TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
+  ScriptBuilder aliceScript;
+  aliceScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
+  aliceScript.Dump(3.6, "match").Dump(7.5, "after").Quit(7.6);
+  ScriptBuilder bobScript;
+  bobScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom").Dump(1.8, "searching");
+  // Bob's program ends without leaving the room: the service drops him after its time-out.
+  bobScript.Dump(3.6, "match").Quit(4.0);
+  ASSERT_TRUE(alice.Start(aliceScript, Options(5)));
+  ASSERT_TRUE(bob.Start(bobScript, Options(6)));
+  EXPECT_EQ(alice.Wait(30s), 0);
+  EXPECT_EQ(bob.Wait(30s), 0);
+
+  auto searching = bob.WaitForDump("searching", 0ms);
+  ASSERT_TRUE(searching);
+  EXPECT_EQ((*searching)["isJoinRoomRoutineRunning"], true);
+  EXPECT_EQ(Labels(*searching)["buttonJoinRoomText"], "Stop searching");
+  auto aliceMatch = alice.WaitForDump("match", 0ms);
+  auto bobMatch = bob.WaitForDump("match", 0ms);
+  ASSERT_TRUE(aliceMatch && bobMatch);
+  EXPECT_EQ((*aliceMatch)["scene"], 2);
+  EXPECT_EQ((*bobMatch)["scene"], 2);
+  EXPECT_EQ((*bobMatch)["roomName"], (*aliceMatch)["roomName"]);
+  EXPECT_EQ((*aliceMatch)["isMaster"], true);
+  EXPECT_EQ((*bobMatch)["isMaster"], false);
+  EXPECT_EQ((*bobMatch)["remoteNickname"], "Alice");
+  EXPECT_TRUE(bob.LogHas("Time29"));
+  EXPECT_TRUE(bob.LogHas("Player Bob joined room "));
+
+  auto after = alice.WaitForDump("after", 0ms);
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*after)["scene"], 1) << "the other player left: back to the lobby";
+  EXPECT_TRUE(alice.LogHas("OnPlayerLeftRoom: Bob"));
+  EXPECT_TRUE(alice.LogHas("OnLeftRoom: the room was left"));
+}
+
+// One game with nothing open: the search tries once a second until its time is up. No other game
+// takes part, so this run is not paced to the clock: thirty seconds of game time pass in about one.
+TEST_F(OnlineMatchTest, RandomSearchRunsOutOfTime) {
+  ScriptBuilder script;
+  script.Press(0.3, "PlayOnline").Press(10, "JoinRandomRoom").Dump(12, "searching").Dump(45, "after").Quit(45.5);
+  GameOptions options = Options(9);
+  options.realtime = false;
+  ASSERT_TRUE(alice.Start(script, options));
+  EXPECT_EQ(alice.Wait(30s), 0);
+
+  std::vector<std::string> counted;
+  for (const std::string& line : alice.LogLines()) {
+    if (line.rfind("[info] Time", 0) == 0) counted.push_back(line.substr(7));
+  }
+  std::vector<std::string> expected;
+  for (int left = 29; left >= 0; --left) expected.push_back("Time" + std::to_string(left));
+  EXPECT_EQ(counted, expected);
+  EXPECT_TRUE(alice.LogHas("Joining room failed because of "));
+
+  auto searching = alice.WaitForDump("searching", 0ms);
+  ASSERT_TRUE(searching);
+  EXPECT_EQ((*searching)["isJoinRoomRoutineRunning"], true);
+  EXPECT_EQ((*searching)["controls"]["btnCreateRoom"], false);
+  auto after = alice.WaitForDump("after", 0ms);
+  ASSERT_TRUE(after);
+  EXPECT_EQ((*after)["isJoinRoomRoutineRunning"], false);
+  EXPECT_EQ((*after)["RoomJoiningTimeout"], 0);
+  EXPECT_EQ(Labels(*after)["joinFailed"], "No open room found. Try again or create one.");
+  EXPECT_EQ(Labels(*after)["tmpConnectionStatus"], "Ready! Create a room or join one");
+  EXPECT_EQ((*after)["controls"]["btnCreateRoom"], true) << "the lobby handler makes the controls usable again";
+}
+
+}  // namespace
+}  // namespace bq::test
