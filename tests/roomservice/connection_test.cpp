@@ -62,6 +62,15 @@ TEST_F(ConnectionTest, ReportsRegionCodeFollowedByTwoCharactersAndTheRegionList)
     EXPECT_EQ(player.client.Regions()[1].code, "us");
 }
 
+// A host name goes through the look-up thread. "localhost" comes from /etc/hosts, so the
+// test asks no name server (tests send nothing off this machine); for the same reason the
+// failed look-up (DnsExceptionOnConnect) is not tested here.
+TEST_F(ConnectionTest, ConnectsByHostName) {
+    TestClient player("Ann");
+    ASSERT_TRUE(ConnectToMaster(player, "localhost:" + std::to_string(server.Port())));
+    EXPECT_TRUE(player.client.IsConnectedAndReady());
+}
+
 TEST_F(ConnectionTest, UserIdsComeFromTheServerAndDiffer) {
     TestClient first("Ann");
     TestClient second("Bob");
@@ -140,8 +149,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedConnectCase{"UnknownRegion", "", "", "mars", DisconnectCause::InvalidRegion},
                       FailedConnectCase{"BadAddress", "127.0.0.1:notaport", "", "eu", DisconnectCause::ServerAddressInvalid},
                       FailedConnectCase{"EmptyHost", ":5070", "", "eu", DisconnectCause::ServerAddressInvalid},
-                      FailedConnectCase{"UnknownHost", "no-such-host.invalid:5070", "", "eu",
-                                        DisconnectCause::DnsExceptionOnConnect},
                       // Port 9 (discard) on loopback: nothing answers.
                       FailedConnectCase{"NobodyListening", "127.0.0.1:9", "", "eu", DisconnectCause::ExceptionOnConnect}),
     [](const ::testing::TestParamInfo<FailedConnectCase>& info) { return info.param.name; });
