@@ -20,6 +20,12 @@ void InitialiseEnetOnce() {
 ClientConnection::ClientConnection() { InitialiseEnetOnce(); }
 
 ClientConnection::~ClientConnection() {
+    // A closing game tells the server at once, so the other players see it leave now
+    // rather than after the server's time-out.
+    if (peer && connected) {
+        enet_peer_disconnect_now(peer, 0);
+        peer = nullptr;
+    }
     Reset();
     if (host) enet_host_destroy(host);
 }

@@ -31,7 +31,7 @@ struct ConnectionEvent {
 class ClientConnection {
 public:
     ClientConnection();
-    ~ClientConnection();  // resets any connection without notice
+    ~ClientConnection();  // closes any connection at once (one unacknowledged notice to the server)
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 

@@ -86,7 +86,9 @@ const ConnectionSettings& RoomClient::Settings() const { return impl->settings; 
 
 void RoomClient::SetNickname(const std::string& nickname) {
     impl->localPlayer.nickname = nickname;
-    if (impl->inRoom || impl->server == Impl::Server::Master)
+    // Otherwise it goes with the next authentication or join.
+    const ClientState state = impl->state;
+    if (state == ClientState::Joined || state == ClientState::ConnectedToMasterServer || state == ClientState::JoinedLobby)
         impl->Send(protocol::SetNickname{impl->NextRequestId(), nickname});
 }
 

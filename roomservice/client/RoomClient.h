@@ -241,7 +241,7 @@ public:
 class RoomClient {
 public:
     RoomClient();
-    ~RoomClient();  // drops any connection at once, without callbacks
+    ~RoomClient();  // closes any connection at once, without callbacks
     RoomClient(const RoomClient&) = delete;
     RoomClient& operator=(const RoomClient&) = delete;
 

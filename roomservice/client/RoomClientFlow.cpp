@@ -32,9 +32,9 @@ DisconnectCause CauseOfServerReason(std::uint32_t data) {
 }  // namespace
 
 RoomClient::Impl::~Impl() {
-    // A look-up still running finds nobody waiting; its thread ends on its own.
+    // A look-up still running finds nobody waiting; its thread ends on its own. The
+    // connection closes in its own destructor, telling the server.
     resolveJob.reset();
-    connection.Reset();
 }
 
 void RoomClient::Impl::Notify(std::function<void(RoomClientListener&)> callback) {

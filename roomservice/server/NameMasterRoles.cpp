@@ -177,6 +177,8 @@ void Listener::RefreshLobbies() {
 }
 
 void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
+    // Matchmaking ends the lobby membership, whatever the answer (the client leaves it too).
+    RemoveFromLobby(session);
     auto refuse = [&](const Refusal& refusal) {
         SendError(session, request.requestId, MessageType::CreateRoom, refusal.code, refusal.text);
     };
@@ -194,6 +196,7 @@ void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
 }
 
 void Listener::HandleJoinRoom(Session& session, const JoinRoom& request) {
+    RemoveFromLobby(session);
     auto refuse = [&](ReturnCode code, const std::string& text) {
         SendError(session, request.requestId, MessageType::JoinRoom, code, text);
     };
@@ -209,6 +212,7 @@ void Listener::HandleJoinRoom(Session& session, const JoinRoom& request) {
 }
 
 void Listener::HandleJoinRandomRoom(Session& session, const JoinRandomRoom& request) {
+    RemoveFromLobby(session);
     std::optional<RoomEntry> entry = context.directory->PickRandomJoinable(session.scope);
     if (!entry) {
         SendError(session, request.requestId, MessageType::JoinRandomRoom, ReturnCode::NoMatchFound, "No match found");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "roomservice/protocol/ReturnCode.h"
@@ -147,6 +148,22 @@ TEST_F(RecoveryTest, RejoinWithAWrongTokenOrAnotherUserIsRefused) {
         }
     }
     ASSERT_TRUE(ServiceUntil({&ann}, [&] { return ann.listener.Saw("OnPlayerEnteredRoom 1"); }));
+}
+
+// A game that closes tells the server, so the others see the player leave at once, long
+// before the server's 10-second time-out would.
+TEST(ClosedClient, OthersSeeItLeaveWithoutWaitingForTheTimeOut) {
+    TestServerOptions options;
+    options.peerTimeoutMs = 10000;
+    TestServer server(options);
+    ASSERT_TRUE(server.Start());
+    TestClient ann("Ann");
+    auto bob = std::make_unique<TestClient>("Bob");
+    ASSERT_TRUE(ConnectToMaster(ann, server.Address()));
+    ASSERT_TRUE(ConnectToMaster(*bob, server.Address()));
+    ASSERT_TRUE(MeetInRoom(ann, *bob, "CLOSING"));
+    bob.reset();
+    EXPECT_TRUE(ServiceUntil({&ann}, [&] { return ann.listener.Saw("OnPlayerLeftRoom 2"); }, 5000));
 }
 
 TEST(ServerRestart, KilledServerGivesClientTimeoutAndReconnectWorksAfterRestart) {
