@@ -10,6 +10,7 @@
 #include "presentation/MainThread.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
+#include "scenes/HomeExtras.h"
 #include "scenes/HomeScreens.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/SoundBank.h"
@@ -68,6 +69,7 @@ void BuildHomeScene(World& world) {
 
   BuildHomeScreens(world, match);
   BuildJoker(world);
+  BuildHomeExtras(world, home);
 }
 
 }  // namespace bq

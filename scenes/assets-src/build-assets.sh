@@ -14,6 +14,7 @@ done
 python3 build_pieces.py
 python3 verify_catalogue.py
 python3 scene_art.py
+python3 decor.py
 python3 ui_skin.py
 python3 sounds.py
 python3 jokes.py

@@ -36,6 +36,12 @@ def main(out, w=540, h=960):
         p = pieces[name]
         body.append(sprite(p["sprite"], p["size"], (x, y), ppu, a, w=w, h=h))
     body.append(sprite(binj["front"]["sprite"], binj["front"]["size"], binj["front"]["position"], ppu, w=w, h=h))
+    # the garden decorations at their suggested places
+    decor_path = os.path.join(DATA, "decor.json")
+    if os.path.isfile(decor_path):
+        with open(decor_path) as f:
+            for item in json.load(f)["items"]:
+                body.append(sprite(item["sprite"], item["size"], item["position"], ppu, w=w, h=h))
     # the next piece hanging at the spawn point, with its sparkle
     p = pieces["can"]
     body.append(sprite(p["sprite"], p["size"], (0.0, 3.0), ppu, w=w, h=h))
