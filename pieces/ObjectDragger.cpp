@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -257,6 +259,11 @@ void ObjectDragger::OnTriggerExit2D(Collider2D& other) {
   if (name != NOT_STAY_ZONE) return;
   --inNotStayZoneCounter;
   Log::Info("onTrigger Exit: " + name + "counter: " + std::to_string(inNotStayZoneCounter));
+}
+
+void ObjectDragger::Dump(nlohmann::json& out) const {
+  Vec3 position = transform().position();
+  out["draggables"][gameObject().name()] = {{"x", position.x}, {"y", position.y}, {"pressed", isTouching}};
 }
 
 void ObjectDragger::RemapReferences(const CloneMap& map) {

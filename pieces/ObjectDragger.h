@@ -93,6 +93,8 @@ class ObjectDragger : public ComponentOf<ObjectDragger> {
   void OnTriggerEnter2D(Collider2D& other) override;
   void OnTriggerExit2D(Collider2D& other) override;
   void RemapReferences(const CloneMap& map) override;
+  // "draggables": {name: {"x", "y", "pressed"}} for the scripted runner.
+  void Dump(nlohmann::json& out) const override;
 
  private:
   // Presses and releases are ignored while the view is zoomed out beyond the limit.
