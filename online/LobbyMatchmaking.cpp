@@ -145,8 +145,11 @@ void LobbyManager::LeaveRoom() {
 }
 
 void LobbyManager::GoToHome() {
-  // The disconnect handler takes the player home (no region switch is under way).
-  Session().Client().Disconnect();
+  // The disconnect handler takes the player home (no region switch is under way). With no
+  // connection to end there is no disconnect to wait for.
+  bool connected = Session().Client().IsConnected();
+  Session().Disconnect();
+  if (!connected) world().LoadScene(0);
 }
 
 void LobbyManager::OnJoinedRoom() {

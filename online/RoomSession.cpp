@@ -52,20 +52,30 @@ bool RoomSession::ConnectUsingSettings() {
   if (IsConnected()) return false;
   if (!startsLocalService_) return client_.ConnectUsingSettings(settings_);
   // Make sure a service answers on this machine first (it may have to be started).
-  roomservice::LocalRoomServiceOptions options;
-  options.address = settings_.server;
-  localService_ = std::async(std::launch::async, [options] { return roomservice::EnsureLocalRoomService(options); });
+  // A check still running from an earlier attempt is waited for rather than started again.
+  if (!localService_.valid()) {
+    roomservice::LocalRoomServiceOptions options;
+    options.address = settings_.server;
+    localService_ = std::async(std::launch::async, [options] { return roomservice::EnsureLocalRoomService(options); });
+  }
   connectPending_ = true;
   return true;
 }
 
 bool RoomSession::IsConnected() const { return connectPending_ || client_.IsConnected(); }
 
+void RoomSession::Disconnect() {
+  connectPending_ = false;
+  client_.Disconnect();
+}
+
 void RoomSession::StartPendingConnect() {
-  if (!connectPending_ || !localService_.valid()) return;
+  if (!localService_.valid()) return;
   if (localService_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
   roomservice::LocalRoomServiceResult result = localService_.get();
   localServiceResult_ = result;
+  // Disconnected meanwhile: the service is there, but nobody wants the connection any more.
+  if (!connectPending_) return;
   connectPending_ = false;
   if (result.status == roomservice::LocalRoomServiceStatus::AlreadyRunning ||
       result.status == roomservice::LocalRoomServiceStatus::Started) {

@@ -64,6 +64,9 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   bool ConnectUsingSettings();
   // The client is connected or connecting, or a connection waits for the local service.
   bool IsConnected() const;
+  // Disconnects (OnDisconnected follows when there was a connection) and drops a connection
+  // still waiting for the local service.
+  void Disconnect();
 
   // What the last check of the service on this machine found (and the process it started).
   const std::optional<roomservice::LocalRoomServiceResult>& LocalServiceResult() const { return localServiceResult_; }

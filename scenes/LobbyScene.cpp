@@ -179,10 +179,10 @@ void BuildLobbyScene(World& world) {
   Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {170, 56}, {-125, -254}, regions);
   region.BindValueChanged(Ref<Component>(&lobby), "OnDropdownValueChangedByUser");
   screen.region = Ref<Dropdown>(&region);
-  Text& server = Line(world, "serverName", area, {0, -314}, {420, 36}, 20, false);
+  Text& server = Line(world, "serverName", area, {0, -298}, {420, 32}, 20, false);
   screen.serverName = Ref<Text>(&server);
 
-  ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon, "icon-home", &lobby,
+  ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 54}, ButtonStyle::Icon, "icon-home", &lobby,
                  "GoToHome");
   screen.lobbyScreen = Ref<GameObject>(&lobbyScreen);
 

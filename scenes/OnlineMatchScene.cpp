@@ -213,25 +213,29 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   resultLook.autoSize = true;
   resultLook.fontSizeMin = 14;
   Text& winnerInfo = ui::Label(result, "", resultLook, ui::TextColor());
-  GameObject& inRoom = ui::Node(world, "playerInRoomGameOverScreen", panel.transform(), {0.5f, 0.5f}, {260, 110},
-                                {-50, 0});
-  TextLook inRoomLook = ui::Look(20, false, TextAnchor::MiddleLeft);
-  inRoomLook.autoSize = true;
-  inRoomLook.fontSizeMin = 12;
+  // The room's players, one a line, each with its readiness mark beside it.
+  constexpr float LINE_HEIGHT = 36;
+  constexpr float LIST_TOP = 56;
+  GameObject& inRoom = ui::Node(world, "playerInRoomGameOverScreen", panel.transform(), {0.5f, 0.5f},
+                                {260, 3 * LINE_HEIGHT}, {-40, LIST_TOP - 1.5f * LINE_HEIGHT});
+  TextLook inRoomLook = ui::Look(22, false, TextAnchor::UpperLeft);
+  inRoomLook.lineSpacing = 1.4f;
+  inRoomLook.wordWrap = false;
   Text& playersText = ui::Label(inRoom, "", inRoomLook, ui::TextColor());
   std::shared_ptr<Texture> questmark = MarkTexture(false);
   std::shared_ptr<Texture> hook = MarkTexture(true);
-  auto mark = [&](const char* name, float y) -> UiImage& {
-    GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {40, 40}, {130, y});
+  auto mark = [&](const char* name, int line) -> UiImage& {
+    GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {30, 30},
+                                {130, LIST_TOP + 4 - (line + 0.5f) * LINE_HEIGHT});
     auto& image = node.AddComponent<UiImage>();
     image.sprite = questmark;
     image.preserveAspect = true;
     image.raycastTarget = false;
     return image;
   };
-  // Beside the two names of the room list (master client first).
-  UiImage& player1Ready = mark("player1Ready", -4);
-  UiImage& player2Ready = mark("player2Ready", -32);
+  // Beside the two names of the list (the master client first).
+  UiImage& player1Ready = mark("player1Ready", 1);
+  UiImage& player2Ready = mark("player2Ready", 2);
   Button& revenge = ui::MakeButton(world, "btnRevenge", panel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -110},
                                    ButtonStyle::Primary, "", &match, "RestartGameOnlineMode");
   GameObject& revengeCaption = ui::Stretched(world, "tmpRevenge", revenge.transform(), 10);

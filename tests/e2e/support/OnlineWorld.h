@@ -98,8 +98,10 @@ class LogCapture {
 
 class OnlineWorld {
  public:
-  // A world of this process whose session uses the service at `address`.
-  explicit OnlineWorld(const std::string& address, std::uint64_t seed = 7) : world_(seed) {
+  // A world of this process whose session uses the service at `address`; with
+  // `startsLocalService` the session starts one there when none answers.
+  explicit OnlineWorld(const std::string& address, std::uint64_t seed = 7, bool startsLocalService = false)
+      : world_(seed) {
     static int counter = 0;
     root_ = std::filesystem::temp_directory_path() /
             ("binquake-online-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -112,7 +114,7 @@ class OnlineWorld {
     settings.server = address;
     settings.connectTimeoutMs = 1000;
     settings.disconnectTimeoutMs = 2000;
-    session_ = &world_.AddSystem(std::make_unique<RoomSession>(world_, settings, false));
+    session_ = &world_.AddSystem(std::make_unique<RoomSession>(world_, settings, startsLocalService));
     RegisterScenes(world_);
   }
   ~OnlineWorld() {
