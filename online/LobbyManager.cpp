@@ -60,6 +60,12 @@ void LobbyManager::Start() {
   SetupToggleBegin();
   Connect();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
+  // A client that already waits on the master server (it got there while another scene was
+  // loaded) reports no new arrival: take it as one, or the room controls would stay locked.
+  roomservice::ClientState state = Session().Client().State();
+  if (state == roomservice::ClientState::ConnectedToMasterServer || state == roomservice::ClientState::JoinedLobby) {
+    OnConnectedToMaster();
+  }
 }
 
 void LobbyManager::Update() {

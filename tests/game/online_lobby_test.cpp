@@ -205,6 +205,19 @@ TEST_F(OnlineLobbyTest, SwitchingTheRegionStaysInTheLobby) {
   EXPECT_TRUE(log.Has("Cause of Disconecton Lobby: ___-----___--->>> DisconnectByClientLogic"));
 }
 
+TEST_F(OnlineLobbyTest, ALobbyEnteredWhileTheClientWaitsInTheServicesLobbyIsUsable) {
+  EnterLobby();
+  // Home and back while the connection stays: no new arrival on the master server comes.
+  game->world().LoadSceneNow(0);
+  game->RunFor(0.2, {&bob});
+  ASSERT_EQ(game->client().State(), roomservice::ClientState::JoinedLobby);
+  game->world().LoadSceneNow(1);
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_TRUE(Screen().btnJoinRoom->interactable());
+  EXPECT_EQ(Screen().serverName->text(), "Server: eu");
+}
+
 TEST_F(OnlineLobbyTest, TheHomeButtonDisconnectsAndGoesHome) {
   EnterLobby();
   ASSERT_TRUE(Press("GoToHome"));
