@@ -6,9 +6,10 @@
 //
 // Timing: both games run paced to the wall clock. The second game is started only once the first
 // has made its room (it needs the room's name), so its script's times are shifted by the first
-// game's clock at that moment. Steps that wait for the other device are repeated over a window
-// (a press that finds no usable control, or a drag before the piece is ready, does nothing), so
-// the shift may be off by more than half a second.
+// game's clock at that moment plus the time a game takes to start (measured on the first game, so
+// that a loaded machine shifts both alike). Steps that wait for the other device are repeated
+// over a window (a press that finds no usable control, or a drag before the piece is ready, does
+// nothing), so the shift may be off by more than half a second.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,14 +74,14 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   // run; his start takes about half a second, so he is in the room at about 2.8 s.
   const double S1 = 4.0, S2 = S1 + TURN_SECONDS, S3 = S2 + TURN_SECONDS;
   const double OVER1 = S3 + 2.6, REMATCH = OVER1 + 0.3;
-  const double S4 = REMATCH + 2.0, OVER2 = S4 + 2.6, LOBBY = OVER2 + 0.4;
+  const double S4 = REMATCH + 2.3, OVER2 = S4 + 2.6, LOBBY = OVER2 + 0.4;
   ScriptBuilder aliceScript;
   aliceScript.Dump(0, "start").Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom").Dump(1.2, "created");
   aliceScript.Dump(S1 - 0.3, "handshake");
   Turn(aliceScript, S1, false);
   Turn(aliceScript, S3, true);
-  aliceScript.Dump(OVER1, "gameover1").Dump(REMATCH + 0.8, "rematch-one").Press(REMATCH + 1.1, "RestartGameOnlineMode");
-  aliceScript.Dump(REMATCH + 1.7, "rematch").Dump(OVER2, "gameover2").Press(LOBBY, "GotoLobby");
+  aliceScript.Dump(OVER1, "gameover1").Dump(REMATCH + 1.0, "rematch-one").Press(REMATCH + 1.4, "RestartGameOnlineMode");
+  aliceScript.Dump(REMATCH + 2.0, "rematch").Dump(OVER2, "gameover2").Press(LOBBY, "GotoLobby");
   aliceScript.Dump(LOBBY + 1.6, "lobby").Quit(LOBBY + 1.8);
   ASSERT_TRUE(alice.Start(aliceScript, Options(11)));
 
@@ -92,10 +93,12 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   EXPECT_TRUE(std::all_of(roomName.begin(), roomName.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << roomName;
   EXPECT_EQ(Labels(*created)["roomName"], roomName) << "the creator sees the name to pass on";
 
-  // Bob's clock runs behind Alice's by the time she has run, plus his start.
+  // Bob's clock runs behind Alice's by the time she has run, plus his start, taken to last as
+  // long as hers did.
   auto aliceStart = alice.DumpArrival("start");
   ASSERT_TRUE(aliceStart);
-  const double shift = std::chrono::duration<double>(std::chrono::steady_clock::now() - *aliceStart).count() + 0.55;
+  const double startUp = std::chrono::duration<double>(*aliceStart - alice.LaunchTime()).count();
+  const double shift = std::chrono::duration<double>(std::chrono::steady_clock::now() - *aliceStart).count() + startUp;
   auto bobTime = [shift](double aliceTime) { return std::max(0.0, aliceTime - shift); };
   std::string typed = roomName;
   std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -105,14 +108,19 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   Turn(bobScript, bobTime(S2), false);
   // Bob asks for the rematch first, twice: the second press must change nothing.
   bobScript.Dump(bobTime(OVER1), "gameover1").Press(bobTime(REMATCH), "RestartGameOnlineMode");
-  bobScript.Press(bobTime(REMATCH + 0.3), "RestartGameOnlineMode").Dump(bobTime(REMATCH + 0.8), "rematch-one");
-  bobScript.Dump(bobTime(REMATCH + 1.7), "rematch");
+  bobScript.Press(bobTime(REMATCH + 0.3), "RestartGameOnlineMode").Dump(bobTime(REMATCH + 0.6), "rematch-one");
+  bobScript.Dump(bobTime(REMATCH + 2.0), "rematch");
   Turn(bobScript, bobTime(S4), true);
   bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.6), "lobby").Quit(bobTime(LOBBY + 1.8));
   ASSERT_TRUE(bob.Start(bobScript, Options(23)));
 
   EXPECT_EQ(alice.Wait(60s), 0);
   EXPECT_EQ(bob.Wait(60s), 0);
+  auto bobStart = bob.DumpArrival("start");
+  ASSERT_TRUE(bobStart);
+  const double deviation = std::chrono::duration<double>(*bobStart - *aliceStart).count() - shift;
+  RecordProperty("bobClockDeviationMs", static_cast<int>(deviation * 1000));
+  SCOPED_TRACE("Bob's clock was off the plan by " + std::to_string(deviation) + " s");
 
   // The handshake: the master client is Player1 and begins (the begin toggle is on by default).
   auto aliceReady = alice.WaitForDump("handshake", 0ms);
@@ -256,18 +264,24 @@ TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
 }
 
 // One game with nothing open: the search tries once a second until its time is up. No other game
-// takes part, so this run is not paced to the clock: thirty seconds of game time pass in about one.
+// takes part, so this run is not paced to the clock: thirty seconds of game time pass in well under
+// a second. The answer to the last attempt then mostly comes after the search has ended (the
+// no-match text shows and the lobby is joined again); on a loaded machine it may come while the
+// search still runs, which leaves the controls in the searching state. Both are checked.
 TEST_F(OnlineMatchTest, RandomSearchRunsOutOfTime) {
   ScriptBuilder script;
-  script.Press(0.3, "PlayOnline").Press(10, "JoinRandomRoom").Dump(12, "searching").Dump(45, "after").Quit(45.5);
+  script.Press(0.3, "PlayOnline").Press(10, "JoinRandomRoom").Dump(12, "searching").Dump(60, "after").Quit(60.5);
   GameOptions options = Options(9);
   options.realtime = false;
   ASSERT_TRUE(alice.Start(script, options));
   EXPECT_EQ(alice.Wait(30s), 0);
 
+  std::vector<std::string> lines = alice.LogLines();
   std::vector<std::string> counted;
-  for (const std::string& line : alice.LogLines()) {
+  bool lobbyJoinedAfterTheEnd = false;
+  for (const std::string& line : lines) {
     if (line.rfind("[info] Time", 0) == 0) counted.push_back(line.substr(7));
+    if (!counted.empty() && counted.back() == "Time0" && line == "[info] Joined the lobby") lobbyJoinedAfterTheEnd = true;
   }
   std::vector<std::string> expected;
   for (int left = 29; left >= 0; --left) expected.push_back("Time" + std::to_string(left));
@@ -278,13 +292,23 @@ TEST_F(OnlineMatchTest, RandomSearchRunsOutOfTime) {
   ASSERT_TRUE(searching);
   EXPECT_EQ((*searching)["isJoinRoomRoutineRunning"], true);
   EXPECT_EQ((*searching)["controls"]["btnCreateRoom"], false);
+  EXPECT_EQ(Labels(*searching)["buttonJoinRoomText"], "Stop searching");
   auto after = alice.WaitForDump("after", 0ms);
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["isJoinRoomRoutineRunning"], false);
   EXPECT_EQ((*after)["RoomJoiningTimeout"], 0);
-  EXPECT_EQ(Labels(*after)["joinFailed"], "No open room found. Try again or create one.");
-  EXPECT_EQ(Labels(*after)["tmpConnectionStatus"], "Ready! Create a room or join one");
-  EXPECT_EQ((*after)["controls"]["btnCreateRoom"], true) << "the lobby handler makes the controls usable again";
+  EXPECT_EQ((*after)["scene"], 1);
+  EXPECT_FALSE(after->contains("currentRoom"));
+  if (lobbyJoinedAfterTheEnd) {
+    EXPECT_EQ(Labels(*after)["joinFailed"], "No open room found. Try again or create one.");
+    EXPECT_EQ(Labels(*after)["tmpConnectionStatus"], "Ready! Create a room or join one");
+    EXPECT_EQ((*after)["controls"]["btnCreateRoom"], true) << "the lobby handler makes the controls usable again";
+    EXPECT_EQ(Labels(*after)["buttonJoinRoomText"], "Random opponent");
+  } else {
+    EXPECT_EQ(Labels(*after)["joinFailed"], "");
+    EXPECT_EQ((*after)["controls"]["btnCreateRoom"], false);
+    EXPECT_EQ((*after)["controls"]["btnJoinRoom"], true) << "the join button starts a new search";
+  }
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ bool GameProcess::Start(const ScriptBuilder& script, const GameOptions& options)
   posix_spawn_file_actions_adddup2(&files, pipeEnds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&files, pipeEnds[0]);
   posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  launched_ = std::chrono::steady_clock::now();
   int spawned = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
   close(pipeEnds[1]);

@@ -58,6 +58,8 @@ class GameProcess {
   void Kill();
 
   const std::string& Name() const { return name_; }
+  // When Start spawned the process (steady clock).
+  std::chrono::steady_clock::time_point LaunchTime() const { return launched_; }
   // The engine log (complete once the game has exited).
   std::vector<std::string> LogLines() const;
   bool LogHas(const std::string& text) const;
@@ -72,6 +74,7 @@ class GameProcess {
   std::string name_;
   std::filesystem::path folder_;
   pid_t pid_ = 0;
+  std::chrono::steady_clock::time_point launched_;
   std::thread reader_;
   mutable std::mutex mutex_;
   std::condition_variable arrived_;
