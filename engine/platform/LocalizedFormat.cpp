@@ -37,7 +37,7 @@ Result<std::vector<std::string>> NamedValuesOf(std::string_view entry) {
       at += 2;
       continue;
     }
-    // A replacement field: the name runs to ':' or '}'; a format spec may hold nested fields
+    // A replacement field: the name runs to ':' or '}'; the format options may hold nested fields
     // ("{name:{width}}"), which count as names too.
     std::size_t nameStart = at + 1;
     std::size_t cursor = nameStart;

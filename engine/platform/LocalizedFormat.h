@@ -1,6 +1,6 @@
 #pragma once
 // Named values in localized entries: "{winningPlayer} won {player1Score}:{player2Score}".
-// Entries use fmt's replacement fields with names ("{name}" or "{name:spec}"); "{{" and "}}"
+// Entries use fmt's replacement fields with names ("{name}" or "{name:options}"); "{{" and "}}"
 // stand for single braces.
 #include <map>
 #include <string>
