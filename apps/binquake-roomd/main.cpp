@@ -1,6 +1,8 @@
 // binquake-roomd: the room service of Binquake. Serves the name-server, master-server and
 // game-server roles for a list of regions in the foreground, logging one line per
 // connection, room and error, until SIGTERM or SIGINT (then clients are told and rooms closed).
+// With --redis the node shares its regions with other nodes (ClusterOptions.h); SIGTERM then
+// drains first: no new rooms here, the running ones may end.
 
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ClusterOptions.h"
 #include "roomservice/server/RoomServer.h"
 
 namespace {
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--port-file", portFile, "write the entry port to this file once listening");
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
+    ClusterOptions cluster;
+    AddClusterOptions(app, cluster);
     CLI11_PARSE(app, argc, argv);
 
     spdlog::set_level(spdlog::level::from_str(logLevel));
@@ -103,6 +108,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     config.nodeTag = nodeTag[0];
+    if (std::string problem = ApplyClusterOptions(cluster, config); !problem.empty()) {
+        spdlog::error("{}", problem);
+        return 2;
+    }
 
     // Block the stop signals before any thread starts, so only sigwait below receives them.
     sigset_t stopSignals;
@@ -131,6 +140,10 @@ int main(int argc, char** argv) {
     while (true) {
         timespec wait{0, 200'000'000};
         const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+        if (signal == SIGTERM && server.SharesRegion()) {
+            DrainThenStop(server, stopSignals, cluster.drainTimeoutMs);
+            break;
+        }
         if (signal == SIGTERM || signal == SIGINT) {
             spdlog::info("signal {} received: closing rooms and telling clients", signal);
             break;

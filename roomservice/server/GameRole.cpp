@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "roomservice/server/Listener.h"
+#include "roomservice/server/NodeRegistry.h"
 #include "roomservice/server/SecureRandom.h"
 
 namespace roomservice::server {
@@ -14,6 +15,13 @@ using namespace protocol;
 
 namespace {
 std::string RoomKey(const std::string& scope, const std::string& name) { return scope + '\n' + name; }
+
+RoomEntry SeatOf(const Room& room) {
+    RoomEntry entry;
+    entry.scope = room.Scope();
+    entry.name = room.Name();
+    return entry;
+}
 }  // namespace
 
 void Listener::HandleJoinGame(Session& session, JoinGame& request) {
@@ -36,13 +44,18 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         if (Refusal refusal = CheckRoomName(request.roomName, context.config)) return refuse(refusal);
         if (request.roomName.empty()) return refuse({ReturnCode::InvalidArgument, "Room name is empty"});
         if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
+        if (context.registry && context.registry->IsDraining())
+            return refuse({ReturnCode::ServerFull, "This node is shutting down and takes no new rooms"});
+        if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
         if (context.directory->RoomCount() >= context.config.maxRooms)
             return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
         RoomEntry entry{session.scope, request.roomName, index, 0, request.options.maxPlayers, request.options.isOpen,
                         request.options.isVisible};
         // The directory decides between two players creating the same name at once.
-        if (rooms.count(key) || !context.directory->Add(entry))
+        if (rooms.count(key) || !context.directory->Add(entry)) {
+            if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
             return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
+        }
         auto room = std::make_unique<Room>(*this, session.scope, request.roomName, request.options, index, nowMs);
         Room* created = room.get();
         rooms.emplace(key, std::move(room));
@@ -56,7 +69,15 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
     } else {
         auto found = rooms.find(key);
         if (found == rooms.end()) return refuse({ReturnCode::GameDoesNotExist, "Room does not exist"});
-        if (Refusal refusal = found->second->Enter(session, request, false)) return refuse(refusal);
+        Room& room = *found->second;
+        // A new player takes a seat promised to it, or one nobody was promised.
+        if (request.mode == JoinMode::Join &&
+            !context.directory->TakeSeat(SeatOf(room), session.userId, room.SeatCount()))
+            return refuse({ReturnCode::GameFull, "Room is full: its free seats are promised to other players"});
+        if (Refusal refusal = room.Enter(session, request, false)) {
+            room.PublishEntry();  // the directory counted the seat it did not take
+            return refuse(refusal);
+        }
     }
     session.role = SessionRole::GameServer;
 }

@@ -62,9 +62,10 @@ private:
     void Shutdown();
 
     // Name and master roles (NameMasterRoles.cpp).
+    // anyNodeRegion: the name server also accepts regions that only other nodes serve.
     bool CheckClient(Session& session, std::uint32_t requestId, protocol::MessageType type,
                      std::uint32_t protocolVersion, const std::string& appId, const std::string& appVersion,
-                     std::string& region);
+                     std::string& region, bool anyNodeRegion = false);
     void HandleAuthenticate(Session& session, const protocol::Authenticate& request);
     void HandleJoinLobby(Session& session, const protocol::JoinLobby& request);
     void HandleLeaveLobby(Session& session, std::uint32_t requestId);
@@ -75,6 +76,13 @@ private:
     void RefreshLobby(const std::string& scope, Lobby& lobby);
     void RefreshLobbies();
     void Advertise(int targetListener, std::string& host, std::uint16_t& port) const;
+
+    // Routing over the nodes of a region (ClusterRouting.cpp); with one process, all local.
+    Refusal MatchmakingRefusal();
+    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const std::string& region);
+    void AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port);
+    void RouteMaster(const std::string& region, std::string& host, std::uint16_t& port);
+    std::vector<std::string> ServedRegions();
 
     // Game role (GameRole.cpp).
     void HandleJoinGame(Session& session, protocol::JoinGame& request);

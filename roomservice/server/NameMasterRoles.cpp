@@ -48,7 +48,8 @@ Refusal CheckRoomName(const std::string& name, const ServerConfig& config) {
 }
 
 bool Listener::CheckClient(Session& session, std::uint32_t requestId, MessageType type, std::uint32_t protocolVersion,
-                           const std::string& appId, const std::string& appVersion, std::string& region) {
+                           const std::string& appId, const std::string& appVersion, std::string& region,
+                           bool anyNodeRegion) {
     if (protocolVersion != PROTOCOL_VERSION) {
         SendError(session, requestId, type, ReturnCode::ProtocolMismatch,
                   "Protocol version " + std::to_string(PROTOCOL_VERSION) + " expected");
@@ -63,7 +64,11 @@ bool Listener::CheckClient(Session& session, std::uint32_t requestId, MessageTyp
         return false;
     }
     if (region.empty()) region = context.config.regions.front();
-    if (!context.IsKnownRegion(region)) {
+    const auto served = [&] {
+        const std::vector<std::string> regions = ServedRegions();
+        return std::find(regions.begin(), regions.end(), region) != regions.end();
+    };
+    if (!context.IsKnownRegion(region) && !(anyNodeRegion && served())) {
         SendError(session, requestId, type, ReturnCode::InvalidRegion, "Unknown region");
         Disconnect(session, DisconnectReason::InvalidRegion);
         return false;
@@ -74,21 +79,21 @@ bool Listener::CheckClient(Session& session, std::uint32_t requestId, MessageTyp
 void Listener::HandleAuthenticate(Session& session, const Authenticate& request) {
     std::string region = request.region;
     if (!CheckClient(session, request.requestId, MessageType::Authenticate, request.protocolVersion, request.appId,
-                     request.appVersion, region))
+                     request.appVersion, region, request.role == AuthRole::NameServer))
         return;
     const std::uint64_t nowMs = ServerContext::NowMs();
     AuthenticateReply reply;
     reply.requestId = request.requestId;
     reply.region = region;
     reply.regionText = region + '/' + context.config.nodeTag;
-    for (const std::string& code : context.config.regions) reply.regions.push_back(RegionRecord{code});
+    for (const std::string& code : ServedRegions()) reply.regions.push_back(RegionRecord{code});
 
     if (request.role == AuthRole::NameServer) {
         // User ids come from the server only; a client cannot pick someone else's.
         session.role = SessionRole::NameServer;
         reply.userId = RandomHex(16);
         reply.ticket = context.tickets.Issue(reply.userId, nowMs);
-        Advertise(context.PickListenerForNewClient(), reply.masterHost, reply.masterPort);
+        RouteMaster(region, reply.masterHost, reply.masterPort);
         spdlog::debug("connection {}: user {} authenticated for region {}", session.id, reply.userId, region);
     } else {
         session.role = SessionRole::MasterServer;
@@ -185,13 +190,13 @@ void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
     if (request.roomName.empty()) request.roomName = GeneratedRoomName();
     if (Refusal refusal = CheckRoomName(request.roomName, context.config)) return refuse(refusal);
     if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
-    if (context.directory->RoomCount() >= context.config.maxRooms)
-        return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
+    if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
     if (context.directory->Find(session.scope, request.roomName))
         return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
     RemoveFromLobby(session);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::CreateRoom), request.roomName, "", 0};
-    Advertise(context.PickListenerForNewClient(), reply.gameHost, reply.gamePort);
+    Refusal refusal;
+    if (!RouteNewRoom(reply.gameHost, reply.gamePort, refusal, session.region)) return refuse(refusal);
     Send(session, reply, true);
 }
 
@@ -200,28 +205,37 @@ void Listener::HandleJoinRoom(Session& session, const JoinRoom& request) {
     auto refuse = [&](ReturnCode code, const std::string& text) {
         SendError(session, request.requestId, MessageType::JoinRoom, code, text);
     };
-    std::optional<RoomEntry> entry = context.directory->Find(session.scope, request.roomName);
-    if (!entry) return refuse(ReturnCode::GameDoesNotExist, "Room does not exist");
-    if (!entry->isOpen) return refuse(ReturnCode::GameClosed, "Room is closed");
-    if (entry->playerCount >= entry->maxPlayers) return refuse(ReturnCode::GameFull, "Room is full");
+    if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal.code, refusal.text);
+    // The seat is promised before the client is sent, so no node sends one player too many.
+    const RoomDirectory::SeatClaim claim = context.directory->ClaimSeat(session.scope, request.roomName, session.userId);
+    switch (claim.result) {
+        case RoomDirectory::Claim::Promised: break;
+        case RoomDirectory::Claim::Missing: return refuse(ReturnCode::GameDoesNotExist, "Room does not exist");
+        case RoomDirectory::Claim::Closed: return refuse(ReturnCode::GameClosed, "Room is closed");
+        case RoomDirectory::Claim::Full: return refuse(ReturnCode::GameFull, "Room is full");
+        case RoomDirectory::Claim::Unavailable: {
+            const Refusal refusal = MatchmakingRefusal();
+            return refuse(ReturnCode::InternalError, refusal ? refusal.text : "Matchmaking failed; try again");
+        }
+    }
     RemoveFromLobby(session);
-    RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRoom), entry->name, "", 0};
-    context.loads[entry->listenerIndex]->promised.fetch_add(1);
-    Advertise(entry->listenerIndex, reply.gameHost, reply.gamePort);
+    RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRoom), claim.entry.name, "", 0};
+    AdvertiseRoom(claim.entry, reply.gameHost, reply.gamePort);
     Send(session, reply, true);
 }
 
 void Listener::HandleJoinRandomRoom(Session& session, const JoinRandomRoom& request) {
     RemoveFromLobby(session);
-    std::optional<RoomEntry> entry = context.directory->PickRandomJoinable(session.scope);
+    if (Refusal refusal = MatchmakingRefusal())
+        return SendError(session, request.requestId, MessageType::JoinRandomRoom, refusal.code, refusal.text);
+    std::optional<RoomEntry> entry = context.directory->ClaimRandomSeat(session.scope, session.userId);
     if (!entry) {
         SendError(session, request.requestId, MessageType::JoinRandomRoom, ReturnCode::NoMatchFound, "No match found");
         return;
     }
     RemoveFromLobby(session);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRandomRoom), entry->name, "", 0};
-    context.loads[entry->listenerIndex]->promised.fetch_add(1);
-    Advertise(entry->listenerIndex, reply.gameHost, reply.gamePort);
+    AdvertiseRoom(*entry, reply.gameHost, reply.gamePort);
     Send(session, reply, true);
 }
 

@@ -84,6 +84,9 @@ public:
     // Tells every active player that the server stops, and detaches their sessions.
     void CloseForShutdown();
 
+    // Writes the room's current state into the directory.
+    void PublishEntry();
+
 private:
     struct Actor {
         std::int32_t number = 0;
@@ -107,7 +110,6 @@ private:
     void Deactivate(Actor& actor, std::uint64_t nowMs);
     void Remove(std::int32_t actorNumber, std::uint64_t nowMs);
     void EnsureActiveMaster();
-    void PublishEntry();
 
     RoomHost& host;
     std::string scope;

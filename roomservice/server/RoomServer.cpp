@@ -6,6 +6,10 @@
 
 #include "roomservice/protocol/Limits.h"
 #include "roomservice/server/Listener.h"
+#include "roomservice/server/NodeRegistry.h"
+#include "roomservice/server/RedisClient.h"
+#include "roomservice/server/RedisRoomDirectory.h"
+#include "roomservice/server/RedisTicketShare.h"
 #include "roomservice/server/ServerContext.h"
 
 namespace roomservice::server {
@@ -30,6 +34,7 @@ std::string ValidateConfig(const ServerConfig& config) {
     if (config.peerTimeoutMs < 200) return "peer time-out must be at least 200 ms";
     if (config.lobbyUpdateMs < 10) return "lobby update interval must be at least 10 ms";
     if (config.maxPlayerTtlMs < 0 || config.maxEmptyRoomTtlMs < 0) return "time-to-live limits must not be negative";
+    if (config.cluster.Enabled()) return ValidateClusterConfig(config.cluster);
     return "";
 }
 
@@ -60,14 +65,62 @@ bool RoomServer::Start(std::string& error) {
         }
         listeners.push_back(std::move(listener));
     }
+    if (config.cluster.Enabled() && !StartCluster(error)) {
+        listeners.clear();
+        return false;
+    }
     for (auto& listener : listeners) listener->Start();
+    return true;
+}
+
+bool RoomServer::StartCluster(std::string& error) {
+    const ClusterConfig& cluster = context->config.cluster;
+    std::string redisHost;
+    std::uint16_t redisPort = 0;
+    if (!ParseHostPort(cluster.redisAddress, redisHost, redisPort, false)) {
+        error = "the Redis address must be HOST:PORT";
+        return false;
+    }
+    // Clients of other nodes reach each listener at the public host: the entry at the public
+    // port, the others at their own ports.
+    std::vector<std::uint16_t> ports = Ports();
+    if (cluster.publicPort != 0) ports.front() = cluster.publicPort;
+    redis = std::make_unique<RedisClient>(redisHost, redisPort, cluster.redisPassword, cluster.redisTimeoutMs);
+    auto directory = std::make_unique<RedisRoomDirectory>(*redis, cluster.nodeId, cluster.publicHost, cluster.seatHoldMs);
+    directory->SetListenerPorts(ports);
+    ticketShare = std::make_unique<RedisTicketShare>(*redis);
+    context->tickets.SetShare(ticketShare.get());
+    ServerContext* shared = context.get();
+    registry = std::make_unique<NodeRegistry>(cluster, context->config.regions, *redis, *directory, context->tickets,
+                                              [shared] {
+                                                  NodeLoad load;
+                                                  for (const auto& listener : shared->loads) {
+                                                      const int sessions =
+                                                          listener->sessions.load() + listener->promised.load();
+                                                      load.sessions += sessions;
+                                                      load.listenerSessions.push_back(sessions);
+                                                  }
+                                                  return load;
+                                              });
+    registry->SetListenerPorts(ports);
+    context->directory = std::move(directory);
+    context->registry = registry.get();
+    registry->Start();
     return true;
 }
 
 void RoomServer::RequestStop() { context->stopping = true; }
 
+void RoomServer::Drain() {
+    if (registry) registry->Drain();
+}
+
+bool RoomServer::SharesRegion() const { return registry != nullptr; }
+
 void RoomServer::Wait() {
     for (auto& listener : listeners) listener->Join();
+    // The rooms are closed (and out of the directory); now the node itself leaves.
+    if (registry) registry->Stop();
 }
 
 std::uint16_t RoomServer::Port() const { return listeners.empty() ? 0 : listeners.front()->Port(); }

@@ -22,6 +22,9 @@ namespace roomservice::server {
 
 class ServerContext;
 class Listener;
+class RedisClient;
+class RedisTicketShare;
+class NodeRegistry;
 
 class RoomServer {
 public:
@@ -35,17 +38,27 @@ public:
     bool Start(std::string& error);
     // Thread-safe; the listeners notice within a few milliseconds.
     void RequestStop();
+    // With other nodes (Redis): take no new rooms and let the others know; the running rooms
+    // go on. Stop once RoomCount() is 0 (or a deadline passed). Alone, it does nothing.
+    void Drain();
+    bool SharesRegion() const;
     // Blocks until every listener thread has shut down.
     void Wait();
 
     std::uint16_t Port() const;               // the entry (name server) port
     std::vector<std::uint16_t> Ports() const;  // every listener's port, entry first
     std::size_t ConnectedClients() const;
-    std::size_t RoomCount() const;
+    std::size_t RoomCount() const;  // rooms this process hosts
 
 private:
+    bool StartCluster(std::string& error);
+
     std::unique_ptr<ServerContext> context;
     std::vector<std::unique_ptr<Listener>> listeners;
+    // Only with a shared region; destroyed before the context that refers to them.
+    std::unique_ptr<RedisClient> redis;
+    std::unique_ptr<RedisTicketShare> ticketShare;
+    std::unique_ptr<NodeRegistry> registry;
 };
 
 // Checks a configuration before use; "" when it is usable, otherwise what is wrong.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "roomservice/server/ClusterConfig.h"
+
 namespace roomservice::server {
 
 struct ServerConfig {
@@ -50,6 +52,9 @@ struct ServerConfig {
     std::uint32_t lobbyUpdateMs = 1000;   // lobby room lists are refreshed this often
     std::uint32_t ticketLifetimeSeconds = 24 * 3600;
     std::uint32_t shutdownGraceMs = 500;  // time given to disconnect notices on shutdown
+
+    // A region shared with other nodes through Redis; off (one process) by default.
+    ClusterConfig cluster;
 };
 
 }  // namespace roomservice::server

@@ -16,6 +16,8 @@
 
 namespace roomservice::server {
 
+class NodeRegistry;
+
 struct ListenerLoad {
     std::atomic<int> sessions{0};
     std::atomic<int> rooms{0};
@@ -60,8 +62,9 @@ public:
     }
 
     const ServerConfig config;
-    std::unique_ptr<RoomDirectory> directory;
+    std::unique_ptr<RoomDirectory> directory;  // replaced by the shared one before serving, with Redis
     TicketStore tickets;
+    NodeRegistry* registry = nullptr;  // set when the region is shared with other nodes
     std::vector<std::unique_ptr<ListenerLoad>> loads;
     std::atomic<std::size_t> connectedPeers{0};
     std::atomic<std::uint64_t> nextSessionId{1};  // unique over all listeners, for log lines

@@ -2,28 +2,65 @@
 
 #include "roomservice/server/SecureRandom.h"
 
+#include <algorithm>
+
 namespace roomservice::server {
 
 std::string TicketStore::Issue(const std::string& userId, std::uint64_t nowMs) {
     std::string ticket = RandomHex(16);
-    std::lock_guard lock(mutex);
-    DropExpired(nowMs);
+    const std::uint64_t expiresAtMs = nowMs + lifetimeMs;
+    {
+        std::lock_guard lock(mutex);
+        DropExpired(nowMs);
+        Insert(ticket, userId, expiresAtMs, true);
+    }
+    // Outside the lock: the share may take a network round trip. A ticket it missed is
+    // shared again by ShareAll once the share is back.
+    if (share) share->Store(ticket, userId, lifetimeMs);
+    return ticket;
+}
+
+void TicketStore::Insert(const std::string& ticket, const std::string& userId, std::uint64_t expiresAtMs,
+                         bool issuedHere) {
     while (tickets.size() >= capacity && !byExpiry.empty()) {
         tickets.erase(byExpiry.front().second);
         byExpiry.pop_front();
     }
-    const std::uint64_t expiresAtMs = nowMs + lifetimeMs;
-    tickets[ticket] = Entry{userId, expiresAtMs};
+    tickets[ticket] = Entry{userId, expiresAtMs, issuedHere};
     byExpiry.emplace_back(expiresAtMs, ticket);
-    return ticket;
 }
 
 std::optional<std::string> TicketStore::Resolve(const std::string& ticket, std::uint64_t nowMs) {
+    {
+        std::lock_guard lock(mutex);
+        DropExpired(nowMs);
+        auto found = tickets.find(ticket);
+        if (found != tickets.end() && found->second.expiresAtMs > nowMs) return found->second.userId;
+    }
+    if (!share || ticket.empty()) return std::nullopt;
+    // Issued by another node: ask the share, and keep the answer for the ticket's rest of life.
+    std::optional<std::pair<std::string, std::uint64_t>> shared = share->Lookup(ticket);
+    if (!shared || shared->second == 0) return std::nullopt;
+    const std::uint64_t remainingMs = std::min(shared->second, lifetimeMs);
     std::lock_guard lock(mutex);
-    DropExpired(nowMs);
-    auto found = tickets.find(ticket);
-    if (found == tickets.end() || found->second.expiresAtMs <= nowMs) return std::nullopt;
-    return found->second.userId;
+    // Its expiry is never later than that of a ticket issued now, so the expiry queue stays
+    // nearly in order: an entry behind a later one is dropped a little late, never used late.
+    Insert(ticket, shared->first, nowMs + remainingMs, false);
+    return shared->first;
+}
+
+bool TicketStore::ShareAll(std::uint64_t nowMs) {
+    if (!share) return true;
+    std::vector<SharedTicket> live;
+    {
+        std::lock_guard lock(mutex);
+        DropExpired(nowMs);
+        live.reserve(tickets.size());
+        for (const auto& [ticket, entry] : tickets)
+            if (entry.issuedHere && entry.expiresAtMs > nowMs)
+                live.push_back(SharedTicket{ticket, entry.userId, entry.expiresAtMs - nowMs});
+    }
+    return share->StoreMany(live);
 }
 
 std::size_t TicketStore::Size() {

@@ -3,21 +3,47 @@
 // client. A ticket is a random secret mapped to its user id until it expires; clients
 // never choose user ids. Thread-safe: every listener thread uses the one store.
 //
-// This in-memory store serves one process; several nodes would need a shared one.
+// Each process keeps its tickets in memory; nodes that share a region also share them
+// (TicketShare, in Redis), so a ticket from one node's name server opens every node's rooms.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 #include <unordered_map>
 
 namespace roomservice::server {
 
+struct SharedTicket {
+    std::string ticket;
+    std::string userId;
+    std::uint64_t lifetimeMs = 0;  // from now
+};
+
+// Where other nodes find the tickets this node issues. The calls may fail (false, nothing).
+class TicketShare {
+public:
+    virtual ~TicketShare() = default;
+    virtual bool Store(const std::string& ticket, const std::string& userId, std::uint64_t lifetimeMs) = 0;
+    virtual bool StoreMany(const std::vector<SharedTicket>& tickets) = 0;
+    // The user id and the ticket's remaining lifetime.
+    virtual std::optional<std::pair<std::string, std::uint64_t>> Lookup(const std::string& ticket) = 0;
+};
+
 class TicketStore {
 public:
     TicketStore(std::uint64_t lifetimeMs, std::size_t capacity = 500000) : lifetimeMs(lifetimeMs), capacity(capacity) {}
+
+    // Set once, before the listener threads start.
+    void SetShare(TicketShare* ticketShare) { share = ticketShare; }
+    // Shares every live ticket issued here again: those issued while the share could not be
+    // reached, and all of them after it lost its data (a restarted Redis). The node
+    // registry calls it whenever it registers.
+    bool ShareAll(std::uint64_t nowMs);
 
     // A new ticket for userId, valid for the lifetime from nowMs. The oldest tickets are
     // dropped when the store is full.
@@ -32,14 +58,17 @@ private:
     struct Entry {
         std::string userId;
         std::uint64_t expiresAtMs;
+        bool issuedHere = true;  // false: learnt from the share
     };
     void DropExpired(std::uint64_t nowMs);
+    void Insert(const std::string& ticket, const std::string& userId, std::uint64_t expiresAtMs, bool issuedHere);
 
     std::mutex mutex;
     std::uint64_t lifetimeMs;
     std::size_t capacity;
     std::unordered_map<std::string, Entry> tickets;
     std::deque<std::pair<std::uint64_t, std::string>> byExpiry;  // issue order = expiry order
+    TicketShare* share = nullptr;
 };
 
 }  // namespace roomservice::server

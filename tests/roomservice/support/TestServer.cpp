@@ -94,6 +94,19 @@ void TestServer::Kill() {
     Wait();
 }
 
+bool TestServer::HasExited() {
+    if (pid <= 0) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    pid = 0;
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+void TestServer::Signal(int signal) {
+    if (pid > 0) kill(pid, signal);
+}
+
 int TestServer::Wait() {
     if (pid <= 0) return -1;
     int status = 0;

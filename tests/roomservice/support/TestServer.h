@@ -28,8 +28,12 @@ public:
     bool Start();
     void Stop();   // SIGTERM, then wait for the exit
     void Kill();   // SIGKILL: no goodbye to anyone
+    void Signal(int signal);  // e.g. SIGSTOP and SIGCONT to pause the process
     int Wait();    // exit status (-1 if not running)
     bool IsRunning() const { return pid > 0; }
+    // True once the process has ended by itself; its status then in ExitStatus().
+    bool HasExited();
+    int ExitStatus() const { return exitStatus; }
 
     std::uint16_t Port() const { return port; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
@@ -42,6 +46,7 @@ private:
     std::string logPath;
     pid_t pid = 0;
     std::uint16_t port = 0;
+    int exitStatus = -1;
 };
 
 // The binquake-roomd this test build uses.

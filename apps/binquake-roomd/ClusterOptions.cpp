@@ -1,0 +1,95 @@
+#include "ClusterOptions.h"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// The first line of the file, without its line end.
+bool ReadSecretFile(const std::string& path, std::string& secret) {
+    std::ifstream file(path);
+    if (!file) return false;
+    std::getline(file, secret);
+    if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+    return true;
+}
+
+}  // namespace
+
+void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
+    app.add_option("--redis", options.redis,
+                   "HOST:PORT of the Redis shared by the nodes of the regions (default: serve alone, no Redis)");
+    app.add_option("--node-id", options.nodeId, "this node's unique id (letters, digits, underscores); with --redis");
+    app.add_option("--public-address", options.publicAddress,
+                   "HOST:PORT where clients sent here by other nodes reach this node (PORT 0: the bound --port); "
+                   "with --redis");
+    app.add_option("--redis-password-file", options.passwordFile,
+                   std::string("file whose first line is the Redis password (default: $") + REDIS_PASSWORD_VARIABLE +
+                       ", if set)");
+    app.add_option("--heartbeat-ms", options.heartbeatMs, "how often the node tells Redis it is alive")
+        ->capture_default_str();
+    app.add_option("--node-timeout-ms", options.nodeTimeoutMs,
+                   "a node silent this long leaves the directory with its rooms (at least 3 heartbeats)")
+        ->capture_default_str();
+    app.add_option("--redis-timeout-ms", options.redisTimeoutMs, "one Redis command; slower counts as Redis lost")
+        ->capture_default_str();
+    app.add_option("--seat-hold-ms", options.seatHoldMs, "how long matchmaking holds a seat for a player it sent")
+        ->capture_default_str();
+    app.add_option("--drain-timeout-ms", options.drainTimeoutMs,
+                   "after SIGTERM, how long running rooms may go on before the node stops")
+        ->capture_default_str();
+}
+
+std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config) {
+    using roomservice::server::ParseHostPort;
+    if (options.redis.empty()) {
+        if (!options.nodeId.empty() || !options.publicAddress.empty())
+            return "--node-id and --public-address need --redis";
+        return "";
+    }
+    auto& cluster = config.cluster;
+    cluster.redisAddress = options.redis;
+    cluster.nodeId = options.nodeId;
+    if (!ParseHostPort(options.publicAddress, cluster.publicHost, cluster.publicPort, true))
+        return "--public-address must be HOST:PORT";
+    cluster.heartbeatMs = options.heartbeatMs;
+    cluster.nodeTimeoutMs = options.nodeTimeoutMs;
+    cluster.redisTimeoutMs = options.redisTimeoutMs;
+    cluster.seatHoldMs = options.seatHoldMs;
+    if (!options.passwordFile.empty()) {
+        if (!ReadSecretFile(options.passwordFile, cluster.redisPassword))
+            return "cannot read the Redis password file " + options.passwordFile;
+    } else if (const char* fromEnvironment = std::getenv(REDIS_PASSWORD_VARIABLE)) {
+        cluster.redisPassword = fromEnvironment;
+    }
+    // This node's other listeners are reached the same way as its entry.
+    if (config.publicHost.empty()) config.publicHost = cluster.publicHost;
+    return roomservice::server::ValidateClusterConfig(cluster);
+}
+
+void DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs) {
+    server.Drain();
+    spdlog::info("SIGTERM received: draining; no new rooms on this node, {} room(s) may end within {} s",
+                 server.RoomCount(), timeoutMs / 1000.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        if (server.RoomCount() == 0) {
+            spdlog::info("drained: every room has ended");
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            spdlog::info("drain time is up: closing {} room(s); their players are told to move on", server.RoomCount());
+            return;
+        }
+        timespec wait{0, 100'000'000};
+        const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+        if (signal == SIGTERM || signal == SIGINT) {
+            spdlog::info("signal {} received while draining: stopping now", signal);
+            return;
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// binquake-roomd's flags for serving a region together with other nodes through Redis,
+// and the drain that SIGTERM starts on such a node.
+
+#include <CLI/CLI.hpp>
+
+#include <signal.h>
+
+#include <cstdint>
+#include <string>
+
+#include "roomservice/server/RoomServer.h"
+
+struct ClusterOptions {
+    std::string redis;          // HOST:PORT; "" serves alone
+    std::string nodeId;
+    std::string publicAddress;  // HOST:PORT, PORT 0 = the bound entry port
+    std::string passwordFile;   // the Redis password; else $BINQUAKE_REDIS_PASSWORD
+    std::uint32_t heartbeatMs = 1000;
+    std::uint32_t nodeTimeoutMs = 5000;
+    std::uint32_t redisTimeoutMs = 500;
+    std::uint32_t seatHoldMs = 5000;
+    std::uint32_t drainTimeoutMs = 10 * 60 * 1000;
+};
+
+inline constexpr const char* REDIS_PASSWORD_VARIABLE = "BINQUAKE_REDIS_PASSWORD";
+
+void AddClusterOptions(CLI::App& app, ClusterOptions& options);
+// Fills config.cluster (and the password); "" when fine, otherwise what is wrong.
+std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config);
+// SIGTERM on a node of a shared region: no new rooms, wait for the running ones to end
+// (or the deadline, or a second signal). The caller then stops the server.
+void DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs);

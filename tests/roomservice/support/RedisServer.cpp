@@ -1,0 +1,182 @@
+#include "RedisServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "roomservice/server/RedisKeys.h"
+#include "roomservice/server/RedisRoomDirectory.h"
+
+extern char** environ;
+
+namespace roomservice::testing {
+
+namespace {
+
+std::uint16_t FreeTcpPort() {
+    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
+    if (socketFd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    std::uint16_t port = 0;
+    socklen_t length = sizeof(address);
+    if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(socketFd);
+    return port;
+}
+
+}  // namespace
+
+std::string RedisServerPath() {
+    std::vector<std::string> folders = {"/usr/bin", "/usr/sbin", "/usr/local/bin"};
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream stream(path);
+        std::string folder;
+        while (std::getline(stream, folder, ':'))
+            if (!folder.empty()) folders.insert(folders.begin(), folder);
+    }
+    for (const std::string& folder : folders) {
+        const std::string candidate = folder + "/redis-server";
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+RedisServer::RedisServer(std::string password) : password(std::move(password)) {
+    char pattern[] = "/tmp/redis-test-XXXXXX";
+    directory = mkdtemp(pattern);
+}
+
+RedisServer::~RedisServer() {
+    client.reset();
+    Stop();
+    for (const char* file : {"/redis.conf", "/redis.log"}) std::remove((directory + file).c_str());
+    rmdir(directory.c_str());
+}
+
+bool RedisServer::Spawn() {
+    const std::string program = RedisServerPath();
+    if (program.empty()) return false;
+    std::vector<std::string> arguments = {program};
+    if (!password.empty()) {
+        // The password goes through a file, not the command line that every process can read.
+        const std::string config = directory + "/redis.conf";
+        std::ofstream file(config, std::ios::trunc);
+        file << "requirepass " << password << "\n";
+        file.close();
+        chmod(config.c_str(), 0600);
+        arguments.push_back(config);
+    }
+    const std::vector<std::string> options = {"--port", std::to_string(port), "--bind", "127.0.0.1",
+                                              "--save", "", "--appendonly", "no", "--dir", directory,
+                                              "--daemonize", "no", "--protected-mode", "yes",
+                                              "--logfile", directory + "/redis.log"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+        pid = 0;
+        return false;
+    }
+    server::RedisClient probe("127.0.0.1", port, password, 200);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        server::RedisReply reply = probe.CommandAnyway({"PING"});
+        if (reply && reply.Text() == "PONG") return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = 0;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+    return false;
+}
+
+bool RedisServer::Start() {
+    if (port != 0) return Spawn();
+    // Another process may take the free port before Redis binds it: try a few.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = FreeTcpPort();
+        if (port != 0 && Spawn()) return true;
+    }
+    port = 0;
+    return false;
+}
+
+void RedisServer::Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+}
+
+bool RedisServer::Restart() {
+    Stop();
+    return Start();
+}
+
+server::RedisClient& RedisServer::Client() {
+    if (!client) client = std::make_unique<server::RedisClient>("127.0.0.1", port, password, 1000);
+    return *client;
+}
+
+TestServerOptions ClusterNodeOptions(const RedisServer& redis, const std::string& nodeId,
+                                     std::vector<std::string> regions, NodeTiming timing) {
+    TestServerOptions options;
+    options.regions = std::move(regions);
+    options.extraArguments = {"--redis", redis.Address(),
+                              "--node-id", nodeId,
+                              "--public-address", "127.0.0.1:0",
+                              "--heartbeat-ms", std::to_string(timing.heartbeatMs),
+                              "--node-timeout-ms", std::to_string(timing.nodeTimeoutMs),
+                              "--redis-timeout-ms", "200",
+                              "--drain-timeout-ms", "3000",
+                              "--log-level", "debug"};
+    return options;
+}
+
+std::string TestScope(const std::string& region) { return std::string("binquake-test\n1\n") + region; }
+
+std::string HostingNode(RedisServer& redis, const std::string& roomName, const std::string& region) {
+    namespace keys = server::redis_keys;
+    server::RedisReply reply =
+        redis.Client().CommandAnyway({"HGET", keys::Rooms(keys::ScopePart(TestScope(region))), roomName});
+    if (!reply || reply.IsNil()) return "";
+    std::optional<server::RoomEntry> entry =
+        server::RedisRoomDirectory::EntryOf(TestScope(region), roomName, reply.Text());
+    return entry ? entry->nodeId : "";
+}
+
+bool NodeRegistered(RedisServer& redis, const std::string& nodeId) {
+    server::RedisReply reply = redis.Client().CommandAnyway({"EXISTS", server::redis_keys::Node(nodeId)});
+    return reply.Integer() == 1;
+}
+
+}  // namespace roomservice::testing
