@@ -151,6 +151,7 @@ TestServerOptions ClusterNodeOptions(const RedisServer& redis, const std::string
                                      std::vector<std::string> regions, NodeTiming timing) {
     TestServerOptions options;
     options.regions = std::move(regions);
+    options.peerTimeoutMs = timing.peerTimeoutMs;
     options.extraArguments = {"--redis", redis.Address(),
                               "--node-id", nodeId,
                               "--public-address", "127.0.0.1:0",

@@ -50,6 +50,7 @@ private:
 struct NodeTiming {
     std::uint32_t heartbeatMs = 100;
     std::uint32_t nodeTimeoutMs = 600;
+    std::uint32_t peerTimeoutMs = 1000;  // the node's ENet peers
 };
 
 // TestServerOptions for a node of the region kept in `redis`.
