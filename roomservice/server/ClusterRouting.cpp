@@ -17,7 +17,8 @@ Refusal Listener::MatchmakingRefusal() {
             "Matchmaking is unavailable for a moment: the region's room directory cannot be reached"};
 }
 
-bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const std::string& region) {
+bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
+                            const std::string& roomName) {
     auto local = [&] {
         if (context.directory->RoomCount() >= context.config.maxRooms) {
             refusal = {ReturnCode::ServerFull, "The server cannot host more rooms"};
@@ -26,8 +27,21 @@ bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& ref
         Advertise(context.PickListenerForNewClient(), host, port);
         return true;
     };
-    if (!context.registry) return local();
-    std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(region);
+    if (!context.registry) {
+        if (context.directory->Find(session.scope, roomName)) {
+            refusal = {ReturnCode::GameIdAlreadyExists, "A room with this name already exists"};
+            return false;
+        }
+        return local();
+    }
+    // One round trip to Redis: the name check and the pick.
+    bool nameTaken = false;
+    std::optional<NodeRoute> route =
+        context.registry->PickNodeForNewRoom(session.region, session.scope, roomName, &nameTaken);
+    if (nameTaken) {
+        refusal = {ReturnCode::GameIdAlreadyExists, "A room with this name already exists"};
+        return false;
+    }
     if (!route) {
         refusal = context.directory->Available()
                       ? Refusal{ReturnCode::ServerFull, "No node of this region takes new rooms at the moment"}

@@ -49,7 +49,8 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
         if (context.directory->RoomCount() >= context.config.maxRooms)
             return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
-        RoomEntry entry{session.scope, request.roomName, index, 0, request.options.maxPlayers, request.options.isOpen,
+        // Listed with the creator's seat taken: no matchmaker may promise that seat meanwhile.
+        RoomEntry entry{session.scope, request.roomName, index, 1, request.options.maxPlayers, request.options.isOpen,
                         request.options.isVisible};
         // The directory decides between two players creating the same name at once.
         if (rooms.count(key) || !context.directory->Add(entry)) {

@@ -79,7 +79,8 @@ private:
 
     // Routing over the nodes of a region (ClusterRouting.cpp); with one process, all local.
     Refusal MatchmakingRefusal();
-    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const std::string& region);
+    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
+                      const std::string& roomName);
     void AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port);
     void RouteMaster(const std::string& region, std::string& host, std::uint16_t& port);
     std::vector<std::string> ServedRegions();

@@ -191,12 +191,9 @@ void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
     if (Refusal refusal = CheckRoomName(request.roomName, context.config)) return refuse(refusal);
     if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
     if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
-    if (context.directory->Find(session.scope, request.roomName))
-        return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
-    RemoveFromLobby(session);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::CreateRoom), request.roomName, "", 0};
     Refusal refusal;
-    if (!RouteNewRoom(reply.gameHost, reply.gamePort, refusal, session.region)) return refuse(refusal);
+    if (!RouteNewRoom(reply.gameHost, reply.gamePort, refusal, session, request.roomName)) return refuse(refusal);
     Send(session, reply, true);
 }
 

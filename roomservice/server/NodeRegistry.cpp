@@ -165,11 +165,13 @@ std::vector<std::string> NodeRegistry::Regions() {
     return regions;
 }
 
-std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region) {
+std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region, const std::string& scope,
+                                                          const std::string& roomName, bool* nameTaken) {
     // Placement avoids a node that missed two beats; its rooms stay listed until the time-out.
     const std::uint32_t freshMs = std::min(config.nodeTimeoutMs, 2 * config.heartbeatMs + config.heartbeatMs / 2);
-    RedisReply reply = redis.Script(scripts::PICK_NODE, {keys::Nodes()},
-                                    {keys::PREFIX, region, std::to_string(freshMs), config.nodeId});
+    RedisReply reply = redis.Script(scripts::PICK_NODE, {keys::Nodes(), keys::Rooms(keys::ScopePart(scope))},
+                                    {keys::PREFIX, region, std::to_string(freshMs), config.nodeId, roomName});
+    if (nameTaken) *nameTaken = reply.Size() == 1 && reply.TextAt(0) == "exists";
     if (reply.Size() != 4) return std::nullopt;
     NodeRoute route;
     route.nodeId = reply.TextAt(0);

@@ -54,8 +54,10 @@ public:
     // Stops beating and takes this node and its remaining rooms out of the directory.
     void Stop();
 
-    // The least-loaded node of the region that takes new rooms; nothing if none (or Redis lost).
-    std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region);
+    // The least-loaded node of the region that takes new rooms; nothing if none (or Redis
+    // lost). With a room name, also whether the scope has a room of that name (then no pick).
+    std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region, const std::string& scope = "",
+                                                const std::string& roomName = "", bool* nameTaken = nullptr);
     // Region codes served by the live nodes, this node's own first.
     std::vector<std::string> Regions();
 

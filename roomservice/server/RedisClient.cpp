@@ -178,6 +178,16 @@ RedisReply RedisClient::Script(const RedisScript& script, const std::vector<std:
     return RunScript(script, keys, arguments);
 }
 
+void RedisClient::Warm(std::size_t count) {
+    std::vector<redisContext*> opened;
+    for (std::size_t index = 0; index < count; ++index) {
+        redisContext* context = Connect();
+        if (!context) break;
+        opened.push_back(context);
+    }
+    for (redisContext* context : opened) Return(context, true);
+}
+
 bool RedisClient::PipelineAnyway(const std::vector<std::vector<std::string>>& commands) {
     if (commands.empty()) return true;
     redisContext* context = Borrow();

@@ -71,6 +71,10 @@ public:
     RedisReply ScriptAnyway(const RedisScript& script, const std::vector<std::string>& keys,
                             const std::vector<std::string>& arguments);
 
+    // Opens up to `count` pooled connections now, so the first matchmaking of each serving
+    // thread does not pay for a connect.
+    void Warm(std::size_t count);
+
     // Many commands in one round trip (the registry, to share tickets again); false if any failed.
     bool PipelineAnyway(const std::vector<std::vector<std::string>>& commands);
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 
@@ -230,7 +231,12 @@ bool RedisRoomDirectory::TakeSeat(const RoomEntry& entry, const std::string& use
         {keys::Rooms(scope), keys::Claims(scope, entry.name), keys::Open(scope), keys::Version(scope)},
         {entry.name, userId, std::to_string(seatsTaken), nodeId});
     if (!reply || reply.IsError()) return true;
-    return reply.Integer() == 1;
+    if (reply.Integer() != 1) return false;
+    // Redis counts the seat already; the host's next publish need not say it again.
+    std::lock_guard lock(mutex);
+    auto found = own.find({entry.scope, entry.name});
+    if (found != own.end()) found->second.playerCount = std::max(found->second.playerCount, seatsTaken + 1);
+    return true;
 }
 
 bool RedisRoomDirectory::Resync() {

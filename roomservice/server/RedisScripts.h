@@ -211,10 +211,12 @@ inline const RedisScript LEAVE{PRELUDE + R"lua(
 return drop_node(ARGV[1], KEYS[1], ARGV[2])
 )lua"};
 
-// KEYS nodes; ARGV prefix, region, freshness ms, own id. The least-loaded node of the region
-// that takes new rooms (beat recently, not draining), and its least-loaded game listener;
-// the pick is counted at once so concurrent picks spread. {id, host, port, listener} or {}.
+// KEYS nodes, rooms; ARGV prefix, region, freshness ms, own id, room name. The least-loaded
+// node of the region that takes new rooms (beat recently, not draining), and its
+// least-loaded game listener; the pick is counted at once so concurrent picks spread.
+// {id, host, port, listener}, {'exists'} when the scope has a room of that name, or {}.
 inline const RedisScript PICK_NODE{PRELUDE + R"lua(
+if ARGV[5] ~= '' and redis.call('HEXISTS', KEYS[2], ARGV[5]) == 1 then return {'exists'} end
 local now = now_ms()
 local fresh = tonumber(ARGV[3])
 local best, bestLoad, bestNode

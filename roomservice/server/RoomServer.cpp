@@ -106,6 +106,7 @@ bool RoomServer::StartCluster(std::string& error) {
     context->directory = std::move(directory);
     context->registry = registry.get();
     registry->Start();
+    redis->Warm(static_cast<std::size_t>(context->config.listenerCount));
     return true;
 }
 
