@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -152,6 +153,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
                 if (client.creator) {
                     CreateRoom request{2, "LOAD" + std::to_string(client.room), {}};
                     request.options.maxPlayers = 2;
+                    client.matchmakingSinceNs = NowNs();
                     SendTo(client, Encode(request));
                     client.step = Step::Matchmaking;
                 } else {
@@ -170,6 +172,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
             if (std::holds_alternative<GameJoined>(message)) {
                 client.step = Step::InRoom;
                 joined.fetch_add(1);
+                matchmaking.Add(NowNs() - client.matchmakingSinceNs);
             }
             break;
         default: break;
@@ -191,6 +194,7 @@ void LoadWorker::Run() {
     std::uniform_int_distribution<std::uint64_t> offset(0, intervalNs - 1);
     bool wasSending = false;
     std::uint64_t lastTickNs = 0;
+    double arrivals = 0;  // clients this worker may start now, when paced
     while (!stopping) {
         ENetEvent event;
         int result = enet_host_service(host, &event, 1);
@@ -220,13 +224,23 @@ void LoadWorker::Run() {
             // Ramp up: a few new connections per tick, with a bounded number in flight.
             int pending = 0;
             for (const Client& client : clients) pending += IsPending(client) ? 1 : 0;
-            for (int started = 0; started < config.connectsPerTick && pending < config.maxPendingJoins &&
+            int allowed = config.connectsPerTick;
+            if (config.connectsPerSecond > 0) {
+                arrivals = std::min(arrivals + config.connectsPerSecond * 0.005, 2.0 * config.connectsPerTick);
+                allowed = std::min(allowed, static_cast<int>(arrivals));
+                arrivals -= allowed;
+            }
+            for (int started = 0; started < allowed && pending < config.maxPendingJoins &&
                                   nextToStart < clients.size();
-                 ++started, ++pending)
-                Connect(clients[nextToStart++], config.port, Step::NameConnecting);
+                 ++started, ++pending) {
+                Client& next = clients[nextToStart++];
+                const std::size_t entry = static_cast<std::size_t>(next.room * 2 + (next.creator ? 0 : 1));
+                Connect(next, config.entryPorts[entry % config.entryPorts.size()], Step::NameConnecting);
+            }
             for (Client& client : clients) {
                 if (client.step == Step::WaitingForPartner && Partner(client).step == Step::Failed) Fail(client);
                 if (client.step != Step::WaitingForPartner || Partner(client).step != Step::InRoom) continue;
+                client.matchmakingSinceNs = NowNs();
                 SendTo(client, Encode(JoinRoom{2, "LOAD" + std::to_string(client.room)}));
                 client.step = Step::Matchmaking;
             }

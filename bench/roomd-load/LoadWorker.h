@@ -20,9 +20,12 @@ struct _ENetPeer;
 namespace roomd_load {
 
 struct LoadConfig {
-    std::uint16_t port = 0;  // the server's entry port on 127.0.0.1
+    // The entry ports on 127.0.0.1: one server, or the nodes of a region. Clients start at
+    // them in turn, so the two players of a room usually reach the region through two nodes.
+    std::vector<std::uint16_t> entryPorts;
     int eventsPerSecond = 10;
     int connectsPerTick = 20;  // new connections a worker starts every 5 ms while ramping up
+    double connectsPerSecond = 0;  // this worker's arrival rate of new clients; 0: as fast as it can
     int maxPendingJoins = 200;
 };
 
@@ -43,7 +46,8 @@ public:
     std::atomic<std::uint64_t> errors{0};
     // Failed clients by the step they were in (Step's order), to tell where a run went wrong.
     std::atomic<int> failedAt[16] = {};
-    LatencyHistogram histogram;  // read after Stop()
+    LatencyHistogram histogram;    // relay latency; read after Stop()
+    LatencyHistogram matchmaking;  // create or join request to GameJoined; read after Stop()
 
 private:
     enum class Step {
@@ -62,6 +66,7 @@ private:
         std::string ticket;
         std::string region;
         std::uint64_t nextSendNs = 0;
+        std::uint64_t matchmakingSinceNs = 0;
     };
 
     void Run();

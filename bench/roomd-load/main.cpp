@@ -2,20 +2,20 @@
 //
 // R rooms with two clients each; every client raises E small reliable events per second
 // for the other player of its room, and the room relays them. Prints the relay latency
-// (p50, p99, max), messages per second, and the server's CPU use and peak memory.
+// (p50, p99, max), the matchmaking time (create or join request to being in the room),
+// messages per second, and the servers' CPU use and peak memory.
 //
 //   roomd-load --rooms 5000 --events-per-second 10 --seconds 10
+//   roomd-load --nodes 3 --rooms 15000 ...    a region of three nodes sharing a redis-server
 //
-// By default it starts binquake-roomd itself on a free loopback port; --port attaches to a
-// running one (give --server-pid for its CPU and memory figures). Loopback only.
+// By default it starts binquake-roomd itself on a free loopback port (with --nodes N, N
+// nodes and a redis-server; clients start at the nodes in turn, so most rooms have players
+// that came in through different nodes); --port attaches to a running server (give
+// --server-pid for its CPU and memory figures). Loopback only.
 
 #include <CLI/CLI.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,43 +25,32 @@
 #include <thread>
 
 #include "LoadWorker.h"
+#include "Processes.h"
 #include "ProcessStats.h"
+#include "roomservice/server/RedisClient.h"
+#include "roomservice/server/RedisKeys.h"
 
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t StartServer(const std::string& program, int listeners, int peersPerListener, const std::string& logLevel,
-                  const std::string& logFile, const std::string& portFile) {
-    std::vector<std::string> arguments = {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
-                                          "--listeners", std::to_string(listeners), "--peers-per-listener", std::to_string(peersPerListener),
-                                          "--max-clients", "40000", "--max-rooms", "40000",
-                                          "--log-level", logLevel, "--port-file", portFile};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    return spawned == 0 ? pid : 0;
+std::vector<std::string> NodeArguments(const std::string& program, int listeners, int peersPerListener,
+                                       const std::string& logLevel, const std::string& portFile) {
+    return {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
+            "--listeners", std::to_string(listeners), "--peers-per-listener", std::to_string(peersPerListener),
+            "--max-clients", "40000", "--max-rooms", "40000",
+            "--log-level", logLevel, "--port-file", portFile};
 }
 
-std::uint16_t WaitForPortFile(const std::string& path, pid_t pid) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::ifstream file(path);
-        unsigned port = 0;
-        if (file >> port && port > 0) return static_cast<std::uint16_t>(port);
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Rooms and sessions of every node, as the nodes last published them.
+void PrintSpread(std::uint16_t redisPort, int nodes) {
+    roomservice::server::RedisClient redis("127.0.0.1", redisPort, "", 1000);
+    for (int node = 1; node <= nodes; ++node) {
+        const std::string key = roomservice::server::redis_keys::Node("n" + std::to_string(node));
+        roomservice::server::RedisReply reply = redis.CommandAnyway({"HMGET", key, "rooms", "sessions"});
+        std::printf("node n%d: %s rooms, %s sessions\n", node, reply.TextAt(0).c_str(), reply.TextAt(1).c_str());
     }
-    return 0;
 }
 
 }  // namespace
@@ -77,6 +66,10 @@ int main(int argc, char** argv) {
     int peersPerListener = 1000;
     int port = 0;
     int serverPid = 0;
+    int nodes = 1;
+    bool shared = false;
+    int heartbeatMs = 1000;
+    double connectsPerSecond = 0;
     std::string logLevel = "info";
     std::string serverLog = "/dev/null";
     std::string server = BINQUAKE_ROOMD_PATH;
@@ -95,7 +88,16 @@ int main(int argc, char** argv) {
     app.add_option("--server-log", serverLog, "where the started server's log goes")->capture_default_str();
     app.add_option("--port", port, "use a running server on 127.0.0.1:PORT instead of starting one");
     app.add_option("--server-pid", serverPid, "pid of that running server, for CPU and memory");
+    app.add_option("--nodes", nodes, "nodes of one region to start, sharing a redis-server (1: one server alone)")
+        ->capture_default_str();
+    app.add_flag("--shared", shared, "with --nodes 1: serve through Redis all the same");
+    app.add_option("--heartbeat-ms", heartbeatMs, "heartbeat of the started nodes")->capture_default_str();
+    app.add_option("--connects-per-second", connectsPerSecond,
+                   "arrival rate of new clients while ramping up (0: as fast as possible)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    nodes = std::max(1, nodes);
+    const bool withRedis = nodes > 1 || shared;
 
     // Every client is a UDP connection of this process: make room for them.
     rlimit files{};
@@ -106,26 +108,62 @@ int main(int argc, char** argv) {
     const int clients = rooms * 2;
     // ENet walks every peer of a host on each call: keep the load hosts small too.
     threads = std::max(threads, (clients + 699) / 700);
-    pid_t pid = serverPid;
-    std::string portFile;
-    if (port == 0) {
-        portFile = "/tmp/roomd-load-" + std::to_string(getpid()) + ".port";
-        pid = StartServer(server, listeners, peersPerListener, logLevel, serverLog, portFile);
-        if (pid == 0) {
-            std::fprintf(stderr, "cannot start %s\n", server.c_str());
-            return 1;
+    // The processes measured: the started nodes, or the one given by --server-pid.
+    std::vector<pid_t> pids;
+    if (serverPid) pids.push_back(serverPid);
+    std::vector<std::uint16_t> entryPorts;
+    std::vector<std::string> portFiles;
+    roomd_load::Started redis;
+    std::string folder;
+    if (port != 0) {
+        entryPorts.push_back(static_cast<std::uint16_t>(port));
+    } else {
+        char pattern[] = "/tmp/roomd-load-XXXXXX";
+        folder = mkdtemp(pattern);
+        if (withRedis) {
+            const std::string redisProgram = roomd_load::FindRedisServer();
+            if (redisProgram.empty()) {
+                std::fprintf(stderr, "--nodes needs redis-server (Debian package redis-server)\n");
+                return 1;
+            }
+            redis = roomd_load::StartRedis(redisProgram, folder);
+            if (redis.pid == 0) {
+                std::fprintf(stderr, "redis-server did not come up\n");
+                return 1;
+            }
         }
-        port = WaitForPortFile(portFile, pid);
-        if (port == 0) {
-            std::fprintf(stderr, "the server did not come up\n");
-            return 1;
+        for (int node = 1; node <= nodes; ++node) {
+            const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
+            std::vector<std::string> arguments = NodeArguments(server, listeners, peersPerListener, logLevel, portFile);
+            if (withRedis) {
+                const std::vector<std::string> cluster = {
+                    "--redis", "127.0.0.1:" + std::to_string(redis.port), "--node-id", "n" + std::to_string(node),
+                    "--public-address", "127.0.0.1:0", "--heartbeat-ms", std::to_string(heartbeatMs),
+                    "--node-timeout-ms", std::to_string(5 * heartbeatMs), "--drain-timeout-ms", "0"};
+                arguments.insert(arguments.end(), cluster.begin(), cluster.end());
+            }
+            const std::string log = serverLog == "/dev/null" ? serverLog : serverLog + (nodes > 1 ? "." + std::to_string(node) : "");
+            const roomd_load::Started started = roomd_load::StartWithPortFile(arguments, log, portFile);
+            if (started.port == 0) {
+                std::fprintf(stderr, "node %d (%s) did not come up\n", node, server.c_str());
+                return 1;
+            }
+            pids.push_back(started.pid);
+            entryPorts.push_back(started.port);
+            portFiles.push_back(portFile);
         }
+        // Let every node see the others before the first client comes.
+        if (withRedis) std::this_thread::sleep_for(std::chrono::milliseconds(3 * heartbeatMs));
     }
-    std::printf("roomd-load: %d rooms, %d clients, %d events/s each, %d load threads, server on 127.0.0.1:%d\n",
-                rooms, clients, eventsPerSecond, threads, port);
+    std::printf("roomd-load: %d rooms, %d clients, %d events/s each, %d load threads, %d node(s)%s, entry port(s)",
+                rooms, clients, eventsPerSecond, threads, static_cast<int>(entryPorts.size()),
+                withRedis ? " sharing a redis-server" : "");
+    for (std::uint16_t entry : entryPorts) std::printf(" %u", entry);
+    std::printf("\n");
 
     roomd_load::LoadConfig config;
-    config.port = static_cast<std::uint16_t>(port);
+    config.entryPorts = entryPorts;
+    config.connectsPerSecond = connectsPerSecond / threads;
     config.eventsPerSecond = eventsPerSecond;
     std::vector<std::unique_ptr<roomd_load::LoadWorker>> workers;
     int firstRoom = 0;
@@ -163,35 +201,51 @@ int main(int argc, char** argv) {
     }
     for (auto& worker : workers) worker->sending = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
-    const double cpuBefore = pid ? roomd_load::CpuSeconds(pid) : -1;
+    auto cpuSeconds = [&] {
+        double total = 0;
+        for (pid_t pid : pids) total += roomd_load::CpuSeconds(pid);
+        return total;
+    };
+    const double cpuBefore = cpuSeconds();
     const auto measureStart = Clock::now();
     for (auto& worker : workers) worker->measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     for (auto& worker : workers) worker->measuring = false;
     const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
-    const double cpuAfter = pid ? roomd_load::CpuSeconds(pid) : -1;
+    const double cpuAfter = cpuSeconds();
     for (auto& worker : workers) worker->sending = false;
-    const double peakMiB = pid ? roomd_load::PeakResidentMiB(pid) : -1;
-    const double residentMiB = pid ? roomd_load::ResidentMiB(pid) : -1;
+    double peakMiB = 0, residentMiB = 0;
+    for (pid_t pid : pids) {
+        peakMiB += roomd_load::PeakResidentMiB(pid);
+        residentMiB += roomd_load::ResidentMiB(pid);
+    }
+    if (withRedis) PrintSpread(redis.port, nodes);
     for (auto& worker : workers) worker->Stop();
 
     roomd_load::LatencyHistogram latency;
-    for (auto& worker : workers) latency.Merge(worker->histogram);
+    roomd_load::LatencyHistogram matchmaking;
+    for (auto& worker : workers) {
+        latency.Merge(worker->histogram);
+        matchmaking.Merge(worker->matchmaking);
+    }
     const double sentRate = static_cast<double>(sum(&roomd_load::LoadWorker::sent)) / measured;
     const double relayedRate = static_cast<double>(latency.Total()) / measured;
     std::printf("relay latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%llu events)\n", latency.PercentileMs(0.50),
                 latency.PercentileMs(0.99), latency.MaxMs(), static_cast<unsigned long long>(latency.Total()));
+    std::printf("matchmaking: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%llu joins)\n", matchmaking.PercentileMs(0.50),
+                matchmaking.PercentileMs(0.99), matchmaking.MaxMs(), static_cast<unsigned long long>(matchmaking.Total()));
     std::printf("messages: %.0f sent/s, %.0f relayed/s over %.1f s; %llu error replies\n", sentRate, relayedRate, measured,
                 static_cast<unsigned long long>(sum(&roomd_load::LoadWorker::errors)));
-    if (pid) {
-        std::printf("server: CPU %.0f%% of one core, peak memory %.1f MiB (resident now %.1f MiB)\n",
-                    100.0 * (cpuAfter - cpuBefore) / measured, peakMiB, residentMiB);
+    if (!pids.empty()) {
+        std::printf("server%s: CPU %.0f%% of one core, peak memory %.1f MiB (resident now %.1f MiB)\n",
+                    pids.size() > 1 ? "s together" : "", 100.0 * (cpuAfter - cpuBefore) / measured, peakMiB, residentMiB);
     }
-    if (!portFile.empty()) {
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::remove(portFile.c_str());
+    if (port == 0) {
+        for (pid_t pid : pids) roomd_load::StopProcess(pid);
+        roomd_load::StopProcess(redis.pid);
+        for (const std::string& file : portFiles) std::remove(file.c_str());
+        std::remove((folder + "/redis.log").c_str());
+        rmdir(folder.c_str());
     }
     return 0;
 }
