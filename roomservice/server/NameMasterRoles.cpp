@@ -226,6 +226,10 @@ void Listener::HandleJoinRandomRoom(Session& session, const JoinRandomRoom& requ
     if (Refusal refusal = MatchmakingRefusal())
         return SendError(session, request.requestId, MessageType::JoinRandomRoom, refusal.code, refusal.text);
     std::optional<RoomEntry> entry = context.directory->ClaimRandomSeat(session.scope, session.userId);
+    if (!entry && !context.directory->Available()) {
+        const Refusal refusal = MatchmakingRefusal();
+        return SendError(session, request.requestId, MessageType::JoinRandomRoom, refusal.code, refusal.text);
+    }
     if (!entry) {
         SendError(session, request.requestId, MessageType::JoinRandomRoom, ReturnCode::NoMatchFound, "No match found");
         return;

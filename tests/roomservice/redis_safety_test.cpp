@@ -15,7 +15,9 @@
 
 #include "roomservice/protocol/ReturnCode.h"
 #include "roomservice/server/Digest.h"
+#include "roomservice/server/ClusterConfig.h"
 #include "roomservice/server/RedisKeys.h"
+#include "roomservice/server/RedisRoomDirectory.h"
 #include "support/RawClient.h"
 #include "support/RedisRegion.h"
 
@@ -171,6 +173,65 @@ TEST(RedisSafety, PasswordComesFromAFileOrTheEnvironmentAndIsNeverLogged) {
     EXPECT_EQ(logs.find(password), std::string::npos);
     EXPECT_EQ(logs.find(wrong), std::string::npos);
     std::remove(file.c_str());
+}
+
+// What other nodes wrote to Redis is input like any other: a record that does not hold
+// exactly the expected, valid fields routes nobody anywhere.
+TEST(RedisSafety, RoomRecordsReadFromRedisAreCheckedBeforeUse) {
+    server::RoomEntry entry;
+    entry.scope = TestScope();
+    entry.name = "ROOM";
+    entry.nodeId = "n2";
+    entry.host = "10.1.2.3";
+    entry.port = 5071;
+    entry.listenerIndex = 1;
+    entry.playerCount = 1;
+    entry.maxPlayers = 2;
+    const std::string good = server::RedisRoomDirectory::RecordOf(entry);
+    ASSERT_EQ(server::RedisRoomDirectory::EntryOf(entry.scope, entry.name, good), entry);
+    const std::vector<std::pair<const char*, std::string>> bad = {
+        {"missing field", "n2\t10.1.2.3\t5071\t1\t1\t2\t1"},
+        {"extra field", good + "\t1"},
+        {"node id with a colon", "n:2\t10.1.2.3\t5071\t1\t1\t2\t1\t1"},
+        {"port out of range", "n2\t10.1.2.3\t70000\t1\t1\t2\t1\t1"},
+        {"negative listener", "n2\t10.1.2.3\t5071\t-1\t1\t2\t1\t1"},
+        {"room larger than the protocol allows", "n2\t10.1.2.3\t5071\t1\t1\t300\t1\t1"},
+        {"not a number", "n2\t10.1.2.3\t50x1\t1\t1\t2\t1\t1"},
+        {"control character in the host", "n2\t10.1.\x01.3\t5071\t1\t1\t2\t1\t1"},
+    };
+    for (const auto& [what, record] : bad)
+        EXPECT_EQ(server::RedisRoomDirectory::EntryOf(entry.scope, entry.name, record), std::nullopt) << what;
+}
+
+TEST(RedisSafety, AddressesAreHostAndPort) {
+    struct Case {
+        std::string text;
+        bool allowZero;
+        bool ok;
+        std::string host;
+        std::uint16_t port;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1:6379", false, true, "127.0.0.1", 6379},
+        {"redis.internal:1", false, true, "redis.internal", 1},
+        {"127.0.0.1:0", true, true, "127.0.0.1", 0},
+        {"127.0.0.1:0", false, false, "", 0},
+        {"127.0.0.1", false, false, "", 0},
+        {":6379", false, false, "", 0},
+        {"host:65536", false, false, "", 0},
+        {"host:63x9", false, false, "", 0},
+        {"two words:6379", false, false, "", 0},
+        {"a/b:6379", false, false, "", 0},
+    };
+    for (const Case& test : cases) {
+        std::string host;
+        std::uint16_t port = 0;
+        EXPECT_EQ(server::ParseHostPort(test.text, host, port, test.allowZero), test.ok) << test.text;
+        if (test.ok) {
+            EXPECT_EQ(host, test.host);
+            EXPECT_EQ(port, test.port);
+        }
+    }
 }
 
 }  // namespace
