@@ -87,7 +87,7 @@ TEST_F(RedisClusterTest, NewRoomGoesToTheLeastLoadedNode) {
         ASSERT_TRUE(ConnectToMaster(*idle.back(), region.Address("n1")));
     }
     ASSERT_TRUE(ConnectToMaster(ann, region.Address("n1")));
-    ServiceFor({&ann}, 300);  // a few heartbeats: the loads are published
+    ASSERT_TRUE(WaitUntil([&] { return PublishedSessions(region.redis, "n1") >= 5; }, 3000, {&ann}));
     ASSERT_TRUE(CreateRoom(ann, "SPREAD"));
     EXPECT_EQ(HostingNode(region.redis, "SPREAD"), "n2");
 
@@ -98,7 +98,9 @@ TEST_F(RedisClusterTest, NewRoomGoesToTheLeastLoadedNode) {
         ASSERT_TRUE(ConnectToMaster(*busy.back(), region.Address("n2")));
     }
     ASSERT_TRUE(ConnectToMaster(bob, region.Address("n2")));
-    ServiceFor({&ann, &bob}, 300);
+    // n2: the busy players, Bob and Ann in her room; n1: the idle ones.
+    ASSERT_TRUE(WaitUntil([&] { return PublishedSessions(region.redis, "n2") >= 10 && PublishedSessions(region.redis, "n1") == 4; },
+                          3000, {&ann, &bob}));
     ASSERT_TRUE(CreateRoom(bob, "SPREAD2"));
     EXPECT_EQ(HostingNode(region.redis, "SPREAD2"), "n1");
 }

@@ -43,7 +43,7 @@ protected:
                 ASSERT_TRUE(ConnectToMaster(*client, region.Address("n1")));
             }
         }
-        ServiceFor({&ann, &bob}, 400);  // the loads are published
+        ASSERT_TRUE(WaitUntil([&] { return PublishedSessions(region.redis, "n1") >= 2; }, 3000, {&ann, &bob}));
         RoomOptions options;
         options.maxPlayers = maxPlayers;
         ASSERT_TRUE(MeetInRoom(ann, bob, roomName, options)) << region.Logs();

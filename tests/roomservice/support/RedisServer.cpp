@@ -175,6 +175,12 @@ std::string HostingNode(RedisServer& redis, const std::string& roomName, const s
     return entry ? entry->nodeId : "";
 }
 
+int PublishedSessions(RedisServer& redis, const std::string& nodeId) {
+    server::RedisReply reply = redis.Client().CommandAnyway({"HGET", server::redis_keys::Node(nodeId), "sessions"});
+    if (!reply || reply.IsNil()) return -1;
+    return std::atoi(reply.Text().c_str());
+}
+
 bool NodeRegistered(RedisServer& redis, const std::string& nodeId) {
     server::RedisReply reply = redis.Client().CommandAnyway({"EXISTS", server::redis_keys::Node(nodeId)});
     return reply.Integer() == 1;

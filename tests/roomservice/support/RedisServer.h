@@ -63,5 +63,7 @@ std::string TestScope(const std::string& region = "eu");
 std::string HostingNode(RedisServer& redis, const std::string& roomName, const std::string& region = "eu");
 // Whether the node is registered (its heartbeat record exists).
 bool NodeRegistered(RedisServer& redis, const std::string& nodeId);
+// The connections the node published with its last beat (-1 if none).
+int PublishedSessions(RedisServer& redis, const std::string& nodeId);
 
 }  // namespace roomservice::testing
