@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
@@ -16,6 +17,15 @@
 #include "scenes/Scenes.h"
 
 namespace bq::test {
+
+// The dump with this label; a test failure, and nullptr, when the script produced none.
+inline const nlohmann::json* FindDump(const std::vector<nlohmann::json>& dumps, const std::string& label) {
+  for (const nlohmann::json& dump : dumps) {
+    if (dump["dump"] == label) return &dump;
+  }
+  ADD_FAILURE() << "no dump '" << label << "'";
+  return nullptr;
+}
 
 class Scenario {
  public:

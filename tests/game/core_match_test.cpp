@@ -13,12 +13,9 @@ using nlohmann::json;
 using test::Scenario;
 
 const json& Dump(const std::vector<json>& dumps, const std::string& label) {
-  for (const json& dump : dumps) {
-    if (dump["dump"] == label) return dump;
-  }
   static const json none = json::object();
-  ADD_FAILURE() << "no dump '" << label << "'";
-  return none;
+  const json* found = test::FindDump(dumps, label);
+  return found ? *found : none;
 }
 
 // Two-player match, Player1 drops the first piece into the bin; the hand-over screen is up at 4.5.

@@ -9,13 +9,7 @@ namespace {
 using nlohmann::json;
 using test::Scenario;
 
-const json* Find(const std::vector<json>& dumps, const std::string& label) {
-  for (const json& dump : dumps) {
-    if (dump["dump"] == label) return &dump;
-  }
-  ADD_FAILURE() << "no dump '" << label << "'";
-  return nullptr;
-}
+const json* Find(const std::vector<json>& dumps, const std::string& label) { return test::FindDump(dumps, label); }
 
 // The first turn: start a two-player match and drop Player1's piece into the bin.
 const char* FIRST_TURN = R"(

@@ -15,13 +15,7 @@ namespace {
 using nlohmann::json;
 using test::Scenario;
 
-const json* Find(const std::vector<json>& dumps, const std::string& label) {
-  for (const json& dump : dumps) {
-    if (dump["dump"] == label) return &dump;
-  }
-  ADD_FAILURE() << "no dump '" << label << "'";
-  return nullptr;
-}
+const json* Find(const std::vector<json>& dumps, const std::string& label) { return test::FindDump(dumps, label); }
 
 // A one-player match whose first piece the player drops beside the bin: the computer scores, and
 // the one-player game-over screen comes up. The ads are up (2 s) and the video loaded (1.5 s more).
