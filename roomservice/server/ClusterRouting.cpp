@@ -34,14 +34,9 @@ bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& ref
         }
         return local();
     }
-    // One round trip to Redis: the name check and the pick.
-    bool nameTaken = false;
-    std::optional<NodeRoute> route =
-        context.registry->PickNodeForNewRoom(session.region, session.scope, roomName, &nameTaken);
-    if (nameTaken) {
-        refusal = {ReturnCode::GameIdAlreadyExists, "A room with this name already exists"};
-        return false;
-    }
+    // No round trip to Redis here: a name already in use is refused by the game server's
+    // atomic add, which decides between two creators anyway.
+    std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(session.region);
     if (!route) {
         refusal = context.directory->Available()
                       ? Refusal{ReturnCode::ServerFull, "No node of this region takes new rooms at the moment"}

@@ -37,7 +37,7 @@ void NodeRegistry::SetListenerPorts(std::vector<std::uint16_t> ports) { listener
 
 void NodeRegistry::Start() {
     Recover();
-    if (redis.IsReady()) RefreshRegions();
+    if (redis.IsReady()) RefreshNodes();
     if (!redis.IsReady())
         spdlog::error("Redis at {}:{} cannot be reached: serving without matchmaking until it can", redis.Host(),
                       redis.Port());
@@ -79,7 +79,7 @@ void NodeRegistry::Run() {
         else if (!Beat()) Recover();
         if (redis.IsReady()) {
             Reap();
-            RefreshRegions();
+            RefreshNodes();
         }
         lock.lock();
     }
@@ -89,20 +89,15 @@ bool NodeRegistry::Beat() {
     const NodeLoad load = measureLoad();
     std::string regionList = ",";
     for (const std::string& region : ownRegions) regionList += region + ",";
-    std::vector<std::string> arguments = {config.nodeId,
-                                          "host", config.publicHost,
-                                          "listeners", std::to_string(listenerPorts.size()),
-                                          "sessions", std::to_string(load.sessions),
-                                          "rooms", std::to_string(directory.RoomCount()),
-                                          "promised", "0",
-                                          "draining", draining ? "1" : "0",
-                                          "regions", regionList};
-    for (std::size_t index = 0; index < listenerPorts.size(); ++index) {
-        arguments.push_back("p" + std::to_string(index));
-        arguments.push_back(std::to_string(listenerPorts[index]));
-        arguments.push_back("l" + std::to_string(index));
-        arguments.push_back(std::to_string(index < load.listenerSessions.size() ? load.listenerSessions[index] : 0));
-    }
+    std::string ports;
+    for (std::uint16_t port : listenerPorts) ports += (ports.empty() ? "" : ",") + std::to_string(port);
+    const std::vector<std::string> arguments = {config.nodeId,
+                                                "host", config.publicHost,
+                                                "ports", ports,
+                                                "sessions", std::to_string(load.sessions),
+                                                "rooms", std::to_string(directory.RoomCount()),
+                                                "draining", draining ? "1" : "0",
+                                                "regions", regionList};
     RedisReply reply = redis.ScriptAnyway(scripts::BEAT, {keys::Node(config.nodeId), keys::Nodes()}, arguments);
     if (!reply || reply.IsError()) return false;
     // Not registered before: removed by the others after a long pause, or Redis lost its data.
@@ -137,26 +132,53 @@ void NodeRegistry::Reap() {
                      reply.TextAt(index), config.nodeTimeoutMs);
 }
 
-void NodeRegistry::RefreshRegions() {
+namespace {
+std::vector<std::string> SplitCommas(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma > start) parts.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return parts;
+}
+}  // namespace
+
+void NodeRegistry::RefreshNodes() {
     RedisReply reply = redis.Script(scripts::NODES, {keys::Nodes()}, {keys::PREFIX});
     if (!reply) return;
+    const std::uint64_t nowMs = NowMs();
     std::vector<std::string> seen = ownRegions;
-    for (std::size_t index = 0; index + 5 < reply.Size(); index += 6) {
-        if (reply.IntegerAt(index + 1) > static_cast<long long>(config.nodeTimeoutMs)) continue;
-        const std::string list = reply.TextAt(index + 2);
-        std::size_t start = 0;
-        while (start < list.size()) {
-            std::size_t comma = list.find(',', start);
-            if (comma == std::string::npos) comma = list.size();
-            const std::string code = list.substr(start, comma - start);
-            // Region codes another node wrote go to clients: the same rules as our own.
-            if (!code.empty() && code.size() <= 14 && HasNoControlCharacters(code) &&
-                std::find(seen.begin(), seen.end(), code) == seen.end())
-                seen.push_back(code);
-            start = comma + 1;
+    std::vector<NodeInfo> fresh;
+    for (std::size_t index = 0; index + 6 < reply.Size(); index += 7) {
+        // What other nodes wrote goes to clients and into routing: checked like any input.
+        NodeInfo node;
+        node.id = reply.TextAt(index);
+        const long long ageMs = reply.IntegerAt(index + 1);
+        if (!IsIdentifier(node.id) || ageMs < 0 || ageMs > static_cast<long long>(config.nodeTimeoutMs)) continue;
+        node.beatAtMs = nowMs - static_cast<std::uint64_t>(ageMs);
+        for (const std::string& code : SplitCommas(reply.TextAt(index + 2)))
+            if (code.size() <= 14 && HasNoControlCharacters(code)) node.regions.push_back(code);
+        node.draining = reply.TextAt(index + 3) == "1";
+        node.sessions = static_cast<int>(std::clamp(reply.IntegerAt(index + 4), 0LL, 1LL << 30));
+        node.host = reply.TextAt(index + 5);
+        if (!HasNoControlCharacters(node.host)) continue;
+        for (const std::string& port : SplitCommas(reply.TextAt(index + 6))) {
+            const int value = std::atoi(port.c_str());
+            if (value > 0 && value <= 65535) node.ports.push_back(static_cast<std::uint16_t>(value));
         }
+        if (node.ports.empty()) continue;
+        for (const std::string& code : node.regions)
+            if (std::find(seen.begin(), seen.end(), code) == seen.end()) seen.push_back(code);
+        fresh.push_back(std::move(node));
     }
     std::lock_guard lock(mutex);
+    for (NodeInfo& node : fresh)
+        for (const NodeInfo& old : nodes)
+            if (old.id == node.id) node.nextListener = old.nextListener;
+    nodes = std::move(fresh);
     regions = std::move(seen);
 }
 
@@ -165,26 +187,56 @@ std::vector<std::string> NodeRegistry::Regions() {
     return regions;
 }
 
-std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region, const std::string& scope,
-                                                          const std::string& roomName, bool* nameTaken) {
+std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region) {
+    // A node picked from the snapshot may have begun to drain since: one cheap look at its
+    // record says so, and then the next best is taken.
+    for (std::size_t attempt = 0; attempt < 4; ++attempt) {
+        std::optional<NodeRoute> route = PickFromSnapshot(region);
+        if (!route || route->local) return route;
+        RedisReply reply = redis.Command({"HGET", keys::Node(route->nodeId), "draining"});
+        if (!reply) return std::nullopt;
+        if (reply.Text() == "0") return route;
+        std::lock_guard lock(mutex);
+        for (NodeInfo& node : nodes)
+            if (node.id == route->nodeId) node.draining = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<NodeRoute> NodeRegistry::PickFromSnapshot(const std::string& region) {
+    if (!redis.IsReady()) return std::nullopt;
     // Placement avoids a node that missed two beats; its rooms stay listed until the time-out.
-    const std::uint32_t freshMs = std::min(config.nodeTimeoutMs, 2 * config.heartbeatMs + config.heartbeatMs / 2);
-    RedisReply reply = redis.Script(scripts::PICK_NODE, {keys::Nodes(), keys::Rooms(keys::ScopePart(scope))},
-                                    {keys::PREFIX, region, std::to_string(freshMs), config.nodeId, roomName});
-    if (nameTaken) *nameTaken = reply.Size() == 1 && reply.TextAt(0) == "exists";
-    if (reply.Size() != 4) return std::nullopt;
+    const std::uint64_t freshMs = std::min<std::uint64_t>(config.nodeTimeoutMs, 2 * config.heartbeatMs + config.heartbeatMs / 2);
+    const std::uint64_t nowMs = NowMs();
+    const int ownSessions = measureLoad().sessions;
+    std::lock_guard lock(mutex);
+    NodeInfo* best = nullptr;
+    int bestLoad = 0;
+    for (NodeInfo& node : nodes) {
+        const bool self = node.id == config.nodeId;
+        if (self ? draining.load() : node.draining) continue;
+        if (!self && nowMs - node.beatAtMs > freshMs) continue;
+        if (std::find(node.regions.begin(), node.regions.end(), region) == node.regions.end()) continue;
+        // This node's own figure is live; the others' are their last beat plus what was sent since.
+        const int load = self ? ownSessions : node.sessions + node.sentSinceBeat;
+        if (!best || load < bestLoad || (load == bestLoad && self)) {
+            best = &node;
+            bestLoad = load;
+        }
+    }
+    if (!best) return std::nullopt;
     NodeRoute route;
-    route.nodeId = reply.TextAt(0);
-    route.host = reply.TextAt(1);
-    const long long port = reply.IntegerAt(2);
-    const long long listener = reply.IntegerAt(3);
-    route.local = route.nodeId == config.nodeId;
-    if (!IsIdentifier(route.nodeId) || !HasNoControlCharacters(route.host) || port < 0 || port > 65535 ||
-        listener < 0 || listener > 64)
-        return std::nullopt;
-    if (!route.local && (route.host.empty() || port == 0)) return std::nullopt;
-    route.port = static_cast<std::uint16_t>(port);
-    route.listenerIndex = static_cast<int>(listener);
+    route.nodeId = best->id;
+    route.host = best->host;
+    route.local = best->id == config.nodeId;
+    if (route.local) return route;
+    if (route.host.empty()) return std::nullopt;
+    ++best->sentSinceBeat;
+    // The entry listener takes no games while there are others; spread over the rest in turn.
+    const unsigned count = static_cast<unsigned>(best->ports.size());
+    const unsigned first = count > 1 ? 1 : 0;
+    route.listenerIndex = static_cast<int>(first + best->nextListener++ % (count - first));
+    route.port = best->ports[static_cast<std::size_t>(route.listenerIndex)];
     return route;
 }
 

@@ -2,7 +2,8 @@
 // This node's membership in its region: a thread that beats (registers the node with its
 // address, regions and load), takes nodes that stopped beating out of the directory with
 // their rooms, and finds Redis back after it was lost (then registers again and writes the
-// node's rooms once more). Matchmaking asks it for the least-loaded node of a region.
+// node's rooms once more). Matchmaking asks it for the least-loaded node of a region, which it
+// answers from the nodes' last beats (read once per beat) without a round trip to Redis.
 //
 // Thread-safe: the serving threads call PickNodeForNewRoom, Regions and IsDraining.
 
@@ -24,8 +25,7 @@
 namespace roomservice::server {
 
 struct NodeLoad {
-    int sessions = 0;
-    std::vector<int> listenerSessions;  // by listener index
+    int sessions = 0;  // connections, and clients sent here that have not connected yet
 };
 
 // Where to send a client: a listener of some node of the region.
@@ -54,10 +54,9 @@ public:
     // Stops beating and takes this node and its remaining rooms out of the directory.
     void Stop();
 
-    // The least-loaded node of the region that takes new rooms; nothing if none (or Redis
-    // lost). With a room name, also whether the scope has a room of that name (then no pick).
-    std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region, const std::string& scope = "",
-                                                const std::string& roomName = "", bool* nameTaken = nullptr);
+    // The least-loaded node of the region that takes new rooms (fresh beat, not draining):
+    // its published connections plus the clients this node sent there since. Nothing if none.
+    std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region);
     // Region codes served by the live nodes, this node's own first.
     std::vector<std::string> Regions();
 
@@ -66,7 +65,20 @@ private:
     bool Beat();
     void Recover();
     void Reap();
-    void RefreshRegions();
+    void RefreshNodes();
+    std::optional<NodeRoute> PickFromSnapshot(const std::string& region);
+
+    struct NodeInfo {
+        std::string id;
+        std::string host;
+        std::vector<std::uint16_t> ports;  // entry first
+        std::vector<std::string> regions;
+        bool draining = false;
+        int sessions = 0;
+        std::uint64_t beatAtMs = 0;  // on this node's clock
+        int sentSinceBeat = 0;       // clients this node sent there since the snapshot
+        unsigned nextListener = 0;
+    };
 
     const ClusterConfig config;
     const std::vector<std::string> ownRegions;
@@ -82,7 +94,8 @@ private:
     std::condition_variable wake;
     bool stopping = false;
     bool beatNow = false;
-    std::vector<std::string> regions;  // guarded by mutex
+    std::vector<std::string> regions;  // guarded by mutex, as the snapshot below
+    std::vector<NodeInfo> nodes;
     std::thread thread;
 };
 

@@ -5,8 +5,8 @@
 // another key. The Lua scripts (RedisScripts.h) build the same keys the same way.
 //
 //   bq:nodes                      set of node ids
-//   bq:node:<id>                  hash: beat, host, listeners, p<i> ports, l<i> loads, sessions,
-//                                 rooms, promised, draining, regions (",eu,us,")
+//   bq:node:<id>                  hash: beat, host, ports ("entry,second,..."), sessions, rooms,
+//                                 draining, regions (",eu,us,")
 //   bq:noderooms:<id>             set of "<hex scope>:<room name>" hosted by that node
 //   bq:rooms:<hex scope>          hash: room name -> record (RedisRecord)
 //   bq:open:<hex scope>           set of joinable room names

@@ -211,55 +211,21 @@ inline const RedisScript LEAVE{PRELUDE + R"lua(
 return drop_node(ARGV[1], KEYS[1], ARGV[2])
 )lua"};
 
-// KEYS nodes, rooms; ARGV prefix, region, freshness ms, own id, room name. The least-loaded
-// node of the region that takes new rooms (beat recently, not draining), and its
-// least-loaded game listener; the pick is counted at once so concurrent picks spread.
-// {id, host, port, listener}, {'exists'} when the scope has a room of that name, or {}.
-inline const RedisScript PICK_NODE{PRELUDE + R"lua(
-if ARGV[5] ~= '' and redis.call('HEXISTS', KEYS[2], ARGV[5]) == 1 then return {'exists'} end
-local now = now_ms()
-local fresh = tonumber(ARGV[3])
-local best, bestLoad, bestNode
-for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
-  local h = redis.call('HGETALL', ARGV[1] .. 'node:' .. id)
-  local t = {}
-  for i = 1, #h, 2 do t[h[i]] = h[i + 1] end
-  if t.beat and now - tonumber(t.beat) <= fresh and t.draining ~= '1' and t.regions and
-     string.find(t.regions, ',' .. ARGV[2] .. ',', 1, true) then
-    local load = tonumber(t.sessions or '0') + tonumber(t.promised or '0')
-    if (not best) or load < bestLoad or (load == bestLoad and id == ARGV[4]) then
-      best, bestLoad, bestNode = id, load, t
-    end
-  end
-end
-if not best then return {} end
-local n = tonumber(bestNode.listeners or '1')
-local first = 0
-if n > 1 then first = 1 end
-local pick, pickLoad = first, nil
-for i = first, n - 1 do
-  local value = tonumber(bestNode['l' .. i] or '0')
-  if (not pickLoad) or value < pickLoad then pick, pickLoad = i, value end
-end
-local key = ARGV[1] .. 'node:' .. best
-redis.call('HINCRBY', key, 'promised', 1)
-redis.call('HINCRBY', key, 'l' .. pick, 1)
-return {best, bestNode.host or '', bestNode['p' .. pick] or '0', tostring(pick)}
-)lua"};
-
-// KEYS nodes; ARGV prefix. Every registered node: {id, age ms, regions, draining, sessions, rooms, ...}.
+// KEYS nodes; ARGV prefix. Every registered node, seven fields each:
+// {id, age ms, regions, draining, sessions, host, ports, ...}.
 inline const RedisScript NODES{PRELUDE + R"lua(
 local now = now_ms()
 local out = {}
 for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
-  local t = redis.call('HMGET', ARGV[1] .. 'node:' .. id, 'beat', 'regions', 'draining', 'sessions', 'rooms')
+  local t = redis.call('HMGET', ARGV[1] .. 'node:' .. id, 'beat', 'regions', 'draining', 'sessions', 'host', 'ports')
   if t[1] then
     table.insert(out, id)
     table.insert(out, tostring(now - tonumber(t[1])))
     table.insert(out, t[2] or '')
     table.insert(out, t[3] or '0')
     table.insert(out, t[4] or '0')
-    table.insert(out, t[5] or '0')
+    table.insert(out, t[5] or '')
+    table.insert(out, t[6] or '')
   end
 end
 return out

@@ -94,12 +94,9 @@ bool RoomServer::StartCluster(std::string& error) {
     registry = std::make_unique<NodeRegistry>(cluster, context->config.regions, *redis, *directory, context->tickets,
                                               [shared] {
                                                   NodeLoad load;
-                                                  for (const auto& listener : shared->loads) {
-                                                      const int sessions =
+                                                  for (const auto& listener : shared->loads)
+                                                      load.sessions +=
                                                           listener->sessions.load() + listener->promised.load();
-                                                      load.sessions += sessions;
-                                                      load.listenerSessions.push_back(sessions);
-                                                  }
                                                   return load;
                                               });
     registry->SetListenerPorts(ports);
