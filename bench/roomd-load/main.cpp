@@ -207,12 +207,14 @@ int main(int argc, char** argv) {
         return total;
     };
     const double cpuBefore = cpuSeconds();
+    const double ownCpuBefore = roomd_load::CpuSeconds(getpid());
     const auto measureStart = Clock::now();
     for (auto& worker : workers) worker->measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     for (auto& worker : workers) worker->measuring = false;
     const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
     const double cpuAfter = cpuSeconds();
+    const double ownCpuAfter = roomd_load::CpuSeconds(getpid());
     for (auto& worker : workers) worker->sending = false;
     double peakMiB = 0, residentMiB = 0;
     for (pid_t pid : pids) {
@@ -240,6 +242,9 @@ int main(int argc, char** argv) {
         std::printf("server%s: CPU %.0f%% of one core, peak memory %.1f MiB (resident now %.1f MiB)\n",
                     pids.size() > 1 ? "s together" : "", 100.0 * (cpuAfter - cpuBefore) / measured, peakMiB, residentMiB);
     }
+    // On one machine the load program competes with the servers for the cores.
+    std::printf("load program: CPU %.0f%% of one core, on a machine of %u cores\n",
+                100.0 * (ownCpuAfter - ownCpuBefore) / measured, std::thread::hardware_concurrency());
     if (port == 0) {
         for (pid_t pid : pids) roomd_load::StopProcess(pid);
         roomd_load::StopProcess(redis.pid);
