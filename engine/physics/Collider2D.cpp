@@ -161,16 +161,7 @@ void Collider2D::CreateFixtures() {
   syncedVersion_ = transform().Version();
   std::vector<std::unique_ptr<b2Shape>> shapes;
   BuildB2Shapes(placement_, shapes);
-  for (auto& shape : shapes) {
-    b2FixtureDef def;
-    def.shape = shape.get();
-    def.density = settings_.density;
-    def.friction = settings_.friction;
-    def.restitution = settings_.bounciness;
-    def.isSensor = settings_.isTrigger;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-    fixtures_.push_back(body_->CreateFixture(&def));
-  }
+  CreateFixtures(shapes);
   physics_->AddCollider(*this);
   AfterFixturesChanged();
 }
@@ -189,6 +180,19 @@ void Collider2D::DestroyFixtures() {
   attached_ = nullptr;
   ownsBody_ = false;
   if (wasOn) wasOn->ApplyMassData();
+}
+
+void Collider2D::CreateFixtures(const std::vector<std::unique_ptr<b2Shape>>& shapes) {
+  for (auto& shape : shapes) {
+    b2FixtureDef def;
+    def.shape = shape.get();
+    def.density = settings_.density;
+    def.friction = settings_.friction;
+    def.restitution = settings_.bounciness;
+    def.isSensor = settings_.isTrigger;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+    fixtures_.push_back(body_->CreateFixture(&def));
+  }
 }
 
 void Collider2D::AfterFixturesChanged() {
@@ -222,16 +226,7 @@ void Collider2D::RebuildShapes() {
   }
   for (b2Fixture* fixture : fixtures_) body_->DestroyFixture(fixture);
   fixtures_.clear();
-  for (auto& shape : shapes) {
-    b2FixtureDef def;
-    def.shape = shape.get();
-    def.density = settings_.density;
-    def.friction = settings_.friction;
-    def.restitution = settings_.bounciness;
-    def.isSensor = settings_.isTrigger;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-    fixtures_.push_back(body_->CreateFixture(&def));
-  }
+  CreateFixtures(shapes);
   AfterFixturesChanged();
 }
 

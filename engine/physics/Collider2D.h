@@ -106,6 +106,8 @@ class Collider2D : public Component {
   Placement CurrentPlacement() const;
   // Box2D shapes for the placement; invalid pieces are dropped with an [error] line.
   void BuildB2Shapes(const Placement& placement, std::vector<std::unique_ptr<b2Shape>>& out) const;
+  // One fixture per shape on the current body, with this collider's material settings.
+  void CreateFixtures(const std::vector<std::unique_ptr<b2Shape>>& shapes);
   void AfterFixturesChanged();
   // Static colliders and colliders on children follow their transforms (called every step).
   void SyncFromTransform();
