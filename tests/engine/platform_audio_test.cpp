@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LogLines.h"
 #include "TestWorld.h"
 #include "engine/Log.h"
 #include "engine/platform/AudioClip.h"
@@ -24,16 +25,7 @@ using test::RunFrames;
 // Quarter-second frames keep the arithmetic exact in binary floating point.
 constexpr float QUARTER = 0.25f;
 
-struct LogLines {
-  std::vector<std::string> errors;
-  LogLines() {
-    Log::SetQuiet(true);
-    Log::SetSink([](void* self, bool isError, std::string_view text) {
-      if (isError) static_cast<LogLines*>(self)->errors.emplace_back(text);
-    }, this);
-  }
-  ~LogLines() { Log::SetSink(nullptr, nullptr); }
-};
+using test::LogLines;
 
 // Writes down every call, so tests see what a sounding backend would be told.
 class RecordingBackend final : public AudioBackend {

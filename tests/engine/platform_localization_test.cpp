@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LogLines.h"
 #include "TestWorld.h"
 #include "engine/Log.h"
 #include "engine/platform/LocalizedFormat.h"
@@ -21,16 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::RunFrames;
 
-struct LogLines {
-  std::vector<std::string> errors;
-  LogLines() {
-    Log::SetQuiet(true);
-    Log::SetSink([](void* self, bool isError, std::string_view text) {
-      if (isError) static_cast<LogLines*>(self)->errors.emplace_back(text);
-    }, this);
-  }
-  ~LogLines() { Log::SetSink(nullptr, nullptr); }
-};
+using test::LogLines;
 
 LocaleTable Table(const std::string& code, std::map<std::string, std::string> ui) {
   LocaleTable table;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/LogLines.h"
 #include "engine/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Settings.h"
@@ -21,16 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct LogLines {
-  std::vector<std::string> errors;
-  LogLines() {
-    Log::SetQuiet(true);
-    Log::SetSink([](void* self, bool isError, std::string_view text) {
-      if (isError) static_cast<LogLines*>(self)->errors.emplace_back(text);
-    }, this);
-  }
-  ~LogLines() { Log::SetSink(nullptr, nullptr); }
-};
+using test::LogLines;
 
 class SettingsTest : public ::testing::Test {
  protected:
