@@ -213,9 +213,9 @@ void LoadWorker::Run() {
                     break;
                 case ENET_EVENT_TYPE_NONE: break;
             }
-            // Drain what has arrived before asking ENet to walk all its peers again.
+            // Drain what has arrived; the next enet_host_service (which walks every peer to
+            // send) takes in what came meanwhile.
             result = enet_host_check_events(host, &event);
-            if (result == 0) result = enet_host_service(host, &event, 0);
         }
 
         const std::uint64_t nowNs = NowNs();

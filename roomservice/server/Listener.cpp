@@ -95,9 +95,9 @@ void Listener::Run() {
             }
             if (++handled >= MAX_EVENTS_PER_ROUND) break;
             // Events already received first: enet_host_service walks every peer slot to send
-            // and check time-outs, which per event would cost O(peers) each time.
+            // and check time-outs, which per event would cost O(peers) each time. The service
+            // call at the top of the loop takes in what came meanwhile, after the tick.
             result = enet_host_check_events(host, &event);
-            if (result == 0) result = enet_host_service(host, &event, 0);
         }
         if (result < 0) spdlog::error("listener {}: ENet service failed", index);
         Tick(ServerContext::NowMs());

@@ -97,6 +97,8 @@ bool NodeRegistry::Beat() {
                                                 "sessions", std::to_string(load.sessions),
                                                 "rooms", std::to_string(directory.RoomCount()),
                                                 "draining", draining ? "1" : "0",
+                                                // the connections above include those placed here
+                                                "placed", "0",
                                                 "regions", regionList};
     RedisReply reply = redis.ScriptAnyway(scripts::BEAT, {keys::Node(config.nodeId), keys::Nodes()}, arguments);
     if (!reply || reply.IsError()) return false;
@@ -149,36 +151,31 @@ std::vector<std::string> SplitCommas(const std::string& list) {
 void NodeRegistry::RefreshNodes() {
     RedisReply reply = redis.Script(scripts::NODES, {keys::Nodes()}, {keys::PREFIX});
     if (!reply) return;
-    const std::uint64_t nowMs = NowMs();
     std::vector<std::string> seen = ownRegions;
     std::vector<NodeInfo> fresh;
     for (std::size_t index = 0; index + 6 < reply.Size(); index += 7) {
-        // What other nodes wrote goes to clients and into routing: checked like any input.
+        // What other nodes wrote goes to clients: checked like any input.
         NodeInfo node;
         node.id = reply.TextAt(index);
         const long long ageMs = reply.IntegerAt(index + 1);
         if (!IsIdentifier(node.id) || ageMs < 0 || ageMs > static_cast<long long>(config.nodeTimeoutMs)) continue;
-        node.beatAtMs = nowMs - static_cast<std::uint64_t>(ageMs);
         for (const std::string& code : SplitCommas(reply.TextAt(index + 2)))
             if (code.size() <= 14 && HasNoControlCharacters(code)) node.regions.push_back(code);
-        node.draining = reply.TextAt(index + 3) == "1";
-        node.sessions = static_cast<int>(std::clamp(reply.IntegerAt(index + 4), 0LL, 1LL << 30));
-        node.host = reply.TextAt(index + 5);
-        if (!HasNoControlCharacters(node.host)) continue;
+        if (!HasNoControlCharacters(reply.TextAt(index + 5))) continue;
         for (const std::string& port : SplitCommas(reply.TextAt(index + 6))) {
             const int value = std::atoi(port.c_str());
-            if (value > 0 && value <= 65535) node.ports.push_back(static_cast<std::uint16_t>(value));
+            if (value > 0 && value <= 65535) node.hasPorts = true;
         }
-        if (node.ports.empty()) continue;
+        // A node clients cannot reach adds no region.
+        if (!node.hasPorts) continue;
         for (const std::string& code : node.regions)
             if (std::find(seen.begin(), seen.end(), code) == seen.end()) seen.push_back(code);
         fresh.push_back(std::move(node));
     }
     std::lock_guard lock(mutex);
-    for (NodeInfo& node : fresh)
-        for (const NodeInfo& old : nodes)
-            if (old.id == node.id) node.nextListener = old.nextListener;
-    nodes = std::move(fresh);
+    std::erase_if(nextListener, [&](const auto& entry) {
+        return std::none_of(fresh.begin(), fresh.end(), [&](const NodeInfo& node) { return node.id == entry.first; });
+    });
     regions = std::move(seen);
 }
 
@@ -188,55 +185,35 @@ std::vector<std::string> NodeRegistry::Regions() {
 }
 
 std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region) {
-    // A node picked from the snapshot may have begun to drain since: one cheap look at its
-    // record says so, and then the next best is taken.
-    for (std::size_t attempt = 0; attempt < 4; ++attempt) {
-        std::optional<NodeRoute> route = PickFromSnapshot(region);
-        if (!route || route->local) return route;
-        RedisReply reply = redis.Command({"HGET", keys::Node(route->nodeId), "draining"});
-        if (!reply) return std::nullopt;
-        if (reply.Text() == "0") return route;
-        std::lock_guard lock(mutex);
-        for (NodeInfo& node : nodes)
-            if (node.id == route->nodeId) node.draining = true;
-    }
-    return std::nullopt;
-}
-
-std::optional<NodeRoute> NodeRegistry::PickFromSnapshot(const std::string& region) {
     if (!redis.IsReady()) return std::nullopt;
     // Placement avoids a node that missed two beats; its rooms stay listed until the time-out.
-    const std::uint64_t freshMs = std::min<std::uint64_t>(config.nodeTimeoutMs, 2 * config.heartbeatMs + config.heartbeatMs / 2);
-    const std::uint64_t nowMs = NowMs();
-    const int ownSessions = measureLoad().sessions;
-    std::lock_guard lock(mutex);
-    NodeInfo* best = nullptr;
-    int bestLoad = 0;
-    for (NodeInfo& node : nodes) {
-        const bool self = node.id == config.nodeId;
-        if (self ? draining.load() : node.draining) continue;
-        if (!self && nowMs - node.beatAtMs > freshMs) continue;
-        if (std::find(node.regions.begin(), node.regions.end(), region) == node.regions.end()) continue;
-        // This node's own figure is live; the others' are their last beat plus what was sent since.
-        const int load = self ? ownSessions : node.sessions + node.sentSinceBeat;
-        if (!best || load < bestLoad || (load == bestLoad && self)) {
-            best = &node;
-            bestLoad = load;
-        }
-    }
-    if (!best) return std::nullopt;
+    const std::uint64_t freshMs =
+        std::min<std::uint64_t>(config.nodeTimeoutMs, 2 * config.heartbeatMs + config.heartbeatMs / 2);
+    RedisReply reply = redis.Script(scripts::PLACE, {keys::Nodes()},
+                                    {keys::PREFIX, region, std::to_string(freshMs), config.nodeId,
+                                     draining.load() ? "1" : "0"});
+    if (reply.Size() != 3) return std::nullopt;
     NodeRoute route;
-    route.nodeId = best->id;
-    route.host = best->host;
-    route.local = best->id == config.nodeId;
+    route.nodeId = reply.TextAt(0);
+    if (!IsIdentifier(route.nodeId)) return std::nullopt;
+    route.local = route.nodeId == config.nodeId;
+    // This node: its own, exact listener loads choose the listener.
     if (route.local) return route;
-    if (route.host.empty()) return std::nullopt;
-    ++best->sentSinceBeat;
+    // What other nodes wrote goes to clients: checked like any input.
+    route.host = reply.TextAt(1);
+    if (route.host.empty() || !HasNoControlCharacters(route.host)) return std::nullopt;
+    std::vector<std::uint16_t> ports;
+    for (const std::string& port : SplitCommas(reply.TextAt(2))) {
+        const int value = std::atoi(port.c_str());
+        if (value > 0 && value <= 65535) ports.push_back(static_cast<std::uint16_t>(value));
+    }
+    if (ports.empty()) return std::nullopt;
     // The entry listener takes no games while there are others; spread over the rest in turn.
-    const unsigned count = static_cast<unsigned>(best->ports.size());
+    const unsigned count = static_cast<unsigned>(ports.size());
     const unsigned first = count > 1 ? 1 : 0;
-    route.listenerIndex = static_cast<int>(first + best->nextListener++ % (count - first));
-    route.port = best->ports[static_cast<std::size_t>(route.listenerIndex)];
+    std::lock_guard lock(mutex);
+    route.listenerIndex = static_cast<int>(first + nextListener[route.nodeId]++ % (count - first));
+    route.port = ports[static_cast<std::size_t>(route.listenerIndex)];
     return route;
 }
 

@@ -2,8 +2,8 @@
 // This node's membership in its region: a thread that beats (registers the node with its
 // address, regions and load), takes nodes that stopped beating out of the directory with
 // their rooms, and finds Redis back after it was lost (then registers again and writes the
-// node's rooms once more). Matchmaking asks it for the least-loaded node of a region, which it
-// answers from the nodes' last beats (read once per beat) without a round trip to Redis.
+// node's rooms once more). Matchmaking asks it for the least-loaded node of a region, which
+// Redis picks and counts in one step, so that every node places against the same figures.
 //
 // Thread-safe: the serving threads call PickNodeForNewRoom, Regions and IsDraining.
 
@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +56,8 @@ public:
     void Stop();
 
     // The least-loaded node of the region that takes new rooms (fresh beat, not draining):
-    // its published connections plus the clients this node sent there since. Nothing if none.
+    // its connections at its last beat plus the clients all nodes placed there since; the
+    // client asked for is counted there at once. Nothing if none, or Redis cannot be reached.
     std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region);
     // Region codes served by the live nodes, this node's own first.
     std::vector<std::string> Regions();
@@ -66,18 +68,11 @@ private:
     void Recover();
     void Reap();
     void RefreshNodes();
-    std::optional<NodeRoute> PickFromSnapshot(const std::string& region);
 
     struct NodeInfo {
         std::string id;
-        std::string host;
-        std::vector<std::uint16_t> ports;  // entry first
         std::vector<std::string> regions;
-        bool draining = false;
-        int sessions = 0;
-        std::uint64_t beatAtMs = 0;  // on this node's clock
-        int sentSinceBeat = 0;       // clients this node sent there since the snapshot
-        unsigned nextListener = 0;
+        bool hasPorts = false;
     };
 
     const ClusterConfig config;
@@ -94,8 +89,8 @@ private:
     std::condition_variable wake;
     bool stopping = false;
     bool beatNow = false;
-    std::vector<std::string> regions;  // guarded by mutex, as the snapshot below
-    std::vector<NodeInfo> nodes;
+    std::vector<std::string> regions;  // guarded by mutex, as nextListener
+    std::map<std::string, unsigned> nextListener;  // per node, to spread clients over its listeners
     std::thread thread;
 };
 

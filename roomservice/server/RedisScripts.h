@@ -188,6 +188,32 @@ redis.call('SADD', KEYS[2], ARGV[1])
 return existed
 )lua"};
 
+// KEYS nodes; ARGV prefix, region, fresh ms, own id, own draining. Picks the least-loaded
+// node of the region that takes new rooms (beat within fresh ms, not draining) and counts one
+// more client placed there, in one step: its load is its connections at its last beat plus
+// the clients every node placed there since, so nodes placing at the same moment do not all
+// pick the same one. Ties go to the asking node. {id, host, ports} or {}.
+inline const RedisScript PLACE{PRELUDE + R"lua(
+local now = now_ms()
+local fresh = tonumber(ARGV[3])
+local wanted = ',' .. ARGV[2] .. ','
+local best, bestLoad, bestHost, bestPorts
+for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+  local t = redis.call('HMGET', ARGV[1] .. 'node:' .. id, 'beat', 'regions', 'draining', 'sessions', 'placed', 'host', 'ports')
+  local takes = t[1] and now - tonumber(t[1]) <= fresh and t[3] == '0' and
+                string.find(t[2] or '', wanted, 1, true) and not (id == ARGV[4] and ARGV[5] == '1')
+  if takes then
+    local load = (tonumber(t[4]) or 0) + (tonumber(t[5]) or 0)
+    if not best or load < bestLoad or (load == bestLoad and id == ARGV[4]) then
+      best, bestLoad, bestHost, bestPorts = id, load, t[6] or '', t[7] or ''
+    end
+  end
+end
+if not best then return {} end
+redis.call('HINCRBY', ARGV[1] .. 'node:' .. best, 'placed', 1)
+return {best, bestHost, bestPorts}
+)lua"};
+
 // KEYS nodes; ARGV prefix, time-out ms, own id. Removes every other node whose last beat is
 // older than the time-out, with all its rooms. Returns the removed ids.
 inline const RedisScript REAP{PRELUDE + R"lua(

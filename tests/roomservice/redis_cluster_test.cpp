@@ -105,6 +105,28 @@ TEST_F(RedisClusterTest, NewRoomGoesToTheLeastLoadedNode) {
     EXPECT_EQ(HostingNode(region.redis, "SPREAD2"), "n1");
 }
 
+TEST_F(RedisClusterTest, RoomsCreatedThroughTwoNodesBetweenTwoBeatsSpreadEvenlyOverThree) {
+    SKIP_WITHOUT_REDIS();
+    // Beats far apart, so the placements below mostly see the same published loads; the
+    // creators stay in their rooms for the whole test (a long peer time-out).
+    ASSERT_TRUE(region.Start({{"eu"}, {"eu"}, {"eu"}}, NodeTiming{1000, 3000, 20000})) << region.problem;
+    constexpr int ROOMS = 12;
+    std::vector<std::unique_ptr<TestClient>> creators;
+    for (int index = 0; index < ROOMS; ++index) {
+        creators.push_back(std::make_unique<TestClient>("Creator" + std::to_string(index)));
+        // Players come in through n1 and n2 only: n3 has nobody but the rooms sent there.
+        const std::string entry = index % 2 == 0 ? "n1" : "n2";
+        ASSERT_TRUE(ConnectToMaster(*creators.back(), region.Address(entry)));
+        ASSERT_TRUE(CreateRoom(*creators.back(), "BURST" + std::to_string(index))) << region.Logs();
+    }
+    std::map<std::string, int> roomsPerNode;
+    for (int index = 0; index < ROOMS; ++index) ++roomsPerNode[HostingNode(region.redis, "BURST" + std::to_string(index))];
+    // A node that beat in between may be off by one; nodes placing on stale figures of their
+    // own pile many more rooms onto the node they all believe idle.
+    for (const std::string node : {"n1", "n2", "n3"})
+        EXPECT_NEAR(roomsPerNode[node], ROOMS / 3, 1) << node << " hosts " << roomsPerNode[node] << " of " << ROOMS;
+}
+
 TEST_F(RedisClusterTest, RandomJoinFindsAnOpenRoomOfAnotherNode) {
     StartRegion({{"eu"}, {"eu"}});
     ASSERT_TRUE(ConnectToMaster(ann, region.Address("n1")));
