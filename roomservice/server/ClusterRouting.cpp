@@ -18,7 +18,7 @@ Refusal Listener::MatchmakingRefusal() {
 }
 
 bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
-                            const std::string& roomName) {
+                            int players, const std::string& roomName) {
     auto local = [&] {
         if (context.directory->RoomCount() >= context.config.maxRooms) {
             refusal = {ReturnCode::ServerFull, "The server cannot host more rooms"};
@@ -36,7 +36,7 @@ bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& ref
     }
     // No round trip to Redis here: a name already in use is refused by the game server's
     // atomic add, which decides between two creators anyway.
-    std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(session.region);
+    std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(session.region, players);
     if (!route) {
         refusal = context.directory->Available()
                       ? Refusal{ReturnCode::ServerFull, "No node of this region takes new rooms at the moment"}
@@ -63,7 +63,7 @@ void Listener::AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uin
 void Listener::RouteMaster(const std::string& region, std::string& host, std::uint16_t& port) {
     const bool servedHere = context.IsKnownRegion(region);
     if (context.registry && (!servedHere || context.registry->IsDraining())) {
-        std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(region);
+        std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(region, 1);
         if (route && !route->local) {
             host = route->host;
             port = route->port;

@@ -79,7 +79,8 @@ private:
 
     // Routing over the nodes of a region (ClusterRouting.cpp); with one process, all local.
     Refusal MatchmakingRefusal();
-    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
+    // `players`: the seats of the new room, which count as the chosen node's load at once.
+    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session, int players,
                       const std::string& roomName);
     void AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port);
     void RouteMaster(const std::string& region, std::string& host, std::uint16_t& port);

@@ -193,7 +193,8 @@ void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
     if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
     RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::CreateRoom), request.roomName, "", 0};
     Refusal refusal;
-    if (!RouteNewRoom(reply.gameHost, reply.gamePort, refusal, session, request.roomName)) return refuse(refusal);
+    if (!RouteNewRoom(reply.gameHost, reply.gamePort, refusal, session, request.options.maxPlayers, request.roomName))
+        return refuse(refusal);
     Send(session, reply, true);
 }
 

@@ -184,14 +184,14 @@ std::vector<std::string> NodeRegistry::Regions() {
     return regions;
 }
 
-std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region) {
+std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& region, int players) {
     if (!redis.IsReady()) return std::nullopt;
     // Placement avoids a node that missed two beats; its rooms stay listed until the time-out.
     const std::uint64_t freshMs =
         std::min<std::uint64_t>(config.nodeTimeoutMs, 2 * config.heartbeatMs + config.heartbeatMs / 2);
     RedisReply reply = redis.Script(scripts::PLACE, {keys::Nodes()},
                                     {keys::PREFIX, region, std::to_string(freshMs), config.nodeId,
-                                     draining.load() ? "1" : "0"});
+                                     draining.load() ? "1" : "0", std::to_string(std::clamp(players, 1, 255))});
     if (reply.Size() != 3) return std::nullopt;
     NodeRoute route;
     route.nodeId = reply.TextAt(0);

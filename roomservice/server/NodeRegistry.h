@@ -56,9 +56,10 @@ public:
     void Stop();
 
     // The least-loaded node of the region that takes new rooms (fresh beat, not draining):
-    // its connections at its last beat plus the clients all nodes placed there since; the
-    // client asked for is counted there at once. Nothing if none, or Redis cannot be reached.
-    std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region);
+    // its connections at its last beat plus the players all nodes placed there since. The
+    // `players` asked for (the seats of a new room, or one client) count there at once.
+    // Nothing if there is none, or Redis cannot be reached.
+    std::optional<NodeRoute> PickNodeForNewRoom(const std::string& region, int players);
     // Region codes served by the live nodes, this node's own first.
     std::vector<std::string> Regions();
 

@@ -188,11 +188,12 @@ redis.call('SADD', KEYS[2], ARGV[1])
 return existed
 )lua"};
 
-// KEYS nodes; ARGV prefix, region, fresh ms, own id, own draining. Picks the least-loaded
-// node of the region that takes new rooms (beat within fresh ms, not draining) and counts one
-// more client placed there, in one step: its load is its connections at its last beat plus
-// the clients every node placed there since, so nodes placing at the same moment do not all
-// pick the same one. Ties go to the asking node. {id, host, ports} or {}.
+// KEYS nodes; ARGV prefix, region, fresh ms, own id, own draining, players. Picks the
+// least-loaded node of the region that takes new rooms (beat within fresh ms, not draining)
+// and counts the players placed there, in one step: a node's load is its connections at its
+// last beat plus the players every node placed there since (a new room counts its seats, as
+// its players will be connections), so nodes placing at the same moment do not all pick the
+// same one. Ties go to the asking node. {id, host, ports} or {}.
 inline const RedisScript PLACE{PRELUDE + R"lua(
 local now = now_ms()
 local fresh = tonumber(ARGV[3])
@@ -210,7 +211,7 @@ for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
   end
 end
 if not best then return {} end
-redis.call('HINCRBY', ARGV[1] .. 'node:' .. best, 'placed', 1)
+redis.call('HINCRBY', ARGV[1] .. 'node:' .. best, 'placed', tonumber(ARGV[6]))
 return {best, bestHost, bestPorts}
 )lua"};
 
