@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "CpuSets.h"
 #include "roomservice/server/RedisClient.h"
 
 extern char** environ;
@@ -21,7 +22,9 @@ namespace roomd_load {
 
 namespace {
 
-pid_t Spawn(std::vector<std::string> arguments, const std::string& logFile) {
+pid_t Spawn(std::vector<std::string> arguments, const std::string& logFile, const cpu_set_t* cpus) {
+    // The child inherits the affinity of the thread that spawns it.
+    ScopedAffinity affinity(cpus);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -57,10 +60,11 @@ std::uint16_t FreeTcpPort() {
 
 }  // namespace
 
-Started StartWithPortFile(std::vector<std::string> arguments, const std::string& logFile, const std::string& portFile) {
+Started StartWithPortFile(std::vector<std::string> arguments, const std::string& logFile, const std::string& portFile,
+                          const cpu_set_t* cpus) {
     std::remove(portFile.c_str());
     Started started;
-    started.pid = Spawn(std::move(arguments), logFile);
+    started.pid = Spawn(std::move(arguments), logFile, cpus);
     if (started.pid == 0) return started;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::ifstream file(portFile);
@@ -84,13 +88,13 @@ std::string FindRedisServer() {
     return "";
 }
 
-Started StartRedis(const std::string& program, const std::string& folder) {
+Started StartRedis(const std::string& program, const std::string& folder, const cpu_set_t* cpus) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         Started started;
         started.port = FreeTcpPort();
         started.pid = Spawn({program, "--port", std::to_string(started.port), "--bind", "127.0.0.1", "--save", "",
                              "--appendonly", "no", "--dir", folder, "--daemonize", "no", "--protected-mode", "yes"},
-                            folder + "/redis.log");
+                            folder + "/redis.log", cpus);
         if (started.pid == 0) return {};
         roomservice::server::RedisClient probe("127.0.0.1", started.port, "", 200);
         bool exited = false;

@@ -7,6 +7,8 @@
 //
 //   roomd-load --rooms 5000 --events-per-second 10 --seconds 10
 //   roomd-load --nodes 3 --rooms 15000 ...    a region of three nodes sharing a redis-server
+//   roomd-load --nodes 3 --node-cpus 0-2/3-5/6-8 --redis-cpus 9 --load-cpus 10-14 ...
+//                                              each on cores of its own, as on separate machines
 //
 // By default it starts binquake-roomd itself on a free loopback port (with --nodes N, N
 // nodes and a redis-server; clients start at the nodes in turn, so most rooms have players
@@ -22,8 +24,10 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "CpuSets.h"
 #include "LoadWorker.h"
 #include "Processes.h"
 #include "ProcessStats.h"
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
     std::string logLevel = "info";
     std::string serverLog = "/dev/null";
     std::string server = BINQUAKE_ROOMD_PATH;
+    std::string nodeCpus, redisCpus, loadCpus;
 
     CLI::App app{"roomd-load: relay latency and throughput of binquake-roomd"};
     app.add_option("--rooms", rooms, "rooms, two clients each")->capture_default_str();
@@ -95,9 +100,36 @@ int main(int argc, char** argv) {
     app.add_option("--connects-per-second", connectsPerSecond,
                    "arrival rate of new clients while ramping up (0: as fast as possible)")
         ->capture_default_str();
+    app.add_option("--node-cpus", nodeCpus, "cores of each started node, e.g. 0-2/3-5/6-8 (one set per node)");
+    app.add_option("--redis-cpus", redisCpus, "cores of the started redis-server, e.g. 9");
+    app.add_option("--load-cpus", loadCpus, "cores of this load program, e.g. 10-14");
     CLI11_PARSE(app, argc, argv);
     nodes = std::max(1, nodes);
     const bool withRedis = nodes > 1 || shared;
+
+    std::vector<cpu_set_t> nodeSets;
+    std::optional<cpu_set_t> redisSet, loadSet;
+    if (!nodeCpus.empty()) {
+        auto parsed = roomd_load::ParseCpuLists(nodeCpus);
+        if (!parsed || static_cast<int>(parsed->size()) != nodes) {
+            std::fprintf(stderr, "--node-cpus needs one valid core list per node, separated by '/'\n");
+            return 2;
+        }
+        nodeSets = *parsed;
+    }
+    if (!redisCpus.empty() && !(redisSet = roomd_load::ParseCpuList(redisCpus))) {
+        std::fprintf(stderr, "--redis-cpus: not a valid core list: %s\n", redisCpus.c_str());
+        return 2;
+    }
+    if (!loadCpus.empty() && !(loadSet = roomd_load::ParseCpuList(loadCpus))) {
+        std::fprintf(stderr, "--load-cpus: not a valid core list: %s\n", loadCpus.c_str());
+        return 2;
+    }
+    // Before any thread starts, so that every load thread keeps to these cores.
+    if (loadSet && sched_setaffinity(0, sizeof(*loadSet), &*loadSet) != 0) {
+        std::perror("--load-cpus");
+        return 2;
+    }
 
     // Every client is a UDP connection of this process: make room for them.
     rlimit files{};
@@ -126,7 +158,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "--nodes needs redis-server (Debian package redis-server)\n");
                 return 1;
             }
-            redis = roomd_load::StartRedis(redisProgram, folder);
+            redis = roomd_load::StartRedis(redisProgram, folder, redisSet ? &*redisSet : nullptr);
             if (redis.pid == 0) {
                 std::fprintf(stderr, "redis-server did not come up\n");
                 return 1;
@@ -143,7 +175,8 @@ int main(int argc, char** argv) {
                 arguments.insert(arguments.end(), cluster.begin(), cluster.end());
             }
             const std::string log = serverLog == "/dev/null" ? serverLog : serverLog + (nodes > 1 ? "." + std::to_string(node) : "");
-            const roomd_load::Started started = roomd_load::StartWithPortFile(arguments, log, portFile);
+            const cpu_set_t* cpus = nodeSets.empty() ? nullptr : &nodeSets[static_cast<std::size_t>(node - 1)];
+            const roomd_load::Started started = roomd_load::StartWithPortFile(arguments, log, portFile, cpus);
             if (started.port == 0) {
                 std::fprintf(stderr, "node %d (%s) did not come up\n", node, server.c_str());
                 return 1;
@@ -172,6 +205,7 @@ int main(int argc, char** argv) {
         workers.push_back(std::make_unique<roomd_load::LoadWorker>(worker, firstRoom, count, config));
         firstRoom += count;
     }
+    const double redisCpuAtStart = redis.pid ? roomd_load::CpuSeconds(redis.pid) : 0;
     const auto rampStart = Clock::now();
     for (auto& worker : workers) worker->Start();
 
@@ -184,6 +218,7 @@ int main(int argc, char** argv) {
            Clock::now() - rampStart < std::chrono::seconds(180))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const double rampSeconds = std::chrono::duration<double>(Clock::now() - rampStart).count();
+    const double redisCpuAfterRamp = redis.pid ? roomd_load::CpuSeconds(redis.pid) : 0;
     std::printf("joined: %llu of %d clients in %.1f s (%llu failed)\n",
                 static_cast<unsigned long long>(sum(&roomd_load::LoadWorker::joined)), clients, rampSeconds,
                 static_cast<unsigned long long>(sum(&roomd_load::LoadWorker::failed)));
@@ -215,6 +250,7 @@ int main(int argc, char** argv) {
     const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
     const double cpuAfter = cpuSeconds();
     const double ownCpuAfter = roomd_load::CpuSeconds(getpid());
+    const double redisCpuAfter = redis.pid ? roomd_load::CpuSeconds(redis.pid) : 0;
     for (auto& worker : workers) worker->sending = false;
     double peakMiB = 0, residentMiB = 0;
     for (pid_t pid : pids) {
@@ -242,9 +278,21 @@ int main(int argc, char** argv) {
         std::printf("server%s: CPU %.0f%% of one core, peak memory %.1f MiB (resident now %.1f MiB)\n",
                     pids.size() > 1 ? "s together" : "", 100.0 * (cpuAfter - cpuBefore) / measured, peakMiB, residentMiB);
     }
+    if (redis.pid) {
+        // Every matchmaking step of the region goes through the one Redis.
+        std::printf("redis: CPU %.0f%% of one core while the clients joined, %.0f%% while they played\n",
+                    100.0 * (redisCpuAfterRamp - redisCpuAtStart) / std::max(rampSeconds, 1e-3),
+                    100.0 * (redisCpuAfter - redisCpuAfterRamp) / std::max(warmupSeconds + measured, 1e-3));
+    }
     // On one machine the load program competes with the servers for the cores.
     std::printf("load program: CPU %.0f%% of one core, on a machine of %u cores\n",
                 100.0 * (ownCpuAfter - ownCpuBefore) / measured, std::thread::hardware_concurrency());
+    auto describe = [](const char* what, const std::string& list) {
+        if (!list.empty()) std::printf("  %s on cores %s\n", what, list.c_str());
+    };
+    describe("nodes", nodeCpus);
+    describe("redis-server", redisCpus);
+    describe("load program", loadCpus);
     if (port == 0) {
         for (pid_t pid : pids) roomd_load::StopProcess(pid);
         roomd_load::StopProcess(redis.pid);
