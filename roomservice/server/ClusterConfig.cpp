@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "roomservice/server/TextRules.h"
+#include "roomservice/server/TicketSigner.h"
 
 namespace roomservice::server {
 
@@ -28,6 +29,10 @@ bool ParseHostPort(const std::string& text, std::string& host, std::uint16_t& po
     return true;
 }
 
+std::string TicketKeyTooShort() {
+    return "the ticket key must be at least " + std::to_string(TicketSigner::MIN_KEY_BYTES) + " bytes";
+}
+
 std::string ValidateClusterConfig(const ClusterConfig& config) {
     std::string host;
     std::uint16_t port = 0;
@@ -43,6 +48,8 @@ std::string ValidateClusterConfig(const ClusterConfig& config) {
         return "the node time-out must be at least three heartbeat intervals";
     if (config.redisTimeoutMs < 10) return "the Redis command time-out must be at least 10 ms";
     if (config.seatHoldMs < 100) return "the seat hold must be at least 100 ms";
+    if (!config.ticketKey.empty() && config.ticketKey.size() < TicketSigner::MIN_KEY_BYTES)
+        return TicketKeyTooShort();
     return "";
 }
 

@@ -11,6 +11,7 @@
 #include "roomservice/server/RedisRoomDirectory.h"
 #include "roomservice/server/RedisTicketShare.h"
 #include "roomservice/server/ServerContext.h"
+#include "roomservice/server/TicketSigner.h"
 
 namespace roomservice::server {
 
@@ -90,6 +91,12 @@ bool RoomServer::StartCluster(std::string& error) {
     directory->SetListenerPorts(ports);
     ticketShare = std::make_unique<RedisTicketShare>(*redis);
     context->tickets.SetShare(ticketShare.get());
+    // With a key every node checks the others' tickets itself; random tickets from before are
+    // still looked up in the share.
+    if (!cluster.ticketKey.empty()) {
+        ticketSigner = std::make_unique<TicketSigner>(cluster.ticketKey);
+        context->tickets.SetSigner(ticketSigner.get());
+    }
     ServerContext* shared = context.get();
     registry = std::make_unique<NodeRegistry>(cluster, context->config.regions, *redis, *directory, context->tickets,
                                               [shared] {

@@ -24,6 +24,7 @@ class ServerContext;
 class Listener;
 class RedisClient;
 class RedisTicketShare;
+class TicketSigner;
 class NodeRegistry;
 
 class RoomServer {
@@ -58,6 +59,7 @@ private:
     // Only with a shared region; destroyed before the context that refers to them.
     std::unique_ptr<RedisClient> redis;
     std::unique_ptr<RedisTicketShare> ticketShare;
+    std::unique_ptr<TicketSigner> ticketSigner;
     std::unique_ptr<NodeRegistry> registry;
 };
 

@@ -1,12 +1,14 @@
 #include "roomservice/server/TicketStore.h"
 
 #include "roomservice/server/SecureRandom.h"
+#include "roomservice/server/TicketSigner.h"
 
 #include <algorithm>
 
 namespace roomservice::server {
 
 std::string TicketStore::Issue(const std::string& userId, std::uint64_t nowMs) {
+    if (signer && TicketSigner::CanCarry(userId)) return signer->Sign(userId, lifetimeMs);
     std::string ticket = RandomHex(16);
     const std::uint64_t expiresAtMs = nowMs + lifetimeMs;
     {
@@ -31,6 +33,8 @@ void TicketStore::Insert(const std::string& ticket, const std::string& userId, s
 }
 
 std::optional<std::string> TicketStore::Resolve(const std::string& ticket, std::uint64_t nowMs) {
+    // A signed ticket is checked here and now; it is never in the store nor in the share.
+    if (signer && TicketSigner::HasSignedForm(ticket)) return signer->Verify(ticket);
     {
         std::lock_guard lock(mutex);
         DropExpired(nowMs);

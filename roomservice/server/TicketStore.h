@@ -5,6 +5,9 @@
 //
 // Each process keeps its tickets in memory; nodes that share a region also share them
 // (TicketShare, in Redis), so a ticket from one node's name server opens every node's rooms.
+// Nodes given a shared key instead issue signed tickets (TicketSigner) that every node checks
+// by itself: those are neither kept nor shared. Random tickets are still resolved as before,
+// so tickets issued before a node got the key keep working.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,8 @@
 #include <unordered_map>
 
 namespace roomservice::server {
+
+class TicketSigner;
 
 struct SharedTicket {
     std::string ticket;
@@ -40,6 +45,8 @@ public:
 
     // Set once, before the listener threads start.
     void SetShare(TicketShare* ticketShare) { share = ticketShare; }
+    // Set once, before the listener threads start: new tickets are signed from then on.
+    void SetSigner(const TicketSigner* ticketSigner) { signer = ticketSigner; }
     // Shares every live ticket issued here again: those issued while the share could not be
     // reached, and all of them after it lost its data (a restarted Redis). The node
     // registry calls it whenever it registers.
@@ -69,6 +76,7 @@ private:
     std::unordered_map<std::string, Entry> tickets;
     std::deque<std::pair<std::uint64_t, std::string>> byExpiry;  // issue order = expiry order
     TicketShare* share = nullptr;
+    const TicketSigner* signer = nullptr;
 };
 
 }  // namespace roomservice::server
