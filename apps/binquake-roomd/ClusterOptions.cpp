@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "roomservice/server/TicketSigner.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +32,11 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
     app.add_option("--redis-password-file", options.passwordFile,
                    std::string("file whose first line is the Redis password (default: $") + REDIS_PASSWORD_VARIABLE +
                        ", if set)");
+    app.add_option("--ticket-key-file", options.ticketKeyFile,
+                   std::string("file whose first line is the key that signs tickets, at least ") +
+                       std::to_string(roomservice::server::TicketSigner::MIN_KEY_BYTES) +
+                       " bytes and the same on every node of the region: nodes then check each other's tickets "
+                       "without Redis (default: $" + TICKET_KEY_VARIABLE + ", if set); with --redis");
     app.add_option("--heartbeat-ms", options.heartbeatMs, "how often the node tells Redis it is alive")
         ->capture_default_str();
     app.add_option("--node-timeout-ms", options.nodeTimeoutMs,
@@ -66,6 +73,17 @@ std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::serv
     } else if (const char* fromEnvironment = std::getenv(REDIS_PASSWORD_VARIABLE)) {
         cluster.redisPassword = fromEnvironment;
     }
+    bool ticketKeyGiven = false;
+    if (!options.ticketKeyFile.empty()) {
+        if (!ReadSecretFile(options.ticketKeyFile, cluster.ticketKey))
+            return "cannot read the ticket key file " + options.ticketKeyFile;
+        ticketKeyGiven = true;
+    } else if (const char* fromEnvironment = std::getenv(TICKET_KEY_VARIABLE)) {
+        cluster.ticketKey = fromEnvironment;
+        ticketKeyGiven = true;
+    }
+    // An empty key that was given is a mistake (a missing secret), not a wish to go without.
+    if (ticketKeyGiven && cluster.ticketKey.empty()) return roomservice::server::TicketKeyTooShort();
     // This node's other listeners are reached the same way as its entry.
     if (config.publicHost.empty()) config.publicHost = cluster.publicHost;
     return roomservice::server::ValidateClusterConfig(cluster);

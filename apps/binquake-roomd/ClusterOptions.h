@@ -16,6 +16,7 @@ struct ClusterOptions {
     std::string nodeId;
     std::string publicAddress;  // HOST:PORT, PORT 0 = the bound entry port
     std::string passwordFile;   // the Redis password; else $BINQUAKE_REDIS_PASSWORD
+    std::string ticketKeyFile;  // the key that signs tickets; else $BINQUAKE_TICKET_KEY
     std::uint32_t heartbeatMs = 1000;
     std::uint32_t nodeTimeoutMs = 5000;
     std::uint32_t redisTimeoutMs = 500;
@@ -24,9 +25,11 @@ struct ClusterOptions {
 };
 
 inline constexpr const char* REDIS_PASSWORD_VARIABLE = "BINQUAKE_REDIS_PASSWORD";
+inline constexpr const char* TICKET_KEY_VARIABLE = "BINQUAKE_TICKET_KEY";
 
 void AddClusterOptions(CLI::App& app, ClusterOptions& options);
-// Fills config.cluster (and the password); "" when fine, otherwise what is wrong.
+// Fills config.cluster (and the password and ticket key); "" when fine, otherwise what is
+// wrong (never a secret).
 std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config);
 // SIGTERM on a node of a shared region: no new rooms, wait for the running ones to end
 // (or the deadline, or a second signal). The caller then stops the server.

@@ -74,6 +74,7 @@ bool TestServer::Start() {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = 0;
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -31,7 +31,8 @@ public:
     void Signal(int signal);  // e.g. SIGSTOP and SIGCONT to pause the process
     int Wait();    // exit status (-1 if not running)
     bool IsRunning() const { return pid > 0; }
-    // True once the process has ended by itself; its status then in ExitStatus().
+    // True once the process has ended by itself; its status then in ExitStatus() (also
+    // after a Start() that failed because the process exited).
     bool HasExited();
     int ExitStatus() const { return exitStatus; }
 
