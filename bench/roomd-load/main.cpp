@@ -33,6 +33,7 @@
 #include "ProcessStats.h"
 #include "roomservice/server/RedisClient.h"
 #include "roomservice/server/RedisKeys.h"
+#include "roomservice/server/SecureRandom.h"
 
 
 namespace {
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     std::string serverLog = "/dev/null";
     std::string server = BINQUAKE_ROOMD_PATH;
     std::string nodeCpus, redisCpus, loadCpus;
+    bool sharedTickets = false;
 
     CLI::App app{"roomd-load: relay latency and throughput of binquake-roomd"};
     app.add_option("--rooms", rooms, "rooms, two clients each")->capture_default_str();
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
     app.add_option("--connects-per-second", connectsPerSecond,
                    "arrival rate of new clients while ramping up (0: as fast as possible)")
         ->capture_default_str();
+    app.add_flag("--redis-tickets", sharedTickets,
+                 "nodes share their tickets through Redis instead of signing them with one key");
     app.add_option("--node-cpus", nodeCpus, "cores of each started node, e.g. 0-2/3-5/6-8 (one set per node)");
     app.add_option("--redis-cpus", redisCpus, "cores of the started redis-server, e.g. 9");
     app.add_option("--load-cpus", loadCpus, "cores of this load program, e.g. 10-14");
@@ -164,6 +168,8 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        // The nodes inherit the environment: one key for the whole region, new for each run.
+        if (withRedis && !sharedTickets) setenv("BINQUAKE_TICKET_KEY", roomservice::server::RandomHex(32).c_str(), 1);
         for (int node = 1; node <= nodes; ++node) {
             const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
             std::vector<std::string> arguments = NodeArguments(server, listeners, peersPerListener, logLevel, portFile);
@@ -190,7 +196,8 @@ int main(int argc, char** argv) {
     }
     std::printf("roomd-load: %d rooms, %d clients, %d events/s each, %d load threads, %d node(s)%s, entry port(s)",
                 rooms, clients, eventsPerSecond, threads, static_cast<int>(entryPorts.size()),
-                withRedis ? " sharing a redis-server" : "");
+                !withRedis ? "" : sharedTickets ? " sharing a redis-server and their tickets in it"
+                                                : " sharing a redis-server, tickets signed with one key");
     for (std::uint16_t entry : entryPorts) std::printf(" %u", entry);
     std::printf("\n");
 
