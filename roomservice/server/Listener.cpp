@@ -54,7 +54,9 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
         return false;
     }
     address.port = port;
-    const int peers = std::clamp(context.config.peersPerListener, 1, static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID));
+    const int maximum = static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    const bool greeterOnly = index == 0 && context.config.listenerCount > 1;
+    const int peers = greeterOnly ? maximum : std::clamp(context.config.peersPerListener, 1, maximum);
     host = enet_host_create(&address, static_cast<std::size_t>(peers), CHANNEL_COUNT, 0, 0);
     if (!host) {
         error = "cannot listen on " + context.config.bindAddress + ":" + std::to_string(port);

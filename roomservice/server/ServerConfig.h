@@ -23,7 +23,10 @@ struct ServerConfig {
     // Each listener is one ENet host on its own thread; every listener serves every role.
     // One host holds at most 4095 peers, so capacity is listenerCount * peersPerListener.
     // ENet walks all peer slots of a host on every service call, so many small hosts relay
-    // with less CPU and latency than a few big ones (bench/roomd-load measures this).
+    // with less CPU and latency than a few big ones (bench/roomd-load measures this). With
+    // several listeners the entry one, which only greets newcomers (name server), has 4095
+    // slots: a burst of arrivals would otherwise find it full, and ENet ignores a connect it
+    // has no slot for, so the client tries again only after its first retransmission time.
     int listenerCount = 16;
     int peersPerListener = 1000;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused

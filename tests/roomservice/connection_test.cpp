@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "support/RawClient.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
 
@@ -182,6 +183,34 @@ TEST(ConnectionLimits, ClientsBeyondTheLimitAreRefusedWithMaxCcu) {
     ASSERT_TRUE(ServiceUntil({&first, &second}, [&] { return !second.listener.disconnects.empty(); }));
     EXPECT_EQ(second.listener.disconnects.front(), DisconnectCause::MaxCcuReached);
     EXPECT_TRUE(first.client.IsConnectedAndReady());
+}
+
+TEST(ConnectionLimits, NewcomersBeyondOneListenersSlotsAreAllGreetedAtTheEntry) {
+    // The entry listener only greets, and greetings come in bursts: it is not held to the
+    // slots of a game listener, so more newcomers than that are connected at once.
+    TestServerOptions options;
+    options.listeners = 3;
+    options.peerTimeoutMs = 10000;  // the clients below are not serviced while they wait
+    options.extraArguments = {"--peers-per-listener", "4"};
+    TestServer server(options);
+    ASSERT_TRUE(server.Start());
+    std::vector<std::unique_ptr<RawClient>> newcomers;
+    for (int index = 0; index < 12; ++index) {
+        newcomers.push_back(std::make_unique<RawClient>());
+        ASSERT_TRUE(newcomers.back()->Connect(server.Port())) << "newcomer " << index << " found no slot";
+    }
+    // And each is served on the connection it holds: it gets a user id.
+    for (auto& newcomer : newcomers) {
+        protocol::Authenticate request;
+        request.requestId = 1;
+        request.appId = "binquake-test";
+        request.appVersion = "1";
+        request.region = "eu";
+        ASSERT_TRUE(newcomer->Send(request));
+        const std::optional<protocol::AuthenticateReply> reply = newcomer->ReceiveType<protocol::AuthenticateReply>();
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_FALSE(reply->userId.empty());
+    }
 }
 
 TEST(ConnectionShutdown, ServerStopTellsClientsWithServerLogicCause) {
