@@ -158,6 +158,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
                     client.step = Step::Matchmaking;
                 } else {
                     client.step = Step::WaitingForPartner;  // joins once the room exists
+                    client.waitedForPartnerNs = NowNs();    // since when, until it may join
                 }
             }
             break;
@@ -172,7 +173,9 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
             if (std::holds_alternative<GameJoined>(message)) {
                 client.step = Step::InRoom;
                 joined.fetch_add(1);
-                matchmaking.Add(NowNs() - client.matchmakingSinceNs);
+                const std::uint64_t nowNs = NowNs();
+                matchmaking.Add(nowNs - client.matchmakingSinceNs);
+                joining.Add(nowNs - client.startedAtNs - client.waitedForPartnerNs);
             }
             break;
         default: break;
@@ -235,12 +238,14 @@ void LoadWorker::Run() {
                  ++started, ++pending) {
                 Client& next = clients[nextToStart++];
                 const std::size_t entry = static_cast<std::size_t>(next.room * 2 + (next.creator ? 0 : 1));
+                next.startedAtNs = NowNs();
                 Connect(next, config.entryPorts[entry % config.entryPorts.size()], Step::NameConnecting);
             }
             for (Client& client : clients) {
                 if (client.step == Step::WaitingForPartner && Partner(client).step == Step::Failed) Fail(client);
                 if (client.step != Step::WaitingForPartner || Partner(client).step != Step::InRoom) continue;
                 client.matchmakingSinceNs = NowNs();
+                client.waitedForPartnerNs = client.matchmakingSinceNs - client.waitedForPartnerNs;
                 SendTo(client, Encode(JoinRoom{2, "LOAD" + std::to_string(client.room)}));
                 client.step = Step::Matchmaking;
             }

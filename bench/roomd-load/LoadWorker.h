@@ -48,6 +48,9 @@ public:
     std::atomic<int> failedAt[16] = {};
     LatencyHistogram histogram;    // relay latency; read after Stop()
     LatencyHistogram matchmaking;  // create or join request to GameJoined; read after Stop()
+    // First connection to the name server to GameJoined, less a joiner's wait for its
+    // partner's room: what a player waits for the service. Read after Stop().
+    LatencyHistogram joining;
 
 private:
     enum class Step {
@@ -67,6 +70,8 @@ private:
         std::string region;
         std::uint64_t nextSendNs = 0;
         std::uint64_t matchmakingSinceNs = 0;
+        std::uint64_t startedAtNs = 0;       // first connection to the name server
+        std::uint64_t waitedForPartnerNs = 0;
     };
 
     void Run();

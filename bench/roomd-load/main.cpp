@@ -269,9 +269,11 @@ int main(int argc, char** argv) {
 
     roomd_load::LatencyHistogram latency;
     roomd_load::LatencyHistogram matchmaking;
+    roomd_load::LatencyHistogram joining;
     for (auto& worker : workers) {
         latency.Merge(worker->histogram);
         matchmaking.Merge(worker->matchmaking);
+        joining.Merge(worker->joining);
     }
     const double sentRate = static_cast<double>(sum(&roomd_load::LoadWorker::sent)) / measured;
     const double relayedRate = static_cast<double>(latency.Total()) / measured;
@@ -279,6 +281,8 @@ int main(int argc, char** argv) {
                 latency.PercentileMs(0.99), latency.MaxMs(), static_cast<unsigned long long>(latency.Total()));
     std::printf("matchmaking: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%llu joins)\n", matchmaking.PercentileMs(0.50),
                 matchmaking.PercentileMs(0.99), matchmaking.MaxMs(), static_cast<unsigned long long>(matchmaking.Total()));
+    std::printf("joining: p50 %.2f ms, p99 %.2f ms, max %.2f ms (name server to in the room)\n", joining.PercentileMs(0.50),
+                joining.PercentileMs(0.99), joining.MaxMs());
     std::printf("messages: %.0f sent/s, %.0f relayed/s over %.1f s; %llu error replies\n", sentRate, relayedRate, measured,
                 static_cast<unsigned long long>(sum(&roomd_load::LoadWorker::errors)));
     if (!pids.empty()) {
