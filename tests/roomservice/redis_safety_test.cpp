@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <hiredis/hiredis.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,19 +26,7 @@ namespace {
 using protocol::ReturnCode;
 namespace keys = server::redis_keys;
 
-std::vector<std::string> AllKeys(RedisServer& redis) {
-    std::vector<std::string> found;
-    std::string cursor = "0";
-    do {
-        server::RedisReply reply = redis.Client().CommandAnyway({"SCAN", cursor, "COUNT", "1000"});
-        if (reply.Size() != 2) break;
-        cursor = std::string(reply.Raw()->element[0]->str, reply.Raw()->element[0]->len);
-        const redisReply* batch = reply.Raw()->element[1];
-        for (std::size_t index = 0; index < batch->elements; ++index)
-            found.emplace_back(batch->element[index]->str, batch->element[index]->len);
-    } while (cursor != "0");
-    return found;
-}
+std::vector<std::string> AllKeys(RedisServer& redis) { return ScanKeys(redis); }
 
 TEST(RedisSafety, RoomNamesThatLookLikeKeysOrPatternsStayPlainNames) {
     SKIP_WITHOUT_REDIS();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <hiredis/hiredis.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,19 +56,7 @@ protected:
 
     std::vector<std::string> TicketKeys() {
         const std::string sample = server::redis_keys::Ticket("");
-        const std::string pattern = sample.substr(0, sample.rfind(':') + 1) + "*";
-        std::vector<std::string> found;
-        std::string cursor = "0";
-        do {
-            server::RedisReply reply =
-                region.redis.Client().CommandAnyway({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
-            if (reply.Size() != 2) break;
-            cursor = std::string(reply.Raw()->element[0]->str, reply.Raw()->element[0]->len);
-            const redisReply* batch = reply.Raw()->element[1];
-            for (std::size_t index = 0; index < batch->elements; ++index)
-                found.emplace_back(batch->element[index]->str, batch->element[index]->len);
-        } while (cursor != "0");
-        return found;
+        return ScanKeys(region.redis, sample.substr(0, sample.rfind(':') + 1) + "*");
     }
 
     // A raw create of a room on the node's entry with the given ticket: the joined user id,

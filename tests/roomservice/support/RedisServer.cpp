@@ -16,6 +16,8 @@
 #include <sstream>
 #include <thread>
 
+#include <hiredis/hiredis.h>
+
 #include "roomservice/server/RedisKeys.h"
 #include "roomservice/server/RedisRoomDirectory.h"
 
@@ -179,6 +181,20 @@ int PublishedSessions(RedisServer& redis, const std::string& nodeId) {
     server::RedisReply reply = redis.Client().CommandAnyway({"HGET", server::redis_keys::Node(nodeId), "sessions"});
     if (!reply || reply.IsNil()) return -1;
     return std::atoi(reply.Text().c_str());
+}
+
+std::vector<std::string> ScanKeys(RedisServer& redis, const std::string& pattern) {
+    std::vector<std::string> found;
+    std::string cursor = "0";
+    do {
+        server::RedisReply reply = redis.Client().CommandAnyway({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+        if (reply.Size() != 2) break;
+        cursor = std::string(reply.Raw()->element[0]->str, reply.Raw()->element[0]->len);
+        const redisReply* batch = reply.Raw()->element[1];
+        for (std::size_t index = 0; index < batch->elements; ++index)
+            found.emplace_back(batch->element[index]->str, batch->element[index]->len);
+    } while (cursor != "0");
+    return found;
 }
 
 bool NodeRegistered(RedisServer& redis, const std::string& nodeId) {

@@ -65,5 +65,7 @@ std::string HostingNode(RedisServer& redis, const std::string& roomName, const s
 bool NodeRegistered(RedisServer& redis, const std::string& nodeId);
 // The connections the node published with its last beat (-1 if none).
 int PublishedSessions(RedisServer& redis, const std::string& nodeId);
+// Every key of the Redis that matches the glob pattern (SCAN, so also with many keys).
+std::vector<std::string> ScanKeys(RedisServer& redis, const std::string& pattern = "*");
 
 }  // namespace roomservice::testing
