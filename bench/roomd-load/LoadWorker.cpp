@@ -106,7 +106,7 @@ void LoadWorker::OnConnect(Client& client) {
             request.appVersion = "1";
             request.region = client.region;
             request.ticket = client.ticket;
-            request.roomName = "LOAD" + std::to_string(client.room);
+            request.roomName = config.roomPrefix + std::to_string(client.room);
             request.options.maxPlayers = 2;
             request.nickname = "load" + std::to_string(client.index);
             SendTo(client, Encode(request));
@@ -151,7 +151,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
         case Step::MasterAuthenticating:
             if (std::holds_alternative<AuthenticateReply>(message)) {
                 if (client.creator) {
-                    CreateRoom request{2, "LOAD" + std::to_string(client.room), {}};
+                    CreateRoom request{2, config.roomPrefix + std::to_string(client.room), {}};
                     request.options.maxPlayers = 2;
                     client.matchmakingSinceNs = NowNs();
                     SendTo(client, Encode(request));
@@ -246,7 +246,7 @@ void LoadWorker::Run() {
                 if (client.step != Step::WaitingForPartner || Partner(client).step != Step::InRoom) continue;
                 client.matchmakingSinceNs = NowNs();
                 client.waitedForPartnerNs = client.matchmakingSinceNs - client.waitedForPartnerNs;
-                SendTo(client, Encode(JoinRoom{2, "LOAD" + std::to_string(client.room)}));
+                SendTo(client, Encode(JoinRoom{2, config.roomPrefix + std::to_string(client.room)}));
                 client.step = Step::Matchmaking;
             }
         }

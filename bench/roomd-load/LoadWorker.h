@@ -27,6 +27,8 @@ struct LoadConfig {
     int connectsPerTick = 20;  // new connections a worker starts every 5 ms while ramping up
     double connectsPerSecond = 0;  // this worker's arrival rate of new clients; 0: as fast as it can
     int maxPendingJoins = 200;
+    // Rooms are named prefix + number: two load programs on one service need two prefixes.
+    std::string roomPrefix = "LOAD";
 };
 
 class LoadWorker {

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     std::string nodeCpus, redisCpus, loadCpus;
     bool sharedTickets = false;
 
+    roomd_load::LoadConfig config;
     CLI::App app{"roomd-load: relay latency and throughput of binquake-roomd"};
     app.add_option("--rooms", rooms, "rooms, two clients each")->capture_default_str();
     app.add_option("--events-per-second", eventsPerSecond, "events each client sends per second")->capture_default_str();
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
     app.add_option("--server-log-level", logLevel, "log level of the started server")->capture_default_str();
     app.add_option("--server-log", serverLog, "where the started server's log goes")->capture_default_str();
     app.add_option("--port", port, "use a running server on 127.0.0.1:PORT instead of starting one");
+    app.add_option("--room-prefix", config.roomPrefix, "room names are this and a number (another load program on the same service needs another)")
+        ->capture_default_str();
     app.add_option("--server-pid", serverPid, "pid of that running server, for CPU and memory");
     app.add_option("--nodes", nodes, "nodes of one region to start, sharing a redis-server (1: one server alone)")
         ->capture_default_str();
@@ -108,6 +111,9 @@ int main(int argc, char** argv) {
     app.add_option("--redis-cpus", redisCpus, "cores of the started redis-server, e.g. 9");
     app.add_option("--load-cpus", loadCpus, "cores of this load program, e.g. 10-14");
     CLI11_PARSE(app, argc, argv);
+    // Line by line also into a file: the header's entry ports let another load program
+    // join the same service while this one runs.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     nodes = std::max(1, nodes);
     const bool withRedis = nodes > 1 || shared;
 
@@ -201,7 +207,6 @@ int main(int argc, char** argv) {
     for (std::uint16_t entry : entryPorts) std::printf(" %u", entry);
     std::printf("\n");
 
-    roomd_load::LoadConfig config;
     config.entryPorts = entryPorts;
     config.connectsPerSecond = connectsPerSecond / threads;
     config.eventsPerSecond = eventsPerSecond;
