@@ -17,8 +17,8 @@ Refusal Listener::MatchmakingRefusal() {
             "Matchmaking is unavailable for a moment: the region's room directory cannot be reached"};
 }
 
-bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const std::string& scope,
-                            const std::string& region, int players, const std::string& roomName) {
+bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
+                            int players, const std::string& roomName) {
     auto local = [&] {
         if (context.directory->RoomCount() >= context.config.maxRooms) {
             refusal = {ReturnCode::ServerFull, "The server cannot host more rooms"};
@@ -28,7 +28,7 @@ bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& ref
         return true;
     };
     if (!context.registry) {
-        if (context.directory->Find(scope, roomName)) {
+        if (context.directory->Find(session.scope, roomName)) {
             refusal = {ReturnCode::GameIdAlreadyExists, "A room with this name already exists"};
             return false;
         }
@@ -36,7 +36,7 @@ bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& ref
     }
     // No round trip to Redis here: a name already in use is refused by the game server's
     // atomic add, which decides between two creators anyway.
-    std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(region, players);
+    std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(session.region, players);
     if (!route) {
         refusal = context.directory->Available()
                       ? Refusal{ReturnCode::ServerFull, "No node of this region takes new rooms at the moment"}

@@ -49,85 +49,38 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
         if (context.directory->RoomCount() >= context.config.maxRooms)
             return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
-        if (rooms.count(key)) return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
         // Listed with the creator's seat taken: no matchmaker may promise that seat meanwhile.
         RoomEntry entry{session.scope, request.roomName, index, 1, request.options.maxPlayers, request.options.isOpen,
                         request.options.isVisible};
-        struct Added {
-            bool ok = false;
-            Refusal refusal;
-        };
         // The directory decides between two players creating the same name at once.
-        return OffThread<Added>(
-            session,
-            [this, entry] {
-                Added added{context.directory->Add(entry), {}};
-                if (!added.ok) added.refusal = MatchmakingRefusal();
-                return added;
-            },
-            [this, key, region, request](Session& creator, Added& added) {
-                if (!added.ok || rooms.count(key)) {
-                    const Refusal refusal =
-                        added.refusal ? added.refusal
-                                      : Refusal{ReturnCode::GameIdAlreadyExists, "A room with this name already exists"};
-                    return SendError(creator, request.requestId, MessageType::JoinGame, refusal.code, refusal.text);
-                }
-                JoinGame join = request;
-                OpenRoom(creator, key, region, join);
-            },
-            // Listed, but its creator is gone: nobody may be sent to it.
-            [this, entry](Added& added) {
-                if (added.ok) context.directory->Remove(entry.scope, entry.name);
-            });
+        if (rooms.count(key) || !context.directory->Add(entry)) {
+            if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
+            return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
+        }
+        auto room = std::make_unique<Room>(*this, session.scope, request.roomName, request.options, index, nowMs);
+        Room* created = room.get();
+        rooms.emplace(key, std::move(room));
+        context.loads[index]->rooms.fetch_add(1);
+        spdlog::info("room {} created in region {} on listener {} (max {} players)", request.roomName, region, index,
+                     request.options.maxPlayers);
+        if (Refusal refusal = created->Enter(session, request, true)) {
+            CloseRoom(key, "creation refused");
+            return refuse(refusal);
+        }
+    } else {
+        auto found = rooms.find(key);
+        if (found == rooms.end()) return refuse({ReturnCode::GameDoesNotExist, "Room does not exist"});
+        Room& room = *found->second;
+        // A new player takes a seat promised to it, or one nobody was promised.
+        if (request.mode == JoinMode::Join &&
+            !context.directory->TakeSeat(SeatOf(room), session.userId, room.SeatCount()))
+            return refuse({ReturnCode::GameFull, "Room is full: its free seats are promised to other players"});
+        if (Refusal refusal = room.Enter(session, request, false)) {
+            room.PublishEntry();  // the directory counted the seat it did not take
+            return refuse(refusal);
+        }
     }
-    auto found = rooms.find(key);
-    if (found == rooms.end()) return refuse({ReturnCode::GameDoesNotExist, "Room does not exist"});
-    if (request.mode != JoinMode::Join) return EnterRoom(session, key, request);
-    // A new player takes a seat promised to it, or one nobody was promised.
-    OffThread<bool>(
-        session,
-        [this, seat = SeatOf(*found->second), userId = session.userId, seatsTaken = found->second->SeatCount()] {
-            return context.directory->TakeSeat(seat, userId, seatsTaken);
-        },
-        [this, key, request](Session& player, bool& took) {
-            if (!rooms.count(key))
-                return SendError(player, request.requestId, MessageType::JoinGame, ReturnCode::GameDoesNotExist,
-                                 "Room does not exist");
-            if (!took)
-                return SendError(player, request.requestId, MessageType::JoinGame, ReturnCode::GameFull,
-                                 "Room is full: its free seats are promised to other players");
-            JoinGame join = request;
-            EnterRoom(player, key, join);
-        },
-        [this, key](bool& took) {
-            // The directory counted a seat nobody took.
-            auto room = rooms.find(key);
-            if (took && room != rooms.end()) room->second->PublishEntry();
-        });
-}
-
-void Listener::OpenRoom(Session& creator, const std::string& key, const std::string& region, JoinGame& request) {
-    const std::uint64_t nowMs = ServerContext::NowMs();
-    auto room = std::make_unique<Room>(*this, creator.scope, request.roomName, request.options, index, nowMs);
-    Room* created = room.get();
-    rooms.emplace(key, std::move(room));
-    context.loads[index]->rooms.fetch_add(1);
-    spdlog::info("room {} created in region {} on listener {} (max {} players)", request.roomName, region, index,
-                 request.options.maxPlayers);
-    if (Refusal refusal = created->Enter(creator, request, true)) {
-        CloseRoom(key, "creation refused");
-        return SendError(creator, request.requestId, MessageType::JoinGame, refusal.code, refusal.text);
-    }
-    creator.role = SessionRole::GameServer;
-}
-
-void Listener::EnterRoom(Session& player, const std::string& key, JoinGame& request) {
-    Room& room = *rooms.at(key);
-    if (Refusal refusal = room.Enter(player, request, false)) {
-        room.PublishEntry();  // the directory counted the seat it did not take
-        return SendError(player, request.requestId, MessageType::JoinGame, refusal.code, refusal.text);
-    }
-    player.role = SessionRole::GameServer;
+    session.role = SessionRole::GameServer;
 }
 
 void Listener::HandleLeaveGame(Session& session, const LeaveGame& request) {

@@ -86,9 +86,7 @@ void Listener::Run() {
     spdlog::info("listener {} serving on {}:{}", index, context.config.bindAddress, boundPort);
     while (!context.stopping.load(std::memory_order_relaxed)) {
         ENetEvent event;
-        // While the directory workers have requests of this listener, look for their answers
-        // every millisecond (ENet's wait cannot be woken by them).
-        int result = enet_host_service(host, &event, awaiting > 0 ? 1 : 5);
+        int result = enet_host_service(host, &event, 5);
         int handled = 0;
         while (result > 0) {
             switch (event.type) {
@@ -104,28 +102,11 @@ void Listener::Run() {
             result = enet_host_check_events(host, &event);
         }
         if (result < 0) spdlog::error("listener {}: ENet service failed", index);
-        RunCompletions();
         Tick(ServerContext::NowMs());
         // No flush here: the next enet_host_service sends what is queued before it waits, and
         // a flush would walk all peers once more.
     }
     Shutdown();
-}
-
-void Listener::RunCompletions() {
-    std::vector<std::function<void()>> ready;
-    {
-        std::lock_guard lock(completionsMutex);
-        ready.swap(completions);
-    }
-    for (auto& completion : ready) completion();
-}
-
-bool Listener::RefuseWhileAwaiting(Session& session, std::uint32_t requestId, MessageType type) {
-    if (!session.awaitingDirectory) return false;
-    SendError(session, requestId, type, ReturnCode::NotAllowed,
-              "The previous request of this connection is still being answered");
-    return true;
 }
 
 void Listener::HandleConnect(ENetPeer* peer) {
@@ -190,7 +171,6 @@ void Listener::Dispatch(Session& session, Message& message, bool reliable) {
         case MessageType::JoinGame: {
             auto& request = std::get<JoinGame>(message);
             if (session.role != SessionRole::None) return refuse(request.requestId, "This connection is in use");
-            if (RefuseWhileAwaiting(session, request.requestId, type)) return;
             return HandleJoinGame(session, request);
         }
         case MessageType::JoinLobby: {
@@ -206,19 +186,16 @@ void Listener::Dispatch(Session& session, Message& message, bool reliable) {
         case MessageType::CreateRoom: {
             auto& request = std::get<CreateRoom>(message);
             if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
-            if (RefuseWhileAwaiting(session, request.requestId, type)) return;
             return HandleCreateRoom(session, request);
         }
         case MessageType::JoinRoom: {
             auto& request = std::get<JoinRoom>(message);
             if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
-            if (RefuseWhileAwaiting(session, request.requestId, type)) return;
             return HandleJoinRoom(session, request);
         }
         case MessageType::JoinRandomRoom: {
             auto& request = std::get<JoinRandomRoom>(message);
             if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
-            if (RefuseWhileAwaiting(session, request.requestId, type)) return;
             return HandleJoinRandomRoom(session, request);
         }
         case MessageType::LeaveGame: {

@@ -8,17 +8,14 @@
 // connections each.
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "roomservice/protocol/MessageCodec.h"
-#include "roomservice/server/DirectoryWorkers.h"
 #include "roomservice/server/Room.h"
 #include "roomservice/server/ServerContext.h"
 #include "roomservice/server/Session.h"
@@ -64,17 +61,6 @@ private:
     void Tick(std::uint64_t nowMs);
     void Shutdown();
 
-    // Runs `work` on the directory workers when the region is shared (its round trips to
-    // Redis would hold back every room of this listener), else here and now. `then` runs on
-    // this thread with the result while the session is still open; `orphaned`, if given,
-    // when it closed meanwhile, to undo what the work did in the directory. One such request
-    // per session at a time (awaitingDirectory).
-    template <class Result>
-    void OffThread(Session& session, std::function<Result()> work, std::function<void(Session&, Result&)> then,
-                   std::function<void(Result&)> orphaned = nullptr);
-    void RunCompletions();
-    bool RefuseWhileAwaiting(Session& session, std::uint32_t requestId, protocol::MessageType type);
-
     // Name and master roles (NameMasterRoles.cpp).
     // anyNodeRegion: the name server also accepts regions that only other nodes serve.
     bool CheckClient(Session& session, std::uint32_t requestId, protocol::MessageType type,
@@ -85,7 +71,6 @@ private:
     void HandleLeaveLobby(Session& session, std::uint32_t requestId);
     void HandleCreateRoom(Session& session, protocol::CreateRoom& request);
     void HandleJoinRoom(Session& session, const protocol::JoinRoom& request);
-    void AnswerJoinRoom(Session& session, std::uint32_t requestId, const RoomDirectory::SeatClaim& claim);
     void HandleJoinRandomRoom(Session& session, const protocol::JoinRandomRoom& request);
     void RemoveFromLobby(Session& session);
     void RefreshLobby(const std::string& scope, Lobby& lobby);
@@ -95,18 +80,14 @@ private:
     // Routing over the nodes of a region (ClusterRouting.cpp); with one process, all local.
     Refusal MatchmakingRefusal();
     // `players`: the seats of the new room, which count as the chosen node's load at once.
-    // Thread-safe: it runs on the directory workers.
-    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const std::string& scope,
-                      const std::string& region, int players, const std::string& roomName);
+    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session, int players,
+                      const std::string& roomName);
     void AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port);
     void RouteMaster(const std::string& region, std::string& host, std::uint16_t& port);
     std::vector<std::string> ServedRegions();
 
     // Game role (GameRole.cpp).
     void HandleJoinGame(Session& session, protocol::JoinGame& request);
-    // The creator's room, once the directory listed it; a player into an existing room.
-    void OpenRoom(Session& creator, const std::string& key, const std::string& region, protocol::JoinGame& request);
-    void EnterRoom(Session& player, const std::string& key, protocol::JoinGame& request);
     void HandleLeaveGame(Session& session, const protocol::LeaveGame& request);
     void CloseRoomIfDone(Room* room, std::uint64_t nowMs);
     void CloseRoom(const std::string& key, const char* why);
@@ -123,38 +104,7 @@ private:
     std::uint64_t lastLobbyMs = 0;
     std::uint64_t lastIdleCheckMs = 0;
     std::vector<std::uint8_t> encodeBuffer;
-    // Continuations of OffThread requests, handed over by the directory workers.
-    std::mutex completionsMutex;
-    std::vector<std::function<void()>> completions;
-    int awaiting = 0;  // OffThread requests not yet completed (this thread only)
 };
-
-template <class Result>
-void Listener::OffThread(Session& session, std::function<Result()> work, std::function<void(Session&, Result&)> then,
-                         std::function<void(Result&)> orphaned) {
-    if (!context.workers) {
-        Result result = work();
-        then(session, result);
-        return;
-    }
-    session.awaitingDirectory = true;
-    ++awaiting;
-    const std::uint64_t id = session.id;
-    context.workers->Submit([this, id, work = std::move(work), then = std::move(then), orphaned = std::move(orphaned)] {
-        auto result = std::make_shared<Result>(work());
-        std::lock_guard lock(completionsMutex);
-        completions.push_back([this, id, result, then, orphaned] {
-            --awaiting;
-            auto found = sessions.find(id);
-            if (found == sessions.end() || found->second->closing) {
-                if (orphaned) orphaned(*result);
-                return;
-            }
-            found->second->awaitingDirectory = false;
-            then(*found->second, *result);
-        });
-    });
-}
 
 // Checks room options against the server's limits and fills in defaults (maxPlayers 0).
 Refusal NormalizeRoomOptions(protocol::RoomOptionsRecord& options, const ServerConfig& config);

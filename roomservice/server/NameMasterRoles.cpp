@@ -191,28 +191,11 @@ void Listener::HandleCreateRoom(Session& session, CreateRoom& request) {
     if (Refusal refusal = CheckRoomName(request.roomName, context.config)) return refuse(refusal);
     if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
     if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
-    struct Routed {
-        RoomAddress reply;
-        Refusal refusal;
-        bool ok = false;
-    };
-    const std::uint32_t requestId = request.requestId;
-    OffThread<Routed>(
-        session,
-        [this, requestId, scope = session.scope, region = session.region, players = int{request.options.maxPlayers},
-         name = request.roomName] {
-            Routed routed;
-            routed.reply = RoomAddress{requestId, static_cast<std::uint8_t>(MessageType::CreateRoom), name, "", 0};
-            routed.ok = RouteNewRoom(routed.reply.gameHost, routed.reply.gamePort, routed.refusal, scope, region, players,
-                                     name);
-            return routed;
-        },
-        [this](Session& asking, Routed& routed) {
-            if (!routed.ok)
-                return SendError(asking, routed.reply.requestId, MessageType::CreateRoom, routed.refusal.code,
-                                 routed.refusal.text);
-            Send(asking, routed.reply, true);
-        });
+    RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::CreateRoom), request.roomName, "", 0};
+    Refusal refusal;
+    if (!RouteNewRoom(reply.gameHost, reply.gamePort, refusal, session, request.options.maxPlayers, request.roomName))
+        return refuse(refusal);
+    Send(session, reply, true);
 }
 
 void Listener::HandleJoinRoom(Session& session, const JoinRoom& request) {
@@ -222,20 +205,7 @@ void Listener::HandleJoinRoom(Session& session, const JoinRoom& request) {
     };
     if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal.code, refusal.text);
     // The seat is promised before the client is sent, so no node sends one player too many.
-    OffThread<RoomDirectory::SeatClaim>(
-        session,
-        [this, scope = session.scope, name = request.roomName, userId = session.userId] {
-            return context.directory->ClaimSeat(scope, name, userId);
-        },
-        [this, requestId = request.requestId](Session& asking, RoomDirectory::SeatClaim& claim) {
-            AnswerJoinRoom(asking, requestId, claim);
-        });
-}
-
-void Listener::AnswerJoinRoom(Session& session, std::uint32_t requestId, const RoomDirectory::SeatClaim& claim) {
-    auto refuse = [&](ReturnCode code, const std::string& text) {
-        SendError(session, requestId, MessageType::JoinRoom, code, text);
-    };
+    const RoomDirectory::SeatClaim claim = context.directory->ClaimSeat(session.scope, request.roomName, session.userId);
     switch (claim.result) {
         case RoomDirectory::Claim::Promised: break;
         case RoomDirectory::Claim::Missing: return refuse(ReturnCode::GameDoesNotExist, "Room does not exist");
@@ -247,7 +217,7 @@ void Listener::AnswerJoinRoom(Session& session, std::uint32_t requestId, const R
         }
     }
     RemoveFromLobby(session);
-    RoomAddress reply{requestId, static_cast<std::uint8_t>(MessageType::JoinRoom), claim.entry.name, "", 0};
+    RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRoom), claim.entry.name, "", 0};
     AdvertiseRoom(claim.entry, reply.gameHost, reply.gamePort);
     Send(session, reply, true);
 }
@@ -256,29 +226,19 @@ void Listener::HandleJoinRandomRoom(Session& session, const JoinRandomRoom& requ
     RemoveFromLobby(session);
     if (Refusal refusal = MatchmakingRefusal())
         return SendError(session, request.requestId, MessageType::JoinRandomRoom, refusal.code, refusal.text);
-    struct Picked {
-        std::optional<RoomEntry> entry;
-        Refusal refusal;  // when nothing was picked because the directory cannot be reached
-    };
-    OffThread<Picked>(
-        session,
-        [this, scope = session.scope, userId = session.userId] {
-            Picked picked{context.directory->ClaimRandomSeat(scope, userId), {}};
-            if (!picked.entry) picked.refusal = MatchmakingRefusal();
-            return picked;
-        },
-        [this, requestId = request.requestId](Session& asking, Picked& picked) {
-            if (picked.refusal)
-                return SendError(asking, requestId, MessageType::JoinRandomRoom, picked.refusal.code, picked.refusal.text);
-            if (!picked.entry)
-                return SendError(asking, requestId, MessageType::JoinRandomRoom, ReturnCode::NoMatchFound,
-                                 "No match found");
-            RemoveFromLobby(asking);
-            RoomAddress reply{requestId, static_cast<std::uint8_t>(MessageType::JoinRandomRoom), picked.entry->name, "",
-                              0};
-            AdvertiseRoom(*picked.entry, reply.gameHost, reply.gamePort);
-            Send(asking, reply, true);
-        });
+    std::optional<RoomEntry> entry = context.directory->ClaimRandomSeat(session.scope, session.userId);
+    if (!entry && !context.directory->Available()) {
+        const Refusal refusal = MatchmakingRefusal();
+        return SendError(session, request.requestId, MessageType::JoinRandomRoom, refusal.code, refusal.text);
+    }
+    if (!entry) {
+        SendError(session, request.requestId, MessageType::JoinRandomRoom, ReturnCode::NoMatchFound, "No match found");
+        return;
+    }
+    RemoveFromLobby(session);
+    RoomAddress reply{request.requestId, static_cast<std::uint8_t>(MessageType::JoinRandomRoom), entry->name, "", 0};
+    AdvertiseRoom(*entry, reply.gameHost, reply.gamePort);
+    Send(session, reply, true);
 }
 
 }  // namespace roomservice::server

@@ -2,11 +2,9 @@
 
 #include <enet/enet.h>
 
-#include <algorithm>
 #include <set>
 
 #include "roomservice/protocol/Limits.h"
-#include "roomservice/server/DirectoryWorkers.h"
 #include "roomservice/server/Listener.h"
 #include "roomservice/server/NodeRegistry.h"
 #include "roomservice/server/RedisClient.h"
@@ -112,12 +110,7 @@ bool RoomServer::StartCluster(std::string& error) {
     context->directory = std::move(directory);
     context->registry = registry.get();
     registry->Start();
-    // Enough threads for Redis round trips of every listener at once; each thread borrows
-    // its own pooled connection.
-    const int workerCount = std::clamp(context->config.listenerCount, 2, 16);
-    workers = std::make_unique<DirectoryWorkers>(workerCount);
-    context->workers = workers.get();
-    redis->Warm(static_cast<std::size_t>(workerCount + context->config.listenerCount));
+    redis->Warm(static_cast<std::size_t>(context->config.listenerCount));
     return true;
 }
 
@@ -131,7 +124,6 @@ bool RoomServer::SharesRegion() const { return registry != nullptr; }
 
 void RoomServer::Wait() {
     for (auto& listener : listeners) listener->Join();
-    if (workers) workers->Stop();
     // The rooms are closed (and out of the directory); now the node itself leaves.
     if (registry) registry->Stop();
 }

@@ -26,7 +26,6 @@ class RedisClient;
 class RedisTicketShare;
 class TicketSigner;
 class NodeRegistry;
-class DirectoryWorkers;
 
 class RoomServer {
 public:
@@ -62,8 +61,6 @@ private:
     std::unique_ptr<RedisTicketShare> ticketShare;
     std::unique_ptr<TicketSigner> ticketSigner;
     std::unique_ptr<NodeRegistry> registry;
-    // Last, so that it stops first: its jobs use all of the above and answer to the listeners.
-    std::unique_ptr<DirectoryWorkers> workers;
 };
 
 // Checks a configuration before use; "" when it is usable, otherwise what is wrong.

@@ -17,7 +17,6 @@
 namespace roomservice::server {
 
 class NodeRegistry;
-class DirectoryWorkers;
 
 struct ListenerLoad {
     std::atomic<int> sessions{0};
@@ -66,7 +65,6 @@ public:
     std::unique_ptr<RoomDirectory> directory;  // replaced by the shared one before serving, with Redis
     TicketStore tickets;
     NodeRegistry* registry = nullptr;  // set when the region is shared with other nodes
-    DirectoryWorkers* workers = nullptr;  // set with the registry: who makes the directory's round trips
     std::vector<std::unique_ptr<ListenerLoad>> loads;
     std::atomic<std::size_t> connectedPeers{0};
     std::atomic<std::uint64_t> nextSessionId{1};  // unique over all listeners, for log lines

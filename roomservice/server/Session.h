@@ -35,9 +35,6 @@ struct Session {
     std::string region;
     std::string nickname;
 
-    // A matchmaking or join request of this connection is with the directory workers.
-    bool awaitingDirectory = false;
-
     // Master server.
     bool inLobby = false;
 

@@ -167,31 +167,6 @@ TEST_F(RedisFailureTest, DrainedNodeTakesNoNewRoomsLetsItsRoomEndAndLeavesTheDir
     EXPECT_EQ(HostingNode(region.redis, "AFTER"), "n1");
 }
 
-TEST_F(RedisFailureTest, RoomsRelayWhileAMatchmakingRequestOnTheirListenerWaitsForRedis) {
-    // Beats a second apart: Redis stops answering well before the node can notice, so the
-    // request below waits for its Redis time-out. With two listeners, every master and game
-    // session is on the second one, so Carol's matchmaking shares a thread with the room.
-    StartRegion(1, NodeTiming{1000, 3000, 2000});
-    ASSERT_TRUE(ConnectToMaster(ann, region.Address("n1")));
-    ASSERT_TRUE(ConnectToMaster(bob, region.Address("n1")));
-    ASSERT_TRUE(MeetInRoom(ann, bob, "FLOW"));
-    ASSERT_TRUE(ConnectToMaster(carol, region.Address("n1")));
-
-    region.redis.Signal(SIGSTOP);
-    ASSERT_TRUE(carol.client.CreateRoom("WAITING"));
-    auto carolAnswered = [&] { return !carol.listener.failures.empty() || carol.client.InRoom(); };
-    // Carol is serviced too, so an answer that came with the event is seen.
-    const std::size_t before = bob.listener.events.size();
-    ASSERT_TRUE(ann.client.RaiseEvent(2, Value(std::int64_t{31})));
-    const bool relayed = ServiceUntil({&ann, &bob, &carol}, [&] { return bob.listener.events.size() > before; });
-    const bool answeredFirst = carolAnswered();
-    region.redis.Signal(SIGCONT);
-    EXPECT_TRUE(relayed);
-    EXPECT_FALSE(answeredFirst) << "the room's event waited for Carol's answer, which waited for Redis";
-    // Carol gets her answer all the same.
-    EXPECT_TRUE(ServiceUntil({&ann, &bob, &carol}, carolAnswered));
-}
-
 TEST_F(RedisFailureTest, RoomsRunOnWithoutRedisMatchmakingIsRefusedAndTheNodesRegisterWhenItIsBack) {
     StartRegion(2);
     MeetOnSecondNode("KEEP", 3);

@@ -139,10 +139,6 @@ void RedisServer::Stop() {
     pid = 0;
 }
 
-void RedisServer::Signal(int signal) {
-    if (pid > 0) kill(pid, signal);
-}
-
 bool RedisServer::Restart() {
     Stop();
     return Start();

@@ -31,7 +31,6 @@ public:
     bool Start();    // a free port the first time, the same port afterwards
     void Stop();     // SIGTERM and wait
     bool Restart();  // Stop, then Start with empty data
-    void Signal(int signal);  // e.g. SIGSTOP and SIGCONT: a Redis that does not answer
 
     std::uint16_t Port() const { return port; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
