@@ -146,35 +146,39 @@ std::vector<std::string> SplitCommas(const std::string& list) {
     }
     return parts;
 }
+
+// A node's published listener ports, entry first; what another node wrote is checked.
+std::vector<std::uint16_t> ParsePorts(const std::string& list) {
+    std::vector<std::uint16_t> ports;
+    for (const std::string& port : SplitCommas(list)) {
+        const int value = std::atoi(port.c_str());
+        if (value > 0 && value <= 65535) ports.push_back(static_cast<std::uint16_t>(value));
+    }
+    return ports;
+}
 }  // namespace
 
 void NodeRegistry::RefreshNodes() {
     RedisReply reply = redis.Script(scripts::NODES, {keys::Nodes()}, {keys::PREFIX});
     if (!reply) return;
     std::vector<std::string> seen = ownRegions;
-    std::vector<NodeInfo> fresh;
+    std::vector<std::string> live;
     for (std::size_t index = 0; index + 6 < reply.Size(); index += 7) {
-        // What other nodes wrote goes to clients: checked like any input.
-        NodeInfo node;
-        node.id = reply.TextAt(index);
+        // What other nodes wrote goes to clients: checked like any input. A node clients
+        // cannot reach adds no region.
+        const std::string id = reply.TextAt(index);
         const long long ageMs = reply.IntegerAt(index + 1);
-        if (!IsIdentifier(node.id) || ageMs < 0 || ageMs > static_cast<long long>(config.nodeTimeoutMs)) continue;
+        if (!IsIdentifier(id) || ageMs < 0 || ageMs > static_cast<long long>(config.nodeTimeoutMs)) continue;
+        if (!HasNoControlCharacters(reply.TextAt(index + 5)) || ParsePorts(reply.TextAt(index + 6)).empty()) continue;
         for (const std::string& code : SplitCommas(reply.TextAt(index + 2)))
-            if (code.size() <= 14 && HasNoControlCharacters(code)) node.regions.push_back(code);
-        if (!HasNoControlCharacters(reply.TextAt(index + 5))) continue;
-        for (const std::string& port : SplitCommas(reply.TextAt(index + 6))) {
-            const int value = std::atoi(port.c_str());
-            if (value > 0 && value <= 65535) node.hasPorts = true;
-        }
-        // A node clients cannot reach adds no region.
-        if (!node.hasPorts) continue;
-        for (const std::string& code : node.regions)
-            if (std::find(seen.begin(), seen.end(), code) == seen.end()) seen.push_back(code);
-        fresh.push_back(std::move(node));
+            if (code.size() <= 14 && HasNoControlCharacters(code) &&
+                std::find(seen.begin(), seen.end(), code) == seen.end())
+                seen.push_back(code);
+        live.push_back(id);
     }
     std::lock_guard lock(mutex);
     std::erase_if(nextListener, [&](const auto& entry) {
-        return std::none_of(fresh.begin(), fresh.end(), [&](const NodeInfo& node) { return node.id == entry.first; });
+        return std::find(live.begin(), live.end(), entry.first) == live.end();
     });
     regions = std::move(seen);
 }
@@ -202,11 +206,7 @@ std::optional<NodeRoute> NodeRegistry::PickNodeForNewRoom(const std::string& reg
     // What other nodes wrote goes to clients: checked like any input.
     route.host = reply.TextAt(1);
     if (route.host.empty() || !HasNoControlCharacters(route.host)) return std::nullopt;
-    std::vector<std::uint16_t> ports;
-    for (const std::string& port : SplitCommas(reply.TextAt(2))) {
-        const int value = std::atoi(port.c_str());
-        if (value > 0 && value <= 65535) ports.push_back(static_cast<std::uint16_t>(value));
-    }
+    const std::vector<std::uint16_t> ports = ParsePorts(reply.TextAt(2));
     if (ports.empty()) return std::nullopt;
     // The entry listener takes no games while there are others; spread over the rest in turn.
     const unsigned count = static_cast<unsigned>(ports.size());

@@ -70,12 +70,6 @@ private:
     void Reap();
     void RefreshNodes();
 
-    struct NodeInfo {
-        std::string id;
-        std::vector<std::string> regions;
-        bool hasPorts = false;
-    };
-
     const ClusterConfig config;
     const std::vector<std::string> ownRegions;
     RedisClient& redis;
