@@ -127,14 +127,12 @@ int main(int argc, char** argv) {
         }
         nodeSets = *parsed;
     }
-    if (!redisCpus.empty() && !(redisSet = roomd_load::ParseCpuList(redisCpus))) {
-        std::fprintf(stderr, "--redis-cpus: not a valid core list: %s\n", redisCpus.c_str());
-        return 2;
-    }
-    if (!loadCpus.empty() && !(loadSet = roomd_load::ParseCpuList(loadCpus))) {
-        std::fprintf(stderr, "--load-cpus: not a valid core list: %s\n", loadCpus.c_str());
-        return 2;
-    }
+    auto parseOne = [](const char* flag, const std::string& list, std::optional<cpu_set_t>& set) {
+        if (list.empty() || (set = roomd_load::ParseCpuList(list))) return true;
+        std::fprintf(stderr, "%s: not a valid core list: %s\n", flag, list.c_str());
+        return false;
+    };
+    if (!parseOne("--redis-cpus", redisCpus, redisSet) || !parseOne("--load-cpus", loadCpus, loadSet)) return 2;
     // Before any thread starts, so that every load thread keeps to these cores.
     if (loadSet && sched_setaffinity(0, sizeof(*loadSet), &*loadSet) != 0) {
         std::perror("--load-cpus");
