@@ -55,8 +55,6 @@ std::optional<std::vector<cpu_set_t>> ParseCpuLists(const std::string& lists) {
     return sets;
 }
 
-int CpuCount(const cpu_set_t& set) { return CPU_COUNT(&set); }
-
 ScopedAffinity::ScopedAffinity(const cpu_set_t* set) {
     if (!set) return;
     if (pthread_getaffinity_np(pthread_self(), sizeof(previous), &previous) != 0) return;

@@ -15,7 +15,6 @@ namespace roomd_load {
 std::optional<cpu_set_t> ParseCpuList(const std::string& list);
 // "0-2/3-5/6-8" -> one set per node; nothing when any part is malformed.
 std::optional<std::vector<cpu_set_t>> ParseCpuLists(const std::string& lists);
-int CpuCount(const cpu_set_t& set);
 
 // While alive, the calling thread runs on `set`; what it starts (threads, spawned
 // processes) inherits that. The thread's own set comes back at the end.

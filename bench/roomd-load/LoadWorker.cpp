@@ -153,12 +153,12 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
                 if (client.creator) {
                     CreateRoom request{2, config.roomPrefix + std::to_string(client.room), {}};
                     request.options.maxPlayers = 2;
-                    client.matchmakingSinceNs = NowNs();
+                    client.matchmakingSinceNs = client.readyToMatchNs = NowNs();
                     SendTo(client, Encode(request));
                     client.step = Step::Matchmaking;
                 } else {
                     client.step = Step::WaitingForPartner;  // joins once the room exists
-                    client.waitedForPartnerNs = NowNs();    // since when, until it may join
+                    client.readyToMatchNs = NowNs();
                 }
             }
             break;
@@ -175,7 +175,8 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
                 joined.fetch_add(1);
                 const std::uint64_t nowNs = NowNs();
                 matchmaking.Add(nowNs - client.matchmakingSinceNs);
-                joining.Add(nowNs - client.startedAtNs - client.waitedForPartnerNs);
+                const std::uint64_t waitedForPartnerNs = client.matchmakingSinceNs - client.readyToMatchNs;
+                joining.Add(nowNs - client.startedAtNs - waitedForPartnerNs);
             }
             break;
         default: break;
@@ -245,7 +246,6 @@ void LoadWorker::Run() {
                 if (client.step == Step::WaitingForPartner && Partner(client).step == Step::Failed) Fail(client);
                 if (client.step != Step::WaitingForPartner || Partner(client).step != Step::InRoom) continue;
                 client.matchmakingSinceNs = NowNs();
-                client.waitedForPartnerNs = client.matchmakingSinceNs - client.waitedForPartnerNs;
                 SendTo(client, Encode(JoinRoom{2, config.roomPrefix + std::to_string(client.room)}));
                 client.step = Step::Matchmaking;
             }

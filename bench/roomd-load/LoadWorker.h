@@ -72,8 +72,8 @@ private:
         std::string region;
         std::uint64_t nextSendNs = 0;
         std::uint64_t matchmakingSinceNs = 0;
-        std::uint64_t startedAtNs = 0;       // first connection to the name server
-        std::uint64_t waitedForPartnerNs = 0;
+        std::uint64_t startedAtNs = 0;     // first connection to the name server
+        std::uint64_t readyToMatchNs = 0;  // on the master server; a joiner then waits for its partner
     };
 
     void Run();
