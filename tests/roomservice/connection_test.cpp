@@ -201,15 +201,8 @@ TEST(ConnectionLimits, NewcomersBeyondOneListenersSlotsAreAllGreetedAtTheEntry) 
     }
     // And each is served on the connection it holds: it gets a user id.
     for (auto& newcomer : newcomers) {
-        protocol::Authenticate request;
-        request.requestId = 1;
-        request.appId = "binquake-test";
-        request.appVersion = "1";
-        request.region = "eu";
-        ASSERT_TRUE(newcomer->Send(request));
-        const std::optional<protocol::AuthenticateReply> reply = newcomer->ReceiveType<protocol::AuthenticateReply>();
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_FALSE(reply->userId.empty());
+        ASSERT_TRUE(newcomer->AuthenticateHere());
+        EXPECT_FALSE(newcomer->userId.empty());
     }
 }
 

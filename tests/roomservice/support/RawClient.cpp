@@ -83,7 +83,12 @@ bool RawClient::WaitForDisconnect(int timeoutMs) {
 }
 
 bool RawClient::Authenticate(std::uint16_t port, const std::string& region) {
-    if (!Connect(port)) return false;
+    if (!Connect(port) || !AuthenticateHere(region)) return false;
+    Drop();
+    return true;
+}
+
+bool RawClient::AuthenticateHere(const std::string& region) {
     protocol::Authenticate request;
     request.requestId = 1;
     request.appId = "binquake-test";
@@ -94,7 +99,6 @@ bool RawClient::Authenticate(std::uint16_t port, const std::string& region) {
     if (!reply) return false;
     userId = reply->userId;
     ticket = reply->ticket;
-    Drop();
     return true;
 }
 

@@ -32,8 +32,10 @@ public:
     bool WaitForDisconnect(int timeoutMs = 3000);
     std::uint32_t disconnectData = 0;
 
-    // Name-server authentication: fills userId and ticket.
+    // Name-server authentication: fills userId and ticket. Authenticate connects for it and
+    // drops the connection after; AuthenticateHere uses the open connection and keeps it.
     bool Authenticate(std::uint16_t port, const std::string& region = "eu");
+    bool AuthenticateHere(const std::string& region = "eu");
     std::string userId;
     std::string ticket;
 
