@@ -20,6 +20,17 @@ bool ReadSecretFile(const std::string& path, std::string& secret) {
     return true;
 }
 
+enum class SecretSource { None, Given, Unreadable };
+
+// A secret from the file given, else from the environment variable; never from the command line.
+SecretSource ReadSecret(const std::string& path, const char* variable, std::string& secret) {
+    if (!path.empty()) return ReadSecretFile(path, secret) ? SecretSource::Given : SecretSource::Unreadable;
+    const char* fromEnvironment = std::getenv(variable);
+    if (!fromEnvironment) return SecretSource::None;
+    secret = fromEnvironment;
+    return SecretSource::Given;
+}
+
 }  // namespace
 
 void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
@@ -67,23 +78,12 @@ std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::serv
     cluster.nodeTimeoutMs = options.nodeTimeoutMs;
     cluster.redisTimeoutMs = options.redisTimeoutMs;
     cluster.seatHoldMs = options.seatHoldMs;
-    if (!options.passwordFile.empty()) {
-        if (!ReadSecretFile(options.passwordFile, cluster.redisPassword))
-            return "cannot read the Redis password file " + options.passwordFile;
-    } else if (const char* fromEnvironment = std::getenv(REDIS_PASSWORD_VARIABLE)) {
-        cluster.redisPassword = fromEnvironment;
-    }
-    bool ticketKeyGiven = false;
-    if (!options.ticketKeyFile.empty()) {
-        if (!ReadSecretFile(options.ticketKeyFile, cluster.ticketKey))
-            return "cannot read the ticket key file " + options.ticketKeyFile;
-        ticketKeyGiven = true;
-    } else if (const char* fromEnvironment = std::getenv(TICKET_KEY_VARIABLE)) {
-        cluster.ticketKey = fromEnvironment;
-        ticketKeyGiven = true;
-    }
+    if (ReadSecret(options.passwordFile, REDIS_PASSWORD_VARIABLE, cluster.redisPassword) == SecretSource::Unreadable)
+        return "cannot read the Redis password file " + options.passwordFile;
+    const SecretSource ticketKey = ReadSecret(options.ticketKeyFile, TICKET_KEY_VARIABLE, cluster.ticketKey);
+    if (ticketKey == SecretSource::Unreadable) return "cannot read the ticket key file " + options.ticketKeyFile;
     // An empty key that was given is a mistake (a missing secret), not a wish to go without.
-    if (ticketKeyGiven && cluster.ticketKey.empty()) return roomservice::server::TicketKeyTooShort();
+    if (ticketKey == SecretSource::Given && cluster.ticketKey.empty()) return roomservice::server::TicketKeyTooShort();
     // This node's other listeners are reached the same way as its entry.
     if (config.publicHost.empty()) config.publicHost = cluster.publicHost;
     return roomservice::server::ValidateClusterConfig(cluster);
