@@ -4,6 +4,8 @@
 // is not [int32] or whose code is not 2 changes nothing; a good one switches the player.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "e2e/support/OnlineWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
@@ -96,10 +98,16 @@ TEST_F(OnlineTurnTest, TheOtherDevicesPieceArrivesAsAKinematicCopyThatFollowsIt)
     bob.client.SetObjectPose(viewId, {{0.5f, 2.0f - step * 0.02f, 0}, static_cast<float>(step)});
     game->Frame({&bob});
   }
-  Settle(0.6);
+  // Poses travel at the service's pace in wall time, however slowly this machine runs frames.
+  const float targetY = 2.0f - 29 * 0.02f;
+  game->RunUntil([&] {
+    Vec3 now = copy->transform().position();
+    return std::abs(now.y - targetY) < 0.02f && std::abs(copy->transform().rotation() - 29.0f) < 0.5f;
+  }, {&bob});
+  Settle(0.3);
   Vec3 position = copy->transform().position();
   EXPECT_NEAR(position.x, 0.5f, 0.05f);
-  EXPECT_NEAR(position.y, 2.0f - 29 * 0.02f, 0.05f);
+  EXPECT_NEAR(position.y, targetY, 0.05f);
   EXPECT_NEAR(copy->transform().rotation(), 29.0f, 1.0f);
   // Gone on the owner's device, gone here.
   ASSERT_TRUE(bob.client.Destroy(viewId));
