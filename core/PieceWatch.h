@@ -11,16 +11,15 @@ namespace bq {
 
 class Camera;
 class GameObject;
+class Rigidbody2D;
 
 // Speeds below which a body counts as at rest, though the physics engine has not put it to sleep.
-inline constexpr float REST_LINEAR_SPEED = 0.05f;    // world units per second
-inline constexpr float REST_ANGULAR_SPEED = 5.0f;    // degrees per second
+inline constexpr float REST_LINEAR_SPEED = 0.05f;  // world units per second
+inline constexpr float REST_ANGULAR_SPEED = 5.0f;  // degrees per second
 
 // The piece lies wholly beside the visible screen or below it (above the screen is not out: a
 // piece tossed up falls back). Its extent is its sprite's world bounds, else its position.
 bool HasLeftTheScreen(const GameObject& piece, const Camera& camera);
-
-class Rigidbody2D;
 
 // The body sleeps or moves slower than the rest speeds.
 bool IsBodyAtRest(const Rigidbody2D& body);

@@ -1,6 +1,6 @@
 // Product: the first contact of a piece marks it placed (placement report, release if still
-// held; the reward text once it rests in the bin); the loss zone ends the game. Contacts and triggers reach the component after
-// it was disabled at release too.
+// held; the reward text once it rests in the bin); the loss zone, or leaving the screen, ends the
+// game. Contacts and triggers reach the component after it was disabled at release too.
 #include <string>
 
 #include "core/GameManager.h"
