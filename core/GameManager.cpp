@@ -2,6 +2,7 @@
 // created, shown, moved to the spawn point and handed to the player whose turn it is; at its
 // first contact it counts as placed, and 200 ms after the hand-over the next piece comes.
 #include "core/GameManager.h"
+#include "core/PieceWatch.h"
 
 #include <nlohmann/json.hpp>
 
@@ -203,6 +204,10 @@ void GameManager::OnItemPlaced(GameObject& _item) {
 
 Routine GameManager::ShowTapIfReadyScreen() {
   co_await WaitUntil{[this] { return world().Get<Input>().touchCount() == 0; }};
+  // The turn is offered only once the pile is at rest: a piece still teetering that then falls
+  // out is the loss of the player who dropped it, not of one who tapped quickly.
+  Settling settling;
+  while (!settling.Advance(IsPileAtRest(itemsInScene), world().time.deltaTime)) co_await NextFrame{};
   UiManager::Instance->ShowTapIfReadyScreen(currentPlayer);
 }
 

@@ -87,6 +87,7 @@ class GameManager : public Component {
   // Engine hooks.
   void Awake() override;
   void Start() override;
+  void Update() override;
   void Dump(nlohmann::json& out) const override;
 
  protected:
@@ -98,6 +99,9 @@ class GameManager : public Component {
   // Creates the piece as a networked clone in online mode (the online controller overrides it).
   virtual GameObject* InstantiateOnline(const ItemStruct& record);
   void GenerateNewItemPieceWithDelay(int _delay);
+  // During play, a piece that has left the screen has fallen out of the bin, however it got
+  // there: otherwise it would fall away unseen and leave the game waiting for a placement.
+  void LosePiecesThatLeftTheScreen();
 
  private:
   void SetPlayerName();

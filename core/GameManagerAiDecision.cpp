@@ -1,9 +1,11 @@
 // The computer's continue decision in one-player mode: after the human's piece has been placed,
-// the tap-if-ready screen stays up (its button unresponsive) while the pieces come to rest; the
-// computer takes its turn once the newest piece sleeps, or after 600 scans whatever the pile does.
+// the computer waits while the pieces come to rest, showing thinking texts on the hand-over
+// screen (its button unresponsive) when that takes long; it takes its turn once the whole pile is
+// at rest, or after the wait's bound (or 600 scans) whatever the pile does.
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/PieceWatch.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -26,8 +28,10 @@ void ShowText(const std::string& text) {
 }  // namespace
 
 Routine GameManager::AIdecisonForTakeNexTurnOrNot() {
-  if (UiManager* ui = UiManager::Instance.Get()) ui->ShowTapIfReadyScreen(currentPlayer);
-  bool doAllItemsSleep = false;
+  // Nothing is shown up front: the hand-over screen has nothing to offer the human here, and
+  // shown at once it would only flash up before the computer moves. The thinking texts show it
+  // when the pile keeps moving for a while.
+  Settling settling;
   std::int32_t steps = SCANS;
   while (true) {
     if (steps <= 0) {
@@ -35,18 +39,11 @@ Routine GameManager::AIdecisonForTakeNexTurnOrNot() {
       co_return;
     }
     --steps;
-    // Each piece overwrites the flag, so after the scan it tells whether the last piece of the
-    // list (the one just placed) sleeps; the older pieces only drive the texts and the forced sleep.
     for (const ItemStruct& entry : itemsInScene) {
       GameObject* piece = entry.item.Get();
       if (piece == nullptr || piece->IsDestroyed()) continue;
       auto* body = piece->GetComponent<Rigidbody2D>();
-      if (body == nullptr) continue;
-      if (!body->IsAwake()) {
-        doAllItemsSleep = true;
-        continue;
-      }
-      doAllItemsSleep = false;
+      if (body == nullptr || !body->IsAwake()) continue;
       if (steps < THINKING_BELOW) {
         ShowText("i am thinking hard:\nbrain: " + std::to_string(steps));
         if (steps < FORCED_SLEEP_BELOW) {
@@ -62,7 +59,9 @@ Routine GameManager::AIdecisonForTakeNexTurnOrNot() {
     // A loss during the wait normally stops this routine from outside; should it still be running,
     // the turn must not go on into a lost game.
     if (gameState == GameState::Lost) co_return;
-    if (doAllItemsSleep) {
+    // The computer moves once the whole pile is at rest (or the wait's bound has passed), so a
+    // piece of the human's still teetering is the human's loss.
+    if (settling.Advance(IsPileAtRest(itemsInScene), world().time.deltaTime)) {
       ContineuNextPlayer();
       co_return;
     }

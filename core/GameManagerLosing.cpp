@@ -63,6 +63,11 @@ void GameManager::IncreasePlayersScore(PlayerState _player) {
       }
     } else if (gameMode == GameMode::OnePlayer) {
       if (sound) sound->PlaySFX(sound->descendLoose, true, 1.0f);
+      // The computer's plate counts its wins like the player's, on to any revive.
+      if (ui) {
+        ui->SetPlayer2Text("Computer");
+        ui->SetPlayer2Score(std::to_string(player2Score));
+      }
     }
   }
 }

@@ -54,6 +54,11 @@ void OnlineProduct::OnTriggerEnter2D(Collider2D& other) {
   if (lost) EndGameEverywhere();
 }
 
+void OnlineProduct::FellOutOfBin() {
+  // Only the owner's copy decides, as for the loss zone (see the header).
+  if (IsOwnedHere()) EndGameEverywhere();
+}
+
 void OnlineProduct::OnTriggerExit2D(Collider2D& other) {
   GameManager* manager = GameManager::Instance.Get();
   if (!manager) return;

@@ -40,6 +40,7 @@ class OnlineProduct : public Product, public NetworkInstantiateHandler {
   void ProductCollide() override;
   void OnTriggerEnter2D(Collider2D& other) override;
   void OnTriggerExit2D(Collider2D& other) override;
+  void FellOutOfBin() override;
   void OnNetworkInstantiate(const roomservice::NetworkObject& info) override;
 
   void Awake() override;

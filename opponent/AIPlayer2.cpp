@@ -13,6 +13,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SpriteRenderer.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "opponent/PieceQueries.h"
 #include "opponent/PlacementSearch.h"
 #include "pieces/Product.h"
@@ -52,6 +53,9 @@ void AIPlayer2::Play(const std::vector<ItemStruct>& itemsInScene) {
     DestroyObjectOf(*this);
     return;
   }
+  // From now until its release the piece is the computer's: no finger moves it, and a contact
+  // is no placement.
+  if (auto* product = currentItem->GetComponent<Product>()) product->computerHolds = true;
   CalculateCircleRadius();
   FindAPotentialPosition();
 }
@@ -98,6 +102,9 @@ Routine AIPlayer2::MoveItemToPos(Vec2 _targetPos, float _angle) {
   if (IsGone(piece)) {
     DestroyObjectOf(*this);
     co_return;
+  }
+  if (auto* physics = world().TryGet<PhysicsWorld>()) {
+    for (int layer = 0; layer < 32; ++layer) physics->IgnoreLayerCollision(GLIDE_LAYER, layer, true);
   }
   piece->SetLayer(GLIDE_LAYER);
   piece->transform().SetRotation(_angle);

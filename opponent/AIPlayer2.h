@@ -22,7 +22,9 @@ class AIPlayer2 : public ComponentOf<AIPlayer2> {
  public:
   static constexpr int PIECES_LAYER = 6;
   static constexpr int PIECES_LAYER_MASK = 1 << PIECES_LAYER;  // 64
-  static constexpr int GLIDE_LAYER = 0;
+  // The layer of the piece while it glides: it touches nothing there, so it neither shoves the
+  // pile nor counts as placed before it is let go, and the search's queries do not see it.
+  static constexpr int GLIDE_LAYER = 8;
   static constexpr float RELEASE_DISTANCE = 0.01f;  // world units to the target
   static constexpr float SLOW_SPEED = 0.1f;         // at or below it the speed is never changed again
 

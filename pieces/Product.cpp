@@ -22,6 +22,7 @@ void Product::Start() {
   mrigidbody = Ref<Rigidbody2D>(gameObject().GetComponent<Rigidbody2D>());
   background = Ref<GameObject>(world().Find("BackgroundImage"));
   objectBounder = Ref<GameObject>(world().Find("ProductBounds"));
+  binInside = Ref<GameObject>(world().Find(BIN_INSIDE));
 
   // The drag bounds come from the sizes at set-up; later turns of the piece do not change them.
   if (GameObject* bounder = objectBounder.Get()) {
@@ -46,6 +47,7 @@ void Product::RemapReferences(const CloneMap& map) {
   mrigidbody = map.Map(mrigidbody);
   background = map.Map(background);
   objectBounder = map.Map(objectBounder);
+  binInside = map.Map(binInside);
   RewardText = map.Map(RewardText);
 }
 
@@ -67,6 +69,7 @@ void Product::OnUntouched() {
 
 void Product::OnAIUntouche() {
   if (hasUntouched) return;
+  computerHolds = false;
   isTouching = false;
   if (Rigidbody2D* body = mrigidbody.Get(); body && body->isKinematic()) {
     SetRigigdbodyValues();

@@ -13,6 +13,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
+#include "engine/Routine.h"
 
 namespace bq {
 
@@ -22,6 +23,8 @@ struct Touch;
 
 class Product : public Component {
  public:
+  static constexpr const char* BIN_INSIDE = "BinInside";
+
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Product>(*this); }
 
   // Piece control.
@@ -45,9 +48,15 @@ class Product : public Component {
   std::int32_t followId = -1;
   bool touching = false;
   bool hasUntouched = false;
+  // The computer has taken the piece up and not yet let it go (OnAIUntouche): touches do not
+  // move it and contacts do not place it. Its release brings the contacts it has then.
+  bool computerHolds = false;
 
   // Piece physics.
   Ref<GameObject> RewardText;  // template of the floating reward text
+  // The area inside the bin (a box collider on the scene object named "BinInside"): the reward
+  // text praises only a piece that came to rest in it. Without one, any place of rest counts.
+  Ref<GameObject> binInside;
   bool hasCollidet = false;
   std::string colName;
 
@@ -65,6 +74,10 @@ class Product : public Component {
   void OnTriggerEnter2D(Collider2D& other) override;
   void OnTriggerExit2D(Collider2D& other) override;
   virtual void ProductCollide();
+  // The piece has fallen out of the bin: it entered the loss zone, or it left the screen (a
+  // fling past every zone). During play the player on turn loses; a networked piece lets its
+  // owner's device decide.
+  virtual void FellOutOfBin();
   // A clone's references into its own tree (its sprite and body) point at its own parts.
   void RemapReferences(const CloneMap& map) override;
 
@@ -76,6 +89,11 @@ class Product : public Component {
   void Drag();
   void Turn(const std::vector<Touch>& touches);
   void LimitSpeed();
+  // After the first contact: once the piece has come to rest inside the bin during play, the
+  // floating reward text rises over it. A piece that falls on, or is still moving when the wait
+  // ends, gets none.
+  Routine PraiseOnceAtRest();
+  bool RestsInsideTheBin() const;
   // The world point under a screen point (main camera, screen depth 0); empty without a camera.
   std::optional<Vec3> ScreenToWorld(Vec2 screen) const;
 };

@@ -58,7 +58,7 @@ void Product::Follow(const Touch& touch) {
 }
 
 void Product::Update() {
-  if (!IsTouchControlOn()) return;
+  if (!IsTouchControlOn() || computerHolds) return;
   TrackTouches(CurrentTouches(world()));
 }
 
@@ -107,7 +107,7 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
 }
 
 void Product::FixedUpdate() {
-  if (!IsTouchControlOn()) return;
+  if (!IsTouchControlOn() || computerHolds) return;
   const std::vector<Touch>& touches = CurrentTouches(world());
   if (touches.empty()) isTouching = false;
   Drag();

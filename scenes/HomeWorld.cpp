@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "opponent/AIPlayer2.h"
+#include "pieces/Product.h"
 #include "pieces/RewardText.h"
 #include "presentation/ParticleEffect.h"
 #include "scenes/PieceCatalogue.h"
@@ -30,6 +31,14 @@ constexpr int MEASURE_LAYER = 2;
 // Where a new piece first shows, before it moves to the spawn point.
 constexpr Vec3 PIECE_ENTRY{0, 4.1f, 0};
 constexpr Vec3 SPAWN_POINT{0, 2.9f, 0};
+// The side parts of the loss zone: from just outside the bin's walls far out, from below the rim
+// down to just above y = -15.
+constexpr float LOSS_SIDE_INNER_X = 1.05f;
+constexpr float LOSS_SIDE_WIDTH = 40.0f;
+constexpr float LOSS_SIDE_TOP = 0.4f;
+constexpr float LOSS_SIDE_BOTTOM = -14.0f;
+constexpr float LOSS_SIDE_HEIGHT = LOSS_SIDE_TOP - LOSS_SIDE_BOTTOM;
+constexpr float LOSS_SIDE_CENTER_Y = (LOSS_SIDE_TOP + LOSS_SIDE_BOTTOM) / 2;
 
 nlohmann::json ReadJson(const std::string& name) {
   std::ifstream file(GameDataFolder() / name);
@@ -130,11 +139,18 @@ void BuildBinAndZones(World& world) {
     auto& box = wall.AddComponent<BoxCollider2D>(Vec2{part["size"][0].get<float>(), part["size"][1].get<float>()});
     box.SetFriction(0.7f);
   }
-  // The loss zone: beside the bin below its rim, and under everything. A piece resting across
-  // the rim does not touch it; one that falls past the walls does.
-  Zone(world, "DeathZone", {-3.2f, -2.2f}, {4.3f, 5.2f});
-  Zone(world, "DeathZone", {3.2f, -2.2f}, {4.3f, 5.2f});
+  // The loss zone: beside the bin below its rim, far out past the screen's edges and down to just
+  // above the height where fallen objects go, and under the bin. A piece resting across the rim
+  // does not touch it; one that falls past the walls, near or far, does.
+  Zone(world, "DeathZone", {-(LOSS_SIDE_INNER_X + LOSS_SIDE_WIDTH / 2), LOSS_SIDE_CENTER_Y}, {LOSS_SIDE_WIDTH, LOSS_SIDE_HEIGHT});
+  Zone(world, "DeathZone", {LOSS_SIDE_INNER_X + LOSS_SIDE_WIDTH / 2, LOSS_SIDE_CENTER_Y}, {LOSS_SIDE_WIDTH, LOSS_SIDE_HEIGHT});
   Zone(world, "DeathZone", {0, -5.6f}, {12, 2.0f});
+  // Inside the bin, between its walls and up to the top of the drag area: a piece at rest here is
+  // praised. It only measures.
+  GameObject& inside = world.CreateObject(Product::BIN_INSIDE);
+  inside.SetLayer(MEASURE_LAYER);
+  inside.transform().SetPosition({0, 1.5f, 0});
+  inside.AddComponent<BoxCollider2D>(Vec2{1.94f, 6.0f}).SetTrigger(true);
 
   // The drag bounds: the open air above the bin, below the HUD.
   GameObject& bounds = world.CreateObject("ProductBounds");

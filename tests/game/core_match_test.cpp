@@ -77,8 +77,8 @@ TEST(MatchRules, TheHandOverScreenWaitsUntilEveryFingerHasLeft) {
       {"t": 2.5, "touch": "ended", "id": 0, "world": [0, -1.2]},
       {"t": 3.5, "dump": "still-touching"},
       {"t": 3.6, "touch": "ended", "id": 1, "screen": [500, 60]},
-      {"t": 3.7, "dump": "released"},
-      {"t": 3.8, "quit": true}])");
+      {"t": 4.2, "dump": "released"},
+      {"t": 4.3, "quit": true}])");
   const json& touching = Dump(dumps, "still-touching");
   const json& released = Dump(dumps, "released");
   EXPECT_FALSE(touching["isTochControlActive"].get<bool>()) << "the piece has been placed";
@@ -97,8 +97,8 @@ TEST(MatchRules, AHeldPieceThatTouchesThePileCountsAsPlacedAndIsLetGo) {
       {"t": 6.2, "touch": "moved", "id": 0, "world": [0, -1.0]},
       {"t": 6.6, "dump": "held"},
       {"t": 6.7, "touch": "ended", "id": 0, "world": [0, -1.0]},
-      {"t": 6.8, "dump": "lifted"},
-      {"t": 6.9, "quit": true}])");
+      {"t": 8.0, "dump": "lifted"},
+      {"t": 8.1, "quit": true}])");
   const json& held = Dump(dumps, "held");
   const json& lifted = Dump(dumps, "lifted");
   EXPECT_EQ(held["currentPlayer"], "Player2");
@@ -129,6 +129,9 @@ TEST(MatchRules, OnePlayerReviveKeepsThePileAndTheOtherPlayerMovesFirst) {
   EXPECT_TRUE(lost["screens"]["onePlayerGameOverScreen"].get<bool>());
   std::string winner = lost["labels"]["winnerInfoOnePlayerScreen"];
   EXPECT_NE(winner.find("Computer wins"), std::string::npos) << winner;
+  EXPECT_EQ(lost["labels"]["tmpPlayer2"], "Computer");
+  EXPECT_EQ(lost["labels"]["tmpScorePlayer2"], "1") << "the computer's plate shows its win";
+  EXPECT_EQ(revived["labels"]["tmpScorePlayer2"], "1") << "and keeps it on after the revive";
   // Revive: nothing cleared, scores kept, the computer (the other player) moves first.
   EXPECT_EQ(revived["gameState"], "Playing");
   EXPECT_EQ(revived["player2Score"], 1);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/support/OnlineWorld.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "online/NetworkView.h"
@@ -72,6 +74,50 @@ TEST_F(OnlineEndTest, TheOwnersLossReportCountsOnceWithTheLoserItNames) {
   EXPECT_EQ(Match().player1Score + Match().player2Score, 1);
   // The loss was published: this device is not ready for the next game.
   EXPECT_EQ(game->client().LocalPlayer().customProperties[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY], Value(false));
+}
+
+// The remote calls the other device receives.
+class RemoteCallRecorder : public roomservice::RoomClientListener {
+ public:
+  void OnRemoteCall(const roomservice::RemoteCallInfo& call) override { calls.push_back(call); }
+  std::vector<roomservice::RemoteCallInfo> calls;
+};
+
+TEST_F(OnlineEndTest, OwnPieceFlungOffTheScreenLosesForThisDeviceAndTellsTheOther) {
+  RemoteCallRecorder bobsCalls;
+  bob.client.AddListener(&bobsCalls);
+  StartPlaying();
+  ASSERT_EQ(Match().currentPlayer, PlayerState::Player1);
+  ASSERT_TRUE(game->RunUntil([&] { return Match().IsTochControlActive(); }, {&bob}));
+  World& world = game->world();
+  Camera& camera = *Camera::Main(world);
+  Input& input = world.Get<Input>();
+  auto screen = [&](Vec2 at) { return camera.WorldToScreenPoint({at.x, at.y, 0}).xy(); };
+  // The quick sideways fling: from the spawn point to (2.6, 3.6) in 0.12 s, above every loss zone.
+  const Vec2 from{0, 2.9f};
+  const Vec2 to{2.6f, 3.6f};
+  input.InjectTouch(0, TouchPhase::Began, screen(from));
+  game->Frame({&bob});
+  constexpr int FLING_FRAMES = 7;
+  for (int frame = 1; frame <= FLING_FRAMES; ++frame) {
+    Vec2 at = from + (to - from) * (static_cast<float>(frame) / FLING_FRAMES);
+    input.InjectTouch(0, frame == FLING_FRAMES ? TouchPhase::Ended : TouchPhase::Moved, screen(at));
+    game->Frame({&bob});
+  }
+  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}))
+      << "the flung piece left the game waiting";
+  Settle(0.3);
+  EXPECT_EQ(Match().player2Score, 1) << "this device's player was on turn and loses";
+  EXPECT_EQ(Match().player1Score, 0);
+  EXPECT_EQ(Screens().winnerInfo->text().rfind("You lost!\n", 0), 0u);
+  // The other device is told, with the loser.
+  std::vector<ValueArray> reports;
+  for (const auto& call : bobsCalls.calls) {
+    if (call.method == OnlineProduct::ONLINE_TRIGGER_ENTER) reports.push_back(call.arguments);
+  }
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], ValueArray{Value(1)});
+  bob.client.RemoveListener(&bobsCalls);
 }
 
 TEST_F(OnlineEndTest, TheRematchButtonActsOncePerGameAndTheOtherPlayerBegins) {

@@ -1,6 +1,6 @@
-// The computer's continue decision after the human's placement: it waits for the newest piece to
-// sleep (600 scans 0.01 s apart at most), shows the thinking texts with their numbers, puts awake
-// pieces to sleep from the 151st scan on, and hands the turn on unless the game was lost.
+// The computer's continue decision after the human's placement: it waits for the whole pile to
+// rest (four seconds at most), shows the thinking texts with their numbers when that takes long,
+// puts awake pieces to sleep from the 151st scan on, and hands the turn on unless the game was lost.
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,25 +99,50 @@ class Decision : public ::testing::Test {
   DecisionManager* manager = nullptr;
 };
 
-TEST_F(Decision, StartsByShowingTheTapIfReadyScreenNamingTheComputer) {
-  AddPiece({0, 0}, false);
-  StartDecision();
-  EXPECT_TRUE(ui->btnTapIfReady->gameObject().activeSelf());
-  EXPECT_EQ(ui->currentPlayer, "Computer");
-  EXPECT_EQ(manager->continued, 0);
-  EXPECT_TRUE(Running());
+// Frames until the decision has handed the turn on (or `limit` frames).
+int FramesUntilContinued(World& world, const DecisionManager& manager, int limit) {
+  int frames = 0;
+  while (manager.continued == 0 && frames < limit) {
+    world.Frame(FRAME);
+    ++frames;
+  }
+  return frames;
 }
 
-TEST_F(Decision, ASleepingNewestPieceContinuesAfterTheFirstWaitWhateverTheOthersDo) {
+TEST_F(Decision, ShowsNoHandOverScreenWhileThePileSettlesQuickly) {
+  AddPiece({0, 0}, true);
+  StartDecision();
+  EXPECT_FALSE(ui->btnTapIfReady->gameObject().activeSelf()) << "nothing flashes up before the computer moves";
+  EXPECT_EQ(manager->continued, 0);
+  EXPECT_TRUE(Running());
+  FramesUntilContinued(world, *manager, 100);
+  EXPECT_EQ(manager->continued, 1);
+  EXPECT_FALSE(ui->btnTapIfReady->gameObject().activeSelf());
+  EXPECT_EQ(Label(), SHOWN_BEFORE) << "a bin at rest within 80 scans never shows the thinking texts";
+}
+
+TEST_F(Decision, APileAtRestLetsTheComputerMoveAfterAQuarterSecond) {
+  AddPiece({-2, 0}, true);
+  AddPiece({2, 0}, true);
+  StartDecision();
+  int frames = FramesUntilContinued(world, *manager, 400);
+  ASSERT_EQ(manager->continued, 1);
+  EXPECT_FALSE(Running());
+  // A quarter second of rest at 60 frames a second: 15 frames, one more for rounding.
+  EXPECT_GE(frames, 15);
+  EXPECT_LE(frames, 16);
+}
+
+TEST_F(Decision, AnOlderPieceStillMovingKeepsTheComputerWaitingThoughTheNewestSleeps) {
   GameObject& older = AddPiece({-2, 0}, false);
   AddPiece({2, 0}, true);
   StartDecision();
-  EXPECT_EQ(manager->continued, 0) << "not before the first wait";
-  world.Frame(FRAME);
-  EXPECT_TRUE(Awake(older));
-  EXPECT_EQ(manager->continued, 1);
-  EXPECT_FALSE(Running());
-  EXPECT_EQ(Label(), SHOWN_BEFORE) << "a bin at rest within 80 scans never shows the thinking texts";
+  int frames = FramesUntilContinued(world, *manager, 400);
+  ASSERT_EQ(manager->continued, 1);
+  // The falling piece is stopped by force at scan 151; the quarter second of rest counts from there.
+  EXPECT_GE(frames, 151 + 14);
+  EXPECT_LE(frames, 151 + 17);
+  EXPECT_FALSE(Awake(older));
 }
 
 TEST_F(Decision, DestroyedPiecesAreSkippedByTheScan) {
@@ -126,23 +151,31 @@ TEST_F(Decision, DestroyedPiecesAreSkippedByTheScan) {
   world.Destroy(gone);
   world.Frame(FRAME);
   StartDecision();
-  world.Frame(FRAME);
-  EXPECT_EQ(manager->continued, 1) << "the last live piece sleeps";
+  int frames = FramesUntilContinued(world, *manager, 100);
+  EXPECT_EQ(manager->continued, 1) << "the live piece sleeps";
+  EXPECT_LE(frames, 16);
 }
 
-TEST_F(Decision, WhileTheNewestPieceIsAwakeTheTextsCountDownAndTheForcedSleepStartsAtScan151) {
+TEST_F(Decision, WhileAPieceIsAwakeTheTextsCountDownAndTheForcedSleepStartsAtScan151) {
   AddPiece({-2, 0}, true);
   GameObject& newest = AddPiece({0, 0}, false);
   StartDecision();
   std::vector<std::string> labels{Label()};  // after scan 1
+  std::vector<bool> shown{ui->btnTapIfReady->gameObject().activeSelf()};
   while (Running() && labels.size() < 700) {
     world.Frame(FRAME);
     labels.push_back(Label());
+    shown.push_back(ui->btnTapIfReady->gameObject().activeSelf());
   }
   ASSERT_FALSE(Running());
-  // Scans 1 to 80 leave the label alone; scan 81 shows the first thinking text, ending in 519.
-  for (std::size_t scan = 1; scan <= 80; ++scan) EXPECT_EQ(labels[scan - 1], SHOWN_BEFORE) << scan;
+  // Scans 1 to 80 leave the screen hidden and the label alone; scan 81 shows the screen with the
+  // first thinking text, ending in 519.
+  for (std::size_t scan = 1; scan <= 80; ++scan) {
+    EXPECT_EQ(labels[scan - 1], SHOWN_BEFORE) << scan;
+    EXPECT_FALSE(shown[scan - 1]) << scan;
+  }
   EXPECT_EQ(labels[80], THINKING + "519");
+  EXPECT_TRUE(shown[80]);
   for (std::size_t scan = 82; scan <= 150; ++scan) {
     EXPECT_EQ(labels[scan - 1], THINKING + std::to_string(600 - static_cast<int>(scan))) << scan;
   }
@@ -150,24 +183,24 @@ TEST_F(Decision, WhileTheNewestPieceIsAwakeTheTextsCountDownAndTheForcedSleepSta
   EXPECT_EQ(labels[150], HARD + "449");
   EXPECT_FALSE(Awake(newest));
   EXPECT_EQ(newest.GetComponent<Rigidbody2D>()->velocity(), Vec2(0, 0));
-  // Asleep at scan 152, so the turn goes on after that scan's wait.
+  // At rest from then on: the turn goes on a quarter second later, the text left as it was.
   EXPECT_EQ(manager->continued, 1);
-  EXPECT_EQ(labels.size(), 153u);
+  EXPECT_GE(labels.size(), 151u + 14u);
+  EXPECT_LE(labels.size(), 151u + 17u);
+  EXPECT_EQ(labels.back(), HARD + "449");
 }
 
-TEST_F(Decision, AfterSixHundredScansTheTurnGoesOnWhateverThePiecesDo) {
+TEST_F(Decision, AfterTheWaitsBoundTheTurnGoesOnWhateverThePiecesDo) {
   GameObject& newest = AddPiece({0, 0}, false, true);
   StartDecision();
-  int frames = 0;
-  while (Running() && frames < 800) {
-    world.Frame(FRAME);
-    ++frames;
-  }
-  ASSERT_FALSE(Running());
+  int frames = FramesUntilContinued(world, *manager, 800);
+  EXPECT_FALSE(Running());
   EXPECT_TRUE(Awake(newest));
   EXPECT_EQ(manager->continued, 1);
-  EXPECT_EQ(Label(), HARD + "0") << "the last scan had 0 steps left";
-  EXPECT_EQ(frames, 600) << "600 scans, each followed by a wait";
+  EXPECT_EQ(Label().rfind(HARD, 0), 0u) << Label();
+  // Four seconds at 60 frames a second, not the 600 scans (ten seconds) of the scan count.
+  EXPECT_GE(frames, 239);
+  EXPECT_LE(frames, 241);
 }
 
 TEST_F(Decision, ALossDuringTheWaitEndsItWithoutHandingTheTurnOn) {

@@ -1,6 +1,7 @@
 // The computer's turn on a piece: the turn to the chosen angle, the glide with its speed rule, the
 // release through the piece's own operation, the clone removing itself, and the cases where the
 // turn must still end (no free spot, no marker, the piece destroyed on the way).
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST_F(Glide, EmptyBinTakesThePieceToTheFirstCandidateUnrotatedAndLetsItGo) {
   GameObject& piece = MakePiece(SPAWN, {0.3f, 0.3f}, 0);
   AIPlayer2& opponent = Play(piece);
   // Turned and on the gliding layer at once; the first step is taken inside Play.
-  EXPECT_EQ(piece.layer(), 0);
+  EXPECT_EQ(piece.layer(), AIPlayer2::GLIDE_LAYER);
   EXPECT_EQ(piece.transform().rotation(), 0);
   EXPECT_NEAR(Vec2::Distance(piece.transform().position().xy(), SPAWN), 4 * 0.02f, 1e-4f);
   EXPECT_EQ(marker.transform().position().xy(), FIRST_CANDIDATE);
@@ -73,7 +74,7 @@ TEST_F(Glide, EmptyBinTakesThePieceToTheFirstCandidateUnrotatedAndLetsItGo) {
   EXPECT_FLOAT_EQ(opponent.CircleRadius(), 0.15f * 1.8f);
 
   scene.world.Frame(FRAME);
-  EXPECT_EQ(piece.layer(), 0) << "still gliding";
+  EXPECT_EQ(piece.layer(), AIPlayer2::GLIDE_LAYER) << "still gliding";
   EXPECT_FALSE(piece.GetComponent<Product>()->hasUntouched);
 
   ASSERT_TRUE(RunUntilReleased());
@@ -214,6 +215,36 @@ TEST_F(Glide, NoPieceToPlaceRemovesTheClone) {
   opponent.Play(items);
   scene.world.Frame(FRAME);
   EXPECT_TRUE(OpponentGone());
+}
+
+TEST_F(Glide, TheGlidingPiecePassesThroughThePileWithoutShovingItAndIsPlacedOnlyOnceLetGo) {
+  // A placed piece (dynamic, held in place by no gravity) right on the straight path from the
+  // spawn point to the first candidate.
+  const Vec2 onThePath{-0.425f, 0.83f};
+  GameObject& placed = scene.AddPiece(onThePath, {0.3f, 0.3f}, 0, "placed");
+  auto& placedBody = *placed.GetComponent<Rigidbody2D>();
+  placedBody.SetKinematic(false);
+  placedBody.SetGravityScale(0);
+  placed.GetComponent<Product>()->hasUntouched = true;
+  placed.GetComponent<Product>()->hasCollidet = true;
+  GameObject& piece = MakePiece();
+  Product& product = *piece.GetComponent<Product>();
+  Play(piece);
+  EXPECT_TRUE(product.computerHolds);
+
+  float closest = 10;
+  for (int frame = 0; frame < 3000 && !OpponentGone(); ++frame) {
+    scene.world.Frame(FRAME);
+    closest = std::min(closest, Vec2::Distance(piece.transform().position().xy(), onThePath));
+    if (!product.hasUntouched) {
+      ASSERT_FALSE(product.hasCollidet) << "a contact while gliding is no placement (frame " << frame << ")";
+    }
+  }
+  ASSERT_TRUE(OpponentGone());
+  EXPECT_LT(closest, 0.2f) << "the glide went right through the placed piece";
+  EXPECT_LE(Vec2::Distance(placed.transform().position().xy(), onThePath), 1e-3f) << "and did not push it";
+  EXPECT_FALSE(product.computerHolds);
+  ExpectReleased(piece);
 }
 
 }  // namespace

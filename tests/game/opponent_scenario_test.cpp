@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Scenario.h"
+#include "opponent/AIPlayer2.h"
 
 namespace bq {
 namespace {
@@ -55,27 +56,30 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   EXPECT_EQ((*humanReady)["currentPlayer"], "Player1");
   EXPECT_EQ((*humanReady)["labels"]["tmpPlayer2"], "Computer");
 
-  // The human's piece placed: the decision runs with the hand-over screen up, naming the computer.
+  // The human's piece placed: the decision runs without a hand-over screen (nothing to tap, and
+  // it would only flash up before the computer moves).
   const json* deciding = FirstWhere(dumps, [](const json& dump) {
     return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 1 && dump["itemsInScene"][0]["tag"] == "IdleItem";
   });
   ASSERT_TRUE(deciding) << "the human's piece was never placed";
-  EXPECT_TRUE((*deciding)["screens"]["btnTapIfReady"].get<bool>());
+  EXPECT_FALSE((*deciding)["screens"]["btnTapIfReady"].get<bool>());
   EXPECT_FALSE((*deciding)["isTochControlActive"].get<bool>());
 
-  // The tap came while the computer was deciding (the human's piece placed, the screen up): the
-  // screen stays up and no piece comes from it.
+  // The tap came while the computer was deciding: no piece comes from it.
   const json* tapped = Find(dumps, "tapped");
   ASSERT_TRUE(tapped);
   ASSERT_EQ((*tapped)["itemsInScene"][0]["tag"], "IdleItem") << "the tap must come after the placement";
-  EXPECT_TRUE((*tapped)["screens"]["btnTapIfReady"].get<bool>()) << "the tap hid the screen";
+  EXPECT_FALSE((*tapped)["screens"]["btnTapIfReady"].get<bool>());
+  EXPECT_EQ((*tapped)["itemsInScene"].size(), 1u);
   const json* computerPiece =
       FirstWhere(dumps, [](const json& dump) { return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2; });
   ASSERT_TRUE(computerPiece) << "the computer never got a piece";
+  EXPECT_EQ(dumps.back()["itemsInScene"].size(), 2u) << "one piece for the computer's turn, none from the tap";
 
-  // It glides to its spot on the layer the search does not see, tagged as the computer's.
+  // It glides to its spot on the layer that touches nothing, tagged as the computer's.
   const json* gliding = FirstWhere(dumps, [](const json& dump) {
-    return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2 && dump["itemsInScene"][1]["layer"] == 0;
+    return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2 &&
+           dump["itemsInScene"][1]["layer"] == AIPlayer2::GLIDE_LAYER;
   });
   ASSERT_TRUE(gliding) << "the computer's piece never glided";
   EXPECT_EQ((*gliding)["itemsInScene"][1]["tag"], "AI_item");

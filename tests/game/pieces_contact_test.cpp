@@ -1,6 +1,8 @@
-// A piece's first contact (placement report, reward text, release) and the loss zone.
+// A piece's first contact (placement report, release), the reward text once it rests in the bin,
+// and the loss zone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +58,8 @@ TEST_F(PieceContactTest, FirstContactIsReportedOnceWithOneRewardText) {
   EXPECT_EQ(product.colName, "Ground");
   EXPECT_EQ(log.Count("Product Collidet with: Ground"), 1);
   EXPECT_EQ(log.Count("Product Collide" + std::string(49, '-') + "Ground"), 1);
+  EXPECT_EQ(RewardTextCount(), 0) << "no praise before the piece has come to rest";
+  ASSERT_TRUE(RunUntil([&] { return RewardTextCount() > 0; }, 200));
   ASSERT_EQ(RewardTextCount(), 1);
   GameObject& text = world.FindObjectsOfType<RewardText>()[0]->gameObject();
   EXPECT_NEAR(text.transform().position().x, PositionOf(piece).x, 0.01f);
@@ -85,8 +89,9 @@ TEST_F(PieceContactTest, AContactWhileAITestRunReportsNoPlacementButStillShowsTh
   Finger(0, TouchPhase::Moved, {0, -0.5f});
   ASSERT_TRUE(RunUntil([&] { return ProductOf(piece).hasCollidet; }, 20));
   EXPECT_TRUE(manager->placedItems.empty());
-  EXPECT_EQ(RewardTextCount(), 1);
   EXPECT_TRUE(ProductOf(piece).hasUntouched);
+  Finger(0, TouchPhase::Ended, {0, -0.5f});
+  EXPECT_TRUE(RunUntil([&] { return RewardTextCount() == 1; }, 200)) << "praised once at rest";
 }
 
 TEST_F(PieceContactTest, APieceDraggedAgainstAnotherCountsAsPlacedAndIsLetGo) {
@@ -120,8 +125,46 @@ TEST_F(PieceContactTest, APieceDraggedAgainstAnotherCountsAsPlacedAndIsLetGo) {
   // Let go at the contact: the finger, still down, no longer holds it up.
   Frames(10);
   EXPECT_LT(PositionOf(piece).y, 2.0f - 0.1f);
-  EXPECT_EQ(RewardTextCount(), 1);
 }
+
+// The praise: once the placed piece has rested for a quarter second, inside the bin, while the
+// game is played; never for a piece that comes to rest outside, after a loss, or not within the
+// wait's bound.
+struct PraiseCase {
+  const char* label;
+  Vec2 ground;       // where the piece comes to rest: on a ledge at this point
+  bool lostFirst;    // the game is lost before the piece rests
+  bool keepsMoving;  // pushed to and fro on the ledge, it does not rest within the bound
+  int texts;
+};
+
+void PrintTo(const PraiseCase& entry, std::ostream* out) { *out << entry.label; }
+
+class PiecePraiseTest : public PieceContactTest, public ::testing::WithParamInterface<PraiseCase> {};
+
+TEST_P(PiecePraiseTest, ARewardTextOnlyForAPieceAtRestInsideTheBin) {
+  const PraiseCase& entry = GetParam();
+  MakeBox(Product::BIN_INSIDE, {0, 0}, {2, 3}, true);
+  MakeBox("Ledge", entry.ground, {1.6f, 0.2f});
+  GameObject& piece = DroppedPiece({entry.ground.x, entry.ground.y + 0.7f});
+  ASSERT_TRUE(RunUntil([&] { return ProductOf(piece).hasCollidet; }, 100));
+  if (entry.lostFirst) manager->gameState = GameState::Lost;
+  // Six seconds: past the four-second bound of the wait.
+  for (int frame = 0; frame < 300; ++frame) {
+    if (entry.keepsMoving) BodyOf(piece).SetVelocity({(frame / 25) % 2 == 0 ? 0.3f : -0.3f, 0});
+    world.Frame(STEP_FRAME);
+  }
+  ASSERT_LT(std::abs(PositionOf(piece).x - entry.ground.x), 0.8f) << "the piece stayed on its ledge";
+  EXPECT_EQ(RewardTextCount(), entry.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Praise, PiecePraiseTest,
+    ::testing::Values(PraiseCase{"RestsInside", {0, -1}, false, false, 1},
+                      PraiseCase{"RestsOutside", {4, -1}, false, false, 0},
+                      PraiseCase{"LostBeforeRest", {0, -1}, true, false, 0},
+                      PraiseCase{"NeverRests", {0, -1}, false, true, 0}),
+    [](const ::testing::TestParamInfo<PraiseCase>& info) { return std::string(info.param.label); });
 
 TEST_F(PieceContactTest, APieceFallingStraightIntoTheLossZoneEndsTheGameWithoutAPlacement) {
   MakeBox("DeathZone", {0, -3}, {6, 1}, true);
