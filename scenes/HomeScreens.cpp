@@ -113,7 +113,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   tapButton.targetGraphic = Ref<Graphic>(&tapShade);
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
-  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {440, 170});
+  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {480, 170});
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapText = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
   TextLook tapLook = ui::Look(28, true);
