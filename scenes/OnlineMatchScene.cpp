@@ -185,7 +185,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   constexpr float LINE_HEIGHT = 36;
   constexpr float LIST_TOP = 56;
   GameObject& inRoom = ui::Node(world, "playerInRoomGameOverScreen", panel.transform(), {0.5f, 0.5f},
-                                {260, 3 * LINE_HEIGHT}, {-40, LIST_TOP - 1.5f * LINE_HEIGHT});
+                                {290, 3 * LINE_HEIGHT}, {-25, LIST_TOP - 1.5f * LINE_HEIGHT});
   TextLook inRoomLook = ui::Look(22, false, TextAnchor::UpperLeft);
   inRoomLook.lineSpacing = 1.4f;
   inRoomLook.wordWrap = false;
@@ -194,7 +194,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   std::shared_ptr<Texture> hook = MarkTexture(true);
   auto mark = [&](const char* name, int line) -> UiImage& {
     GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {30, 30},
-                                {130, LIST_TOP + 4 - (line + 0.5f) * LINE_HEIGHT});
+                                {150, LIST_TOP + 4 - (line + 0.5f) * LINE_HEIGHT});
     auto& image = node.AddComponent<UiImage>();
     image.sprite = questmark;
     image.preserveAspect = true;

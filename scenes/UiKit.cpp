@@ -191,7 +191,7 @@ Button& MakeButton(World& world, const std::string& name, Transform& parent, Vec
 NamePlate MakeNamePlate(World& world, const std::string& prefix, Transform& hud, float anchorX,
                         const std::string& nameObject, const std::string& scoreObject) {
   constexpr Vec2 PLATE_SIZE{250, 66};
-  constexpr float SCORE_WIDTH = 60;
+  constexpr float SCORE_WIDTH = 50;
   constexpr float INSET = 12;
   NamePlate result;
   GameObject& plate = Node(world, prefix, hud, {anchorX, 1}, PLATE_SIZE, {0, -50});
