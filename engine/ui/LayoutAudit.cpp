@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/UiSystem.h"
 
 namespace bq {
@@ -114,6 +115,14 @@ class Walker {
   }
 
   void AddGraphic(Graphic& graphic) {
+    // A picture drawn with its aspect kept (an icon, a mark, the logo) is a thing placed on the
+    // screen; stretched images are the faces and backgrounds things sit on.
+    if (auto* image = dynamic_cast<UiImage*>(&graphic); image && image->sprite && image->preserveAspect) {
+      if (image->DrawColor().a > 0.01f) {
+        elements_.push_back({&image->gameObject(), OwningControl(image->gameObject()), image->DrawRect(), nullptr});
+      }
+      return;
+    }
     if (!graphic.raycastTarget || !CoversScreen(graphic.ScreenRect(), screen_)) return;
     // A shade: what lies under it is out of sight (and out of reach).
     if (graphic.DrawColor().a >= HIDING_ALPHA) elements_.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/World.h"
+#include "engine/graphics/Texture.h"
 #include "engine/ui/LayoutAudit.h"
 #include "engine/ui/Ui.h"
 
@@ -21,6 +22,13 @@ template <class T>
 T& At(T& component, Vec2 corner, Vec2 size) {
   component.rectTransform()->Place({0, 0}, size, corner);
   return component;
+}
+
+// A picture drawn with its aspect kept, like the game's icons and marks.
+UiImage& Icon(World& world, const std::string& name, Transform& parent) {
+  UiImage& image = CreateImage(world, name, parent, std::make_shared<Texture>(Image(8, 8, 4), name));
+  image.preserveAspect = true;
+  return image;
 }
 
 struct AuditCase {
@@ -61,6 +69,24 @@ TEST(LayoutAudit, ReportsWhatAPlayerWouldSeeWrongAndNothingElse) {
          At(CreateLabel(world, "rule", canvas, "Whoever spills the pile loses", 24, Color::Black()), {60, 330}, {420, 40});
        },
        {Kind::Overlap, Kind::Overlap}},  // the button and its caption
+      {"a name running into the mark beside it",
+       [](World& world, Transform& canvas) {
+         Text& name = At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600},
+                         {400, 40});
+         name.look.alignment = TextAnchor::MiddleLeft;
+         At(Icon(world, "ready", canvas), {200, 605}, {30, 30});
+       },
+       {Kind::Overlap}},
+      {"an icon on its button, a stretched face under a label",
+       [](World& world, Transform& canvas) {
+         Button& button = At(CreateButton(world, "home", canvas, ""), {200, 300}, {90, 90});
+         At(Icon(world, "homeIcon", button.transform()), {210, 310}, {70, 70});
+         UiImage& plate = At(CreateImage(world, "plate", canvas, std::make_shared<Texture>(Image(8, 8, 4), "plate")),
+                             {20, 600}, {300, 60});
+         plate.raycastTarget = false;
+         At(CreateLabel(world, "name", plate.transform(), "Player 1", 24, Color::Black()), {30, 610}, {200, 40});
+       },
+       {}},
       {"a shade hides what is under it",
        [](World& world, Transform& canvas) {
          At(CreateButton(world, "under", canvas, "Play"), {100, 300}, {300, 70});
