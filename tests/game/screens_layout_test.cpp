@@ -7,6 +7,7 @@
 // turn; a label with several localized entries is checked with each. Only the screens the game
 // shows on top of another one (over a backdrop that lets it show through) are named below.
 // Labels that code fills get the longest values the game puts there.
+#include <functional>
 #include <map>
 #include <set>
 
@@ -33,24 +34,26 @@ constexpr const char* LONG_NICKNAME = "Maximilian Oberhuber";
 // The longest of the built-in player names the screens show, in any language.
 constexpr const char* LONG_PLAYER_NAME = "Ordinateur";
 
-// Texts that code writes into labels (by the label's object name), at their longest.
-const std::map<std::string, std::string>& CodeWrittenTexts() {
-  static const std::map<std::string, std::string> texts = {
-      {"tmpPlayer1", LONG_NICKNAME},
-      {"tmpPlayer2", LONG_NICKNAME},
-      {"tmpScorePlayer1", "88"},
-      {"tmpScorePlayer2", "88"},
-      {"scorePlayer1", "88"},
-      {"scorePlayer2", "88"},
-      {"joinFailed", "Joining room failed because the room service closed the connection"},
-      {"serverName", "Server: South America"},
-      {"regionCaption", "South America"},
-      {"winnerInfo", std::string(LONG_NICKNAME) + " wins!\n88 : 88"},
-      {"tmpRevenge", "Rematch"},
-      {"playerInRoomGameOverScreen", std::string("in Room:\n") + LONG_NICKNAME + "\n" + LONG_NICKNAME},
+// Texts that code writes into labels (by the label's object name), at their longest; a label with
+// localized entries is checked with these too.
+const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
+  static const std::map<std::string, std::vector<std::string>> texts = {
+      {"tmpPlayer1", {LONG_NICKNAME}},
+      {"tmpPlayer2", {LONG_NICKNAME}},
+      {"tmpScorePlayer1", {"88"}},
+      {"tmpScorePlayer2", {"88"}},
+      {"scorePlayer1", {"88"}},
+      {"scorePlayer2", {"88"}},
+      {"tmpTapIfReady", {"i am thinking hard:\nbrain: 100", "a really hard decision\nplease wait just a minute\n100"}},
+      {"joinFailed", {"Joining room failed because the room service closed the connection"}},
+      {"serverName", {"Server: South America"}},
+      {"regionCaption", {"South America"}},
+      {"winnerInfo", {std::string(LONG_NICKNAME) + " wins!\n" + LONG_NICKNAME + ": 88\nvs\n" + LONG_NICKNAME + ": 88"}},
+      {"tmpRevenge", {"Rematch"}},
+      {"playerInRoomGameOverScreen", {std::string("in Room:\n") + LONG_NICKNAME + "\n" + LONG_NICKNAME}},
       {"JokeText",
-       "Why did the banana go to the doctor? Because it was not peeling well, and the doctor said it "
-       "should split before it went bad."},
+       {"Why did the banana go to the doctor? Because it was not peeling well, and the doctor said it "
+        "should split before it went bad."}},
   };
   return texts;
 }
@@ -149,26 +152,35 @@ class ScreenWalk {
   }
 
  private:
+  // Each visible label takes, round by round, each of its texts: those of its localized entries
+  // and those code writes into it.
   void CheckEveryEntry(const std::string& state) {
     FillNamedValues();
+    std::vector<std::pair<Text*, std::vector<std::function<void()>>>> labels;
     std::size_t rounds = 1;
     for (Text* label : VisibleLabels(world_)) {
-      rounds = std::max(rounds, label->gameObject().GetComponents<LocalizedString>().size());
+      std::vector<std::function<void()>> texts;
+      for (LocalizedString* binding : label->gameObject().GetComponents<LocalizedString>()) {
+        texts.push_back([binding] { binding->RefreshString(); });
+      }
+      auto written = CodeWrittenTexts().find(label->gameObject().name());
+      if (written != CodeWrittenTexts().end()) {
+        for (const std::string& text : written->second) texts.push_back([label, text] { label->SetText(text); });
+      }
+      if (texts.empty() && label->text().empty() && !label->clipToRect) {
+        ADD_FAILURE() << state << ": the label " << ObjectPath(label->gameObject())
+                      << " is empty; give the test the longest text the game writes into it";
+      }
+      rounds = std::max(rounds, texts.size());
+      labels.push_back({label, std::move(texts)});
     }
     for (std::size_t round = 0; round < rounds; ++round) {
-      for (Text* label : VisibleLabels(world_)) {
-        auto bindings = label->gameObject().GetComponents<LocalizedString>();
-        if (!bindings.empty()) bindings[round % bindings.size()]->RefreshString();
-        auto written = CodeWrittenTexts().find(label->gameObject().name());
-        if (written != CodeWrittenTexts().end()) label->SetText(written->second);
-        if (label->text().empty() && !label->clipToRect && bindings.empty()) {
-          ADD_FAILURE() << state << ": the label " << ObjectPath(label->gameObject())
-                        << " is empty; give the test the longest text the game writes into it";
-        }
+      for (auto& [label, texts] : labels) {
+        if (!texts.empty()) texts[round % texts.size()]();
       }
       const std::vector<KeptClearArea> banner = {{"ad banner strip", {0, 0, 540, ads::BANNER_HEIGHT_PIXELS}}};
       for (const LayoutFault& fault : AuditLayout(world_, banner)) {
-        // The same fault in another round of entries is reported once.
+        // The same fault in another round of texts is reported once.
         std::string description = fault.Describe();
         if (reported_.insert(state + description).second) ADD_FAILURE() << state << ": " << description;
       }
