@@ -22,6 +22,7 @@
 namespace bq {
 
 class World;
+class GameObject;
 
 struct LayoutFault {
   enum class Kind {
@@ -49,6 +50,6 @@ struct KeptClearArea {
 std::vector<LayoutFault> AuditLayout(World& world, const std::vector<KeptClearArea>& keptClear = {});
 
 // The path of an object in the hierarchy ("HomeCanvas/settingsScreen/SettingsPanel").
-std::string ObjectPath(const class GameObject& object);
+std::string ObjectPath(const GameObject& object);
 
 }  // namespace bq
