@@ -54,41 +54,28 @@ void BindToUiManager(Text& label) {
   }
 }
 
-struct Plate {
-  GameObject* plate = nullptr;
-  Text* name = nullptr;
-  Text* score = nullptr;
-};
-
-Plate NamePlate(World& world, const char* prefix, Transform& hud, float anchorX) {
-  Plate result;
-  GameObject& plate = ui::Node(world, std::string(prefix), hud, {anchorX, 1}, {236, 66}, {0, -50});
-  auto& image = plate.AddComponent<UiImage>();
-  image.cornerRadius = 20;
-  image.outlineWidth = 3;
-  image.outlineColor = ui::TextColor();
-  image.color = Color{1, 1, 1, 1};
-  image.raycastTarget = false;
-  GameObject& fill = ui::Stretched(world, std::string(prefix) + "Fill", plate.transform(), 3);
-  auto& inner = fill.AddComponent<UiImage>();
-  inner.cornerRadius = 17;
-  inner.color = ui::PanelColor();
-  inner.raycastTarget = false;
-  GameObject& name = ui::Node(world, std::string("tmp") + prefix, plate.transform(), {0.38f, 0.5f}, {150, 48});
-  result.name = &ui::Label(name, "", ui::Look(24, true), ui::TextColor());
-  GameObject& score = ui::Node(world, std::string("tmpScore") + prefix, plate.transform(), {0.84f, 0.5f}, {60, 48});
-  TextLook scoreLook = ui::Look(30, true);
-  scoreLook.outline = TextOutline{ui::TextColor(), 2};
-  result.score = &ui::Label(score, "0", scoreLook, ui::HighlightColor());
-  result.plate = &plate;
-  return result;
-}
-
-Text& Paragraph(World& world, GameObject& panel, const char* name, const char* key, Vec2 size, float y) {
-  GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, size, {0, y});
+// A block of prose between `top` and `bottom` (panel units from its centre), shrunk to fit when a
+// language needs more room.
+Text& Paragraph(World& world, GameObject& panel, const char* name, const char* key, float width, float top, float bottom) {
+  GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {width, top - bottom}, {0, (top + bottom) / 2});
   TextLook look = ui::Look(24, false, TextAnchor::UpperLeft);
   look.lineSpacing = 1.15f;
+  look.autoSize = true;
+  look.fontSizeMin = 15;
   return ui::LocalizedLabel(node, key, look, ui::TextColor());
+}
+
+// A game-over result: a few lines, each kept whole (a score line never breaks), shrunk to fit.
+Text& ResultLabel(World& world, GameObject& panel, const char* name, const char* key, float y) {
+  GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {390, 120}, {0, y});
+  TextLook look = ui::Look(26, true);
+  look.lineSpacing = 1.15f;
+  look.wordWrap = false;
+  look.autoSize = true;
+  look.fontSizeMin = 14;
+  Text& label = ui::LocalizedLabel(node, key, look, ui::TextColor());
+  BindToUiManager(label);
+  return label;
 }
 
 }  // namespace
@@ -115,8 +102,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // Play: the HUD with both name plates.
   GameObject& play = Screen(world, "playScreen", root, false);
-  Plate one = NamePlate(world, "Player1", play.transform(), 0.26f);
-  Plate two = NamePlate(world, "Player2", play.transform(), 0.74f);
+  ui::NamePlate one = ui::MakeNamePlate(world, "Player1", play.transform(), 0.26f, "tmpPlayer1", "tmpScorePlayer1");
+  ui::NamePlate two = ui::MakeNamePlate(world, "Player2", play.transform(), 0.74f, "tmpPlayer2", "tmpScorePlayer2");
 
   // Tap-if-ready: the whole screen is the button, its text names who moves next.
   GameObject& tap = Screen(world, "btnTapIfReady", root, false);
@@ -126,7 +113,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   tapButton.targetGraphic = Ref<Graphic>(&tapShade);
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
-  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {440, 170});
+  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {480, 170});
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapText = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
   TextLook tapLook = ui::Look(28, true);
@@ -134,19 +121,16 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   Text& tapLabel = ui::LocalizedLabel(tapText, "TAP_IF_READY", tapLook, ui::TextColor());
   BindToUiManager(tapLabel);
 
-  // One-player game over.
+  // One-player game over: from the top, title, result, the three ways on, and home.
   GameObject& overOne = Screen(world, "onePlayerGameOverScreen", root, false);
-  GameObject& overOnePanel = Dialog(world, overOne, "GAME_OVER", {450, 560});
-  Text& winnerOne = Paragraph(world, overOnePanel, "winnerInfoOnePlayerScreen", "ONE_PLAYER_RESULT", {380, 120}, 130);
-  winnerOne.look.alignment = TextAnchor::MiddleCenter;
-  winnerOne.look.bold = true;
-  BindToUiManager(winnerOne);
+  GameObject& overOnePanel = Dialog(world, overOne, "GAME_OVER", {450, 660});
+  Text& winnerOne = ResultLabel(world, overOnePanel, "winnerInfoOnePlayerScreen", "ONE_PLAYER_RESULT", 180);
   Button& retrySupport = ui::MakeButton(world, "btnRetryWithSupport", overOnePanel.transform(), {0.5f, 0.5f}, {330, 76},
-                                        {0, 10}, ButtonStyle::Primary, "RETRY_WITH_SUPPORT", &match,
+                                        {0, 70}, ButtonStyle::Primary, "RETRY_WITH_SUPPORT", &match,
                                         "RestartGameOnePlayerWithSupport");
-  ui::MakeButton(world, "BtnRetry", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -78}, ButtonStyle::Secondary,
+  ui::MakeButton(world, "BtnRetry", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -16}, ButtonStyle::Secondary,
                  "RETRY", &match, "RestartGameOnePlayer");
-  ui::MakeButton(world, "BtnRevive", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -158}, ButtonStyle::Secondary,
+  ui::MakeButton(world, "BtnRevive", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -96}, ButtonStyle::Secondary,
                  "REVIVE", &match, "ReviveGameOnePlayer");
   ui::MakeButton(world, "BtnHomeOnePlayer", overOnePanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-home", &match, "GoToHome");
@@ -154,10 +138,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   // Two-player game over.
   GameObject& overTwo = Screen(world, "twoPlayerGameOverScreen", root, false);
   GameObject& overTwoPanel = Dialog(world, overTwo, "GAME_OVER", {450, 440});
-  Text& winnerTwo = Paragraph(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", {380, 120}, 70);
-  winnerTwo.look.alignment = TextAnchor::MiddleCenter;
-  winnerTwo.look.bold = true;
-  BindToUiManager(winnerTwo);
+  Text& winnerTwo = ResultLabel(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", 70);
   ui::MakeButton(world, "BtnRestartTwoPlayer", overTwoPanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -50},
                  ButtonStyle::Primary, "PLAY_AGAIN", &match, "RestartGameTwoPlayer");
   ui::MakeButton(world, "BtnHomeTwoPlayer", overTwoPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
@@ -168,7 +149,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 470});
   auto row = [&](const char* name, const char* key, float y) {
     GameObject& label = ui::Node(world, name, settingsPanel.transform(), {0, 0.5f}, {200, 50}, {130, y});
-    ui::LocalizedLabel(label, key, ui::Look(26, true, TextAnchor::MiddleLeft), ui::TextColor());
+    ui::RowLabel(label, key, 26);
   };
   row("LanguageLabel", "LANGUAGE", 95);
   std::vector<std::string> languageNames;
@@ -212,17 +193,24 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui::MakeButton(world, "BtnCloseCredits", creditsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &creditsToggle, "OpenClose");
 
-  // How to play, for touch and for the mouse.
+  // How to play, for touch and for the mouse: the text fills the panel between the title and the
+  // buttons under it.
+  constexpr Vec2 HELP_PANEL{480, 780};
+  constexpr float HELP_TEXT_WIDTH = 410;
+  constexpr float HELP_TEXT_TOP = HELP_PANEL.y / 2 - 92;
+  constexpr float CLOSE_TOP = -HELP_PANEL.y / 2 + 62 + 44;
   GameObject& howMobile = Screen(world, "howToPlayMobileScreen", root, false);
-  GameObject& howMobilePanel = Dialog(world, howMobile, "HOW_TO_PLAY", {460, 640});
-  Paragraph(world, howMobilePanel, "HowToPlayMobileText", "HOW_TO_PLAY_TOUCH", {390, 330}, 40);
-  ui::MakeButton(world, "BtnShowPcHelp", howMobilePanel.transform(), {0.5f, 0.5f}, {330, 62}, {0, -170},
+  GameObject& howMobilePanel = Dialog(world, howMobile, "HOW_TO_PLAY", HELP_PANEL);
+  constexpr float MOUSE_BUTTON_Y = CLOSE_TOP + 16 + 31;
+  Paragraph(world, howMobilePanel, "HowToPlayMobileText", "HOW_TO_PLAY_TOUCH", HELP_TEXT_WIDTH, HELP_TEXT_TOP,
+            MOUSE_BUTTON_Y + 31 + 16);
+  ui::MakeButton(world, "BtnShowPcHelp", howMobilePanel.transform(), {0.5f, 0.5f}, {330, 62}, {0, MOUSE_BUTTON_Y},
                  ButtonStyle::Secondary, "HOW_TO_PLAY_MOUSE_BUTTON", &ui, "OpenCloseHowToPlayPcScreen");
   ui::MakeButton(world, "BtnCloseHowToPlayMobile", howMobilePanel.transform(), {0.5f, 0}, {84, 88}, {0, 62},
                  ButtonStyle::Icon, "icon-close", &ui, "OpenCloseHowToPlayMobileScreen");
   GameObject& howPc = Screen(world, "howToPlayPcScreen", root, false);
-  GameObject& howPcPanel = Dialog(world, howPc, "HOW_TO_PLAY", {460, 640});
-  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", {390, 400}, 10);
+  GameObject& howPcPanel = Dialog(world, howPc, "HOW_TO_PLAY", HELP_PANEL);
+  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP, CLOSE_TOP + 16);
   ui::MakeButton(world, "BtnCloseHowToPlayPc", howPcPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseHowToPlayPcScreen");
 

@@ -47,6 +47,7 @@ void Background(World& world) {
 Text& Caption(World& world, Button& button, const std::string& name) {
   GameObject& caption = ui::Stretched(world, name, button.transform(), 10);
   TextLook look = ui::Look(26, true);
+  look.wordWrap = false;
   look.autoSize = true;
   look.fontSizeMin = 14;
   look.shadow = TextShadow{Color{0, 0, 0, 0.25f}, {0, -2}};
@@ -117,13 +118,15 @@ void BuildLobbyScene(World& world) {
   LobbyManager& lobby = lobbyObject.AddComponent<LobbyManager>();
 
   GameObject& lobbyScreen = ui::Stretched(world, "lobbyScreen", canvas.transform());
-  GameObject& panel = ui::Node(world, "LobbyPanel", lobbyScreen.transform(), {0.5f, 0.5f}, {480, 860});
+  // The panel stands above the ad banner's strip at the bottom of the screen; rows from the top.
+  GameObject& panel = ui::Node(world, "LobbyPanel", lobbyScreen.transform(), {0.5f, 0.5f}, {480, 860}, {0, 40});
   ui::Panel(panel);
   Transform& area = panel.transform();
-  GameObject& title = ui::Node(world, "LobbyTitle", area, {0.5f, 1}, {420, 60}, {0, -56});
+  GameObject& title = ui::Node(world, "LobbyTitle", area, {0.5f, 1}, {420, 60}, {0, -54});
   ui::LocalizedLabel(title, "LOBBY_TITLE", ui::Look(34, true), ui::TextColor());
 
-  Text& status = Line(world, "tmpConnectionStatus", area, {0, 320}, {420, 44}, 24, true);
+  // Two lines: a message that names its cause needs the room.
+  Text& status = Line(world, "tmpConnectionStatus", area, {0, 308}, {420, 64}, 24, true);
   screen.tmpConnectionStatus = Ref<Text>(&status);
   screen.LS_tmpConnectionStatus_connectionReady = AddTextBinding(status, "readyCreateJoinRoom");
   LobbyUIManager* shownBy = &screen;
@@ -134,16 +137,16 @@ void BuildLobbyScene(World& world) {
     return values;
   });
 
-  GameObject& nicknameLabel = ui::Node(world, "NicknameLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 262});
-  ui::LocalizedLabel(nicknameLabel, "LOBBY_NICKNAME", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
-  screen.nickname = Ref<InputField>(&Field(world, "nickname", area, {0, 222}, "LOBBY_NICKNAME", NICKNAME_LIMIT));
-  GameObject& roomLabel = ui::Node(world, "RoomNameLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 170});
-  ui::LocalizedLabel(roomLabel, "LOBBY_ROOM_NAME", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
-  InputField& roomName = Field(world, "roomName", area, {0, 130}, "LOBBY_ROOM_NAME_HINT", ROOM_NAME_LIMIT);
+  GameObject& nicknameLabel = ui::Node(world, "NicknameLabel", area, {0.5f, 0.5f}, {360, 32}, {0, 254});
+  ui::RowLabel(nicknameLabel, "LOBBY_NICKNAME", 22);
+  screen.nickname = Ref<InputField>(&Field(world, "nickname", area, {0, 204}, "LOBBY_NICKNAME", NICKNAME_LIMIT));
+  GameObject& roomLabel = ui::Node(world, "RoomNameLabel", area, {0.5f, 0.5f}, {360, 32}, {0, 150});
+  ui::RowLabel(roomLabel, "LOBBY_ROOM_NAME", 22);
+  InputField& roomName = Field(world, "roomName", area, {0, 100}, "LOBBY_ROOM_NAME_HINT", ROOM_NAME_LIMIT);
   roomName.BindValueChanged(Ref<Component>(&screen), "OnRoomNameChanged");
   screen.roomName = Ref<InputField>(&roomName);
 
-  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 76}, {0, 46}, ButtonStyle::Primary, "",
+  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 76}, {0, 18}, ButtonStyle::Primary, "",
                                   &lobby, "JoinOrCreateRoom");
   Text& createCaption = Caption(world, create, "buttonJoinCreateText");
   screen.btnCreateRoom = Ref<Button>(&create);
@@ -151,7 +154,7 @@ void BuildLobbyScene(World& world) {
   screen.LS_buttonJoinCreate_createRoom = AddTextBinding(createCaption, "LOBBY_CREATE_ROOM");
   screen.LS_buttonJoinCreate_joinRoom = AddTextBinding(createCaption, "LOBBY_JOIN_ROOM");
 
-  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 76}, {0, -40}, ButtonStyle::Secondary, "",
+  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 76}, {0, -66}, ButtonStyle::Secondary, "",
                                 &lobby, "JoinRandomRoom");
   Text& joinCaption = Caption(world, join, "buttonJoinRoomText");
   screen.btnJoinRoom = Ref<Button>(&join);
@@ -160,29 +163,30 @@ void BuildLobbyScene(World& world) {
   screen.LS_buttonJoinRandom_leaveText = AddTextBinding(joinCaption, "LOBBY_LEAVE_ROOM");
   screen.LS_buttonJoinRandom_abortText = AddTextBinding(joinCaption, "LOBBY_ABORT_SEARCH");
 
-  Text& failed = Line(world, "joinFailed", area, {0, -112}, {420, 56}, 20, false);
+  Text& failed = Line(world, "joinFailed", area, {0, -134}, {420, 50}, 20, false);
   failed.color = ui::AccentColor();
   screen.joinFailed = Ref<Text>(&failed);
   screen.LS_joinFailed_noMatchFound = AddTextBinding(failed, "LOBBY_NO_MATCH_FOUND");
 
-  GameObject& beginLabel = ui::Node(world, "BeginLabel", area, {0, 0.5f}, {280, 56}, {180, -180});
-  ui::LocalizedLabel(beginLabel, "LOBBY_BEGIN", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
+  GameObject& beginLabel = ui::Node(world, "BeginLabel", area, {0, 0.5f}, {290, 52}, {185, -190});
+  ui::RowLabel(beginLabel, "LOBBY_BEGIN", 22);
   // Laid out on: the room's creator begins unless the player chose otherwise before.
-  Toggle& begin = ui::MakeToggle(world, "begin", area, {1, 0.5f}, {-88, -180});
+  Toggle& begin = ui::MakeToggle(world, "begin", area, {1, 0.5f}, {-88, -190});
   begin.SetIsOnWithoutNotify(true);
   screen.begin = Ref<Toggle>(&begin);
 
-  GameObject& regionLabel = ui::Node(world, "RegionLabel", area, {0, 0.5f}, {200, 56}, {140, -254});
-  ui::LocalizedLabel(regionLabel, "LOBBY_REGION", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
+  GameObject& regionLabel = ui::Node(world, "RegionLabel", area, {0, 0.5f}, {170, 56}, {125, -250});
+  ui::RowLabel(regionLabel, "LOBBY_REGION", 22);
   std::vector<std::string> regions;
   for (const roomservice::RegionInfo& region : session.Client().Regions()) regions.push_back(region.code);
-  Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {170, 56}, {-125, -254}, regions);
+  Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {220, 56}, {-150, -250}, regions);
   region.BindValueChanged(Ref<Component>(&lobby), "OnDropdownValueChangedByUser");
   screen.region = Ref<Dropdown>(&region);
-  Text& server = Line(world, "serverName", area, {0, -298}, {420, 32}, 20, false);
+  Text& server = Line(world, "serverName", area, {0, -298}, {420, 30}, 20, false);
+  server.look.wordWrap = false;
   screen.serverName = Ref<Text>(&server);
 
-  ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 54}, ButtonStyle::Icon, "icon-home", &lobby,
+  ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 52}, ButtonStyle::Icon, "icon-home", &lobby,
                  "GoToHome");
   screen.lobbyScreen = Ref<GameObject>(&lobbyScreen);
 

@@ -136,38 +136,6 @@ std::shared_ptr<Texture> MarkTexture(bool ready) {
   return std::make_shared<Texture>(std::move(image), ready ? "online-hook" : "online-questmark");
 }
 
-struct Plate {
-  GameObject* plate = nullptr;
-  Text* name = nullptr;
-  Text* score = nullptr;
-};
-
-Plate NamePlate(World& world, const std::string& prefix, Transform& hud, float anchorX) {
-  Plate result;
-  GameObject& plate = ui::Node(world, prefix, hud, {anchorX, 1}, {236, 66}, {0, -50});
-  auto& image = plate.AddComponent<UiImage>();
-  image.cornerRadius = 20;
-  image.outlineWidth = 3;
-  image.outlineColor = ui::TextColor();
-  image.raycastTarget = false;
-  GameObject& fill = ui::Stretched(world, prefix + "Fill", plate.transform(), 3);
-  auto& inner = fill.AddComponent<UiImage>();
-  inner.cornerRadius = 17;
-  inner.color = ui::PanelColor();
-  inner.raycastTarget = false;
-  GameObject& name = ui::Node(world, "tmp" + prefix, plate.transform(), {0.38f, 0.5f}, {150, 48});
-  TextLook nameLook = ui::Look(24, true);
-  nameLook.autoSize = true;
-  nameLook.fontSizeMin = 12;
-  result.name = &ui::Label(name, "", nameLook, ui::TextColor());
-  GameObject& score = ui::Node(world, "score" + prefix, plate.transform(), {0.84f, 0.5f}, {60, 48});
-  TextLook scoreLook = ui::Look(30, true);
-  scoreLook.outline = TextOutline{ui::TextColor(), 2};
-  result.score = &ui::Label(score, "0", scoreLook, ui::HighlightColor());
-  result.plate = &plate;
-  return result;
-}
-
 void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& screens) {
   GameObject& canvas = ui::Canvas(world, "OnlineCanvas", 10);
   Transform& root = canvas.transform();
@@ -175,8 +143,8 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   // Play: the HUD with both name plates; the tap-if-ready screen lives inside it, so that the
   // game-over screen never has it on top.
   GameObject& play = ui::Stretched(world, "playScreen", root);
-  Plate one = NamePlate(world, "Player1", play.transform(), 0.26f);
-  Plate two = NamePlate(world, "Player2", play.transform(), 0.74f);
+  ui::NamePlate one = ui::MakeNamePlate(world, "Player1", play.transform(), 0.26f, "tmpPlayer1", "scorePlayer1");
+  ui::NamePlate two = ui::MakeNamePlate(world, "Player2", play.transform(), 0.74f, "tmpPlayer2", "scorePlayer2");
 
   GameObject& tap = ui::Stretched(world, "btnTapIfReady", play.transform());
   auto& shade = tap.AddComponent<UiImage>();
@@ -185,7 +153,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   tapButton.targetGraphic = Ref<Graphic>(&shade);
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
-  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {440, 170});
+  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {480, 170});
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapTextObject = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
   TextLook tapLook = ui::Look(28, true);
@@ -217,7 +185,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   constexpr float LINE_HEIGHT = 36;
   constexpr float LIST_TOP = 56;
   GameObject& inRoom = ui::Node(world, "playerInRoomGameOverScreen", panel.transform(), {0.5f, 0.5f},
-                                {260, 3 * LINE_HEIGHT}, {-40, LIST_TOP - 1.5f * LINE_HEIGHT});
+                                {290, 3 * LINE_HEIGHT}, {-25, LIST_TOP - 1.5f * LINE_HEIGHT});
   TextLook inRoomLook = ui::Look(22, false, TextAnchor::UpperLeft);
   inRoomLook.lineSpacing = 1.4f;
   inRoomLook.wordWrap = false;
@@ -226,7 +194,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   std::shared_ptr<Texture> hook = MarkTexture(true);
   auto mark = [&](const char* name, int line) -> UiImage& {
     GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {30, 30},
-                                {130, LIST_TOP + 4 - (line + 0.5f) * LINE_HEIGHT});
+                                {150, LIST_TOP + 4 - (line + 0.5f) * LINE_HEIGHT});
     auto& image = node.AddComponent<UiImage>();
     image.sprite = questmark;
     image.preserveAspect = true;
@@ -240,6 +208,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
                                    ButtonStyle::Primary, "", &match, "RestartGameOnlineMode");
   GameObject& revengeCaption = ui::Stretched(world, "tmpRevenge", revenge.transform(), 10);
   TextLook captionLook = ui::Look(28, true);
+  captionLook.wordWrap = false;
   captionLook.autoSize = true;
   captionLook.fontSizeMin = 14;
   captionLook.shadow = TextShadow{Color{0, 0, 0, 0.25f}, {0, -2}};

@@ -176,6 +176,8 @@ Button& MakeButton(World& world, const std::string& name, Transform& parent, Vec
   } else if (!captionKeyOrIcon.empty()) {
     GameObject& caption = Stretched(world, name + "Caption", object.transform(), 10);
     TextLook look = Look(size.y > 70 ? 28 : 24, true);
+    // A caption is one line: a longer one is shrunk, not wrapped.
+    look.wordWrap = false;
     look.autoSize = true;
     look.fontSizeMin = 14;
     look.shadow = TextShadow{Color{0, 0, 0, 0.25f}, {0, -2}};
@@ -184,6 +186,51 @@ Button& MakeButton(World& world, const std::string& name, Transform& parent, Vec
   }
   if (target && !operation.empty()) button.BindClick(Ref<Component>(target), operation);
   return button;
+}
+
+NamePlate MakeNamePlate(World& world, const std::string& prefix, Transform& hud, float anchorX,
+                        const std::string& nameObject, const std::string& scoreObject) {
+  constexpr Vec2 PLATE_SIZE{250, 66};
+  constexpr float SCORE_WIDTH = 50;
+  constexpr float INSET = 12;
+  NamePlate result;
+  GameObject& plate = Node(world, prefix, hud, {anchorX, 1}, PLATE_SIZE, {0, -50});
+  auto& image = plate.AddComponent<UiImage>();
+  image.cornerRadius = 20;
+  image.outlineWidth = 3;
+  image.outlineColor = TextColor();
+  image.color = Color{1, 1, 1, 1};
+  image.raycastTarget = false;
+  GameObject& fill = Stretched(world, prefix + "Fill", plate.transform(), 3);
+  auto& inner = fill.AddComponent<UiImage>();
+  inner.cornerRadius = 17;
+  inner.color = PanelColor();
+  inner.raycastTarget = false;
+  // The name takes the plate's width but the score's, and shrinks rather than wraps.
+  float nameWidth = PLATE_SIZE.x - SCORE_WIDTH - 2 * INSET;
+  GameObject& name = Node(world, nameObject, plate.transform(), {0, 0.5f}, {nameWidth, 48}, {INSET + nameWidth / 2, 0});
+  TextLook nameLook = Look(24, true);
+  nameLook.wordWrap = false;
+  nameLook.autoSize = true;
+  nameLook.fontSizeMin = 12;
+  result.name = &Label(name, "", nameLook, TextColor());
+  GameObject& score = Node(world, scoreObject, plate.transform(), {1, 0.5f}, {SCORE_WIDTH, 48}, {-INSET / 2 - SCORE_WIDTH / 2, 0});
+  TextLook scoreLook = Look(30, true);
+  scoreLook.outline = TextOutline{TextColor(), 2};
+  scoreLook.wordWrap = false;
+  scoreLook.autoSize = true;
+  scoreLook.fontSizeMin = 16;
+  result.score = &Label(score, "0", scoreLook, HighlightColor());
+  result.plate = &plate;
+  return result;
+}
+
+Text& RowLabel(GameObject& node, const std::string& key, float fontSize) {
+  TextLook look = Look(fontSize, true, TextAnchor::MiddleLeft);
+  look.wordWrap = false;
+  look.autoSize = true;
+  look.fontSizeMin = 14;
+  return LocalizedLabel(node, key, look, TextColor());
 }
 
 Toggle& MakeToggle(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 position) {
@@ -207,7 +254,11 @@ Dropdown& MakeDropdown(World& world, const std::string& name, Transform& parent,
   auto& dropdown = object.AddComponent<Dropdown>();
   dropdown.targetGraphic = Ref<Graphic>(&field);
   GameObject& caption = Node(world, name + "Caption", object.transform(), {0.5f, 0.5f}, {size.x - 70, size.y - 8}, {-20, 0});
-  Text& text = Label(caption, "", Look(24, false, TextAnchor::MiddleLeft), TextColor());
+  TextLook look = Look(24, false, TextAnchor::MiddleLeft);
+  look.wordWrap = false;
+  look.autoSize = true;
+  look.fontSizeMin = 14;
+  Text& text = Label(caption, "", look, TextColor());
   dropdown.captionText = Ref<Text>(&text);
   GameObject& arrow = Node(world, name + "Arrow", object.transform(), {1, 0.5f}, {32, 32}, {-30, 0});
   Picture(arrow, "dropdown-arrow");

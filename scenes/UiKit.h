@@ -59,6 +59,19 @@ Button& MakeButton(World& world, const std::string& name, Transform& parent, Vec
                    ButtonStyle style, const std::string& captionKeyOrIcon, Component* target,
                    const std::string& operation);
 
+// A HUD name plate at the top of `hud` (centred at `anchorX` of its width): the player's name on
+// one line, shrunk to fit a long nickname, and the score beside it.
+struct NamePlate {
+  GameObject* plate = nullptr;
+  Text* name = nullptr;
+  Text* score = nullptr;
+};
+NamePlate MakeNamePlate(World& world, const std::string& prefix, Transform& hud, float anchorX,
+                        const std::string& nameObject, const std::string& scoreObject);
+
+// A label of a settings-like row: one line at the left of its box, shrunk to fit.
+Text& RowLabel(GameObject& node, const std::string& key, float fontSize);
+
 Toggle& MakeToggle(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 position);
 Dropdown& MakeDropdown(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 size, Vec2 position,
                        const std::vector<std::string>& options);

@@ -1,8 +1,9 @@
 #pragma once
 // Banner: AdManager's holder of the banner. It exists only when ads were on as the ads layer came
 // up; RequestBanner (from the match controller's banner wait, main thread) creates the banner view
-// at the bottom of the screen and loads it once. The banner is never hidden, reloaded or removed,
-// and its load result is not observed.
+// at the bottom of the screen and loads it once; later requests (the banner wait of the next scene
+// load) keep that view. The banner is never hidden, reloaded or removed, and its load result is
+// not observed.
 #include <memory>
 
 namespace bq {

@@ -20,9 +20,12 @@ int MeasureWidth(TTF_Font* font, const std::string& text) {
   return width;
 }
 
-// Greedy line breaking of one paragraph: at spaces where possible, inside a word that alone is
-// wider than the line.
-void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, std::vector<TextLayout::Line>& out) {
+bool StartsWithDigit(std::string_view word) { return !word.empty() && word.front() >= '0' && word.front() <= '9'; }
+
+// Greedy line breaking of one paragraph: at spaces where possible (never between a word and the
+// number after it, when the two fit a line), inside a word that alone is wider than the line. Notes in `layout` the breaks it made and those a reader would not want.
+void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, TextLayout& layout) {
+  std::vector<TextLayout::Line>& out = layout.lines;
   if (wrapWidth <= 0 || MeasureWidth(font, std::string(paragraph)) <= wrapWidth) {
     out.push_back({std::string(paragraph), MeasureWidth(font, std::string(paragraph))});
     return;
@@ -32,6 +35,7 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, s
   auto flush = [&]() {
     out.push_back({line, MeasureWidth(font, line)});
     line.clear();
+    ++layout.wrapBreaks;
   };
   while (at <= paragraph.size()) {
     std::size_t space = paragraph.find(' ', at);
@@ -40,10 +44,30 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, s
     if (MeasureWidth(font, candidate) <= wrapWidth) {
       line = std::move(candidate);
     } else {
-      if (!line.empty()) flush();
+      // A number goes to the next line with the word before it ("Player 2", "Spieler 1:").
+      std::size_t lastSpace = line.rfind(' ');
+      if (StartsWithDigit(word) && lastSpace != std::string::npos) {
+        std::string carried = line.substr(lastSpace + 1) + " " + std::string(word);
+        std::string kept = line.substr(0, lastSpace);
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        if (!kept.empty() && MeasureWidth(font, carried) <= wrapWidth) {
+          line = std::move(kept);
+          flush();
+          line = std::move(carried);
+          if (space == std::string_view::npos) break;
+          at = space + 1;
+          continue;
+        }
+      }
+      if (!line.empty()) {
+        // "Player" at the end of one line and "2" at the start of the next.
+        if (StartsWithDigit(word)) layout.separatesNumber = true;
+        flush();
+      }
       // The word alone: split it by characters while it is too wide.
       std::string rest(word);
       while (MeasureWidth(font, rest) > wrapWidth && utf8::Length(rest) > 1) {
+        layout.splitsWord = true;
         std::size_t fit = 1;
         while (fit < utf8::Length(rest) && MeasureWidth(font, utf8::Truncate(rest, fit + 1)) <= wrapWidth) ++fit;
         std::size_t cut = utf8::OffsetOf(rest, fit);
@@ -56,7 +80,7 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, s
     if (space == std::string_view::npos) break;
     at = space + 1;
   }
-  flush();
+  out.push_back({line, MeasureWidth(font, line)});
 }
 
 // Copies a rendered surface's alpha into `target` at (x, y) as white, keeping the larger alpha
@@ -101,7 +125,7 @@ TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapW
     std::size_t newline = text.find('\n', at);
     std::string_view paragraph = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
     if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
-    BreakParagraph(font, paragraph, wrapWidth, layout.lines);
+    BreakParagraph(font, paragraph, wrapWidth, layout);
     if (newline == std::string_view::npos) break;
     at = newline + 1;
   }
@@ -172,7 +196,9 @@ float TextSprite::ChooseFontSize(std::string_view text, const TextLook& look, Re
   auto fits = [&](float size) {
     TextLayout layout = LayoutText(text, look.bold, std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit))), wrap,
                                    look.lineSpacing);
-    return layout.width <= screenRect.width * density + 0.5f && layout.height <= screenRect.height * density + 0.5f;
+    // A size that fits only by breaking a word is too big: a smaller one keeps the words whole.
+    return !layout.splitsWord && !layout.separatesNumber && layout.width <= screenRect.width * density + 0.5f &&
+           layout.height <= screenRect.height * density + 0.5f;
   };
   float chosen = std::min(look.fontSizeMin, look.fontSize);
   if (fits(look.fontSize)) {

@@ -31,6 +31,12 @@ struct TextLayout {
   int height = 0;
   int lineSkip = 0;
   int pixelSize = 0;
+  // Line breaks made to fit the width (not the text's own newlines).
+  int wrapBreaks = 0;
+  // A word alone was wider than the line and had to be broken inside.
+  bool splitsWord = false;
+  // A break put a number on the next line, away from the word it belongs to ("Player" / "2").
+  bool separatesNumber = false;
 };
 
 // Lays out `text` with the family at `pixelSize`; wrapWidth <= 0 breaks only at newlines.
@@ -65,6 +71,8 @@ class TextSprite {
   float LineHeight() const { return lineHeight_; }
   // The size used after auto-sizing, in canvas units.
   float UsedFontSize() const { return usedFontSize_; }
+  // After Prepare/Draw: the lines as laid out (what breaks the width forced).
+  const TextLayout& Layout() const { return layout_; }
   const std::shared_ptr<Texture>& GlyphTexture() const { return glyphs_; }
 
  private:

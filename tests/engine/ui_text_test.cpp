@@ -129,6 +129,41 @@ TEST_F(UiText, NewlinesAndUtf8AreLaidOut) {
   for (const auto& line : split.lines) EXPECT_LE(line.width, 60);
 }
 
+int WidthOf(const std::string& text) { return LayoutText(text, false, 24, 0, 1.0f).width; }
+
+struct BreakCase {
+  const char* text;
+  std::string fitsOneLine;  // the wrapping width is this text's width (plus a pixel)
+  std::vector<std::string> lines;
+  bool splitsWord;
+  bool separatesNumber;
+};
+
+TEST_F(UiText, LineBreaksKeepWordsAndNumbersWholeAndReportWhenTheyCannot) {
+  const BreakCase cases[] = {
+      {"Tap when ready", "Tap when", {"Tap when", "ready"}, false, false},
+      // The number goes along with the word it belongs to.
+      {"Giocatore 1: 88   Giocatore 2: 88", "Giocatore 1: 88   Giocatore", {"Giocatore 1: 88", "Giocatore 2: 88"}, false,
+       false},
+      {"Spieler 1 gewinnt", "Spieler 1 gewinn", {"Spieler 1", "gewinnt"}, false, false},
+      // Word and number together are wider than the line: parted, and said so.
+      {"Player 2", "Player", {"Player", "2"}, false, true},
+      {"Unbreakablewordhere", "Unbreak", {}, true, false},
+  };
+  for (const BreakCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextLayout layout = LayoutText(c.text, false, 24, WidthOf(c.fitsOneLine) + 1, 1.0f);
+    if (!c.lines.empty()) {
+      std::vector<std::string> lines;
+      for (const auto& line : layout.lines) lines.push_back(line.text);
+      EXPECT_EQ(c.lines, lines);
+      EXPECT_EQ(static_cast<int>(c.lines.size()) - 1, layout.wrapBreaks);
+    }
+    EXPECT_EQ(c.splitsWord, layout.splitsWord);
+    EXPECT_EQ(c.separatesNumber, layout.separatesNumber);
+  }
+}
+
 struct AlignmentCase {
   TextAnchor anchor;
   int horizontal;  // -1 left edge, 0 centre, 1 right edge
@@ -170,6 +205,21 @@ TEST_F(UiText, AutoSizeShrinksTheFontUntilTheTextFits) {
   EXPECT_LT(label->sprite().UsedFontSize(), 40);
   EXPECT_GE(label->sprite().UsedFontSize(), 8);
   EXPECT_LE(block.width, 300.5f);
+}
+
+TEST_F(UiText, AutoSizeShrinksRatherThanBreakAWord) {
+  // Tall enough for the word broken over two lines at the preferred size, not wide enough whole.
+  label->rectTransform()->sizeDelta = {120, 300};
+  label->look.wordWrap = true;
+  label->look.fontSize = 40;
+  label->look.fontSizeMin = 8;
+  label->look.autoSize = true;
+  label->SetText("Bestenliste");
+  Rect block = DrawLabel().destination;
+  EXPECT_LT(label->sprite().UsedFontSize(), 40);
+  EXPECT_FALSE(label->sprite().Layout().splitsWord);
+  EXPECT_EQ(1u, label->sprite().Layout().lines.size());
+  EXPECT_LE(block.width, 120.5f);
 }
 
 TEST_F(UiText, OutlineAndShadowDrawBehindTheGlyphs) {

@@ -196,6 +196,27 @@ TEST_F(RewardedFlowTest, BannerStripIsDrawnAtTheBottomOnceLoaded) {
   EXPECT_NE(above.Pixel(0, 0)[2], 58);
 }
 
+TEST_F(RewardedFlowTest, BannerStaysUpWhenTheSceneLoadsAgain) {
+  BuildSettings::Set("ads.bannerLoadDelay", "0.5");
+  scene = std::make_unique<ServicesWorld>();
+  auto& graphics = scene->world.Get<Graphics>();
+  scene->Start();
+  ASSERT_TRUE(scene->RunUntil([] { return AdManager::Instance->banner && AdManager::Instance->banner->bannerView &&
+                                          AdManager::Instance->banner->bannerView->IsLoaded(); },
+                              5));
+  const ads::BannerView* shown = AdManager::Instance->banner->bannerView.get();
+  auto stripShows = [&] { return graphics.ReadPixels({5, 40, 1, 1}).Pixel(0, 0)[2] == 58; };
+  scene->Frames(1);
+  ASSERT_TRUE(stripShows());
+  // Back home from a match or the lobby: the next scene's banner wait finds the banner up.
+  scene->Start();
+  for (int frame = 0; frame < 120; ++frame) {
+    scene->Frames(1);
+    ASSERT_TRUE(stripShows()) << "the banner is gone in frame " << frame << " after the load";
+  }
+  EXPECT_EQ(shown, AdManager::Instance->banner->bannerView.get());
+}
+
 // ---- unit identifiers ----------------------------------------------------------------------------
 
 class UnitIdTest : public ::testing::Test {

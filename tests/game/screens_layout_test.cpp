@@ -1,0 +1,227 @@
+// Every screen of every scene, in every language, on the logical 540 x 960 screen (the window
+// only letterboxes it): no label is cut or keeps inside its box only by breaking a word, no two
+// visible labels or controls cover each other, and nothing lies under the ad banner's strip.
+//
+// The walk is driven by the scenes as built: each object directly under a root canvas is a
+// screen, shown alone; each object inside it that the scene builds hidden is shown with it in
+// turn; a label with several localized entries is checked with each. Only the screens the game
+// shows on top of another one (over a backdrop that lets it show through) are named below.
+// Labels that code fills get the longest values the game puts there.
+#include <functional>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "Scenario.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/LocalizedString.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutAudit.h"
+#include "engine/ui/Text.h"
+#include "online/LobbyUIManager.h"
+#include "online/OnlineUIManager.h"
+#include "presentation/UiManager.h"
+#include "services/AdsSdk.h"
+
+namespace bq {
+namespace {
+
+// The longest a nickname may be (the lobby's field limit), with letters of full width.
+constexpr const char* LONG_NICKNAME = "Maximilian Oberhuber";
+// The longest of the built-in player names the screens show, in any language.
+constexpr const char* LONG_PLAYER_NAME = "Ordinateur";
+
+// Texts that code writes into labels (by the label's object name), at their longest; a label with
+// localized entries is checked with these too.
+const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
+  static const std::map<std::string, std::vector<std::string>> texts = {
+      {"tmpPlayer1", {LONG_NICKNAME}},
+      {"tmpPlayer2", {LONG_NICKNAME}},
+      {"tmpScorePlayer1", {"88"}},
+      {"tmpScorePlayer2", {"88"}},
+      {"scorePlayer1", {"88"}},
+      {"scorePlayer2", {"88"}},
+      {"tmpTapIfReady", {"i am thinking hard:\nbrain: 100", "a really hard decision\nplease wait just a minute\n100"}},
+      {"joinFailed", {"Joining room failed because the room service closed the connection"}},
+      {"serverName", {"Server: South America"}},
+      {"regionCaption", {"South America"}},
+      {"winnerInfo", {std::string(LONG_NICKNAME) + " wins!\n" + LONG_NICKNAME + ": 88\nvs\n" + LONG_NICKNAME + ": 88"}},
+      {"tmpRevenge", {"Rematch"}},
+      {"playerInRoomGameOverScreen", {std::string("in Room:\n") + LONG_NICKNAME + "\n" + LONG_NICKNAME}},
+      {"JokeText",
+       {"Why did the banana go to the doctor? Because it was not peeling well, and the doctor said it "
+        "should split before it went bad."}},
+  };
+  return texts;
+}
+
+// Screens the game shows over another screen of the same canvas: {upper, lower}.
+const std::vector<std::pair<std::string, std::string>>& ShownTogether() {
+  static const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"btnTapIfReady", "playScreen"},
+  };
+  return pairs;
+}
+
+// The named values that localized entries show, at their longest.
+void FillNamedValues() {
+  if (UiManager* ui = UiManager::Instance.Get()) {
+    ui->winningPlayer = LONG_PLAYER_NAME;
+    ui->currentPlayer = LONG_PLAYER_NAME;
+    ui->player1Score = 88;
+    ui->player2Score = 88;
+  }
+  if (OnlineUIManager* online = OnlineUIManager::Instance.Get()) online->playerNickname = LONG_NICKNAME;
+  if (LobbyUIManager* lobby = LobbyUIManager::Instance.Get()) lobby->connectionStatusParamenter1 = "QWXMZK";
+}
+
+std::vector<GameObject*> Children(GameObject& object) {
+  std::vector<GameObject*> children;
+  for (Transform* child : object.transform().children()) children.push_back(&child->gameObject());
+  return children;
+}
+
+// Objects under `screen` that the scene builds hidden while everything between is shown.
+void HiddenInside(GameObject& object, std::vector<GameObject*>& out) {
+  for (GameObject* child : Children(object)) {
+    if (!child->activeSelf()) {
+      out.push_back(child);
+    } else {
+      HiddenInside(*child, out);
+    }
+  }
+}
+
+std::vector<Text*> VisibleLabels(World& world) {
+  std::vector<Text*> labels;
+  for (Text* label : world.FindObjectsOfType<Text>()) {
+    if (label->isActiveAndEnabled()) labels.push_back(label);
+  }
+  return labels;
+}
+
+class ScreenWalk {
+ public:
+  ScreenWalk(World& world, std::string sceneName) : world_(world), sceneName_(std::move(sceneName)) {}
+
+  // Shows `shown` (each with its ancestors) and nothing else of the root canvases, then checks
+  // the screen with each localized entry of its labels.
+  void Check(const std::vector<GameObject*>& shown, GameObject& canvasObject) {
+    std::vector<std::pair<GameObject*, bool>> restore;
+    auto set = [&](GameObject& object, bool active) {
+      restore.push_back({&object, object.activeSelf()});
+      object.SetActive(active);
+    };
+    std::set<GameObject*> onPath;
+    for (GameObject* object : shown) {
+      for (Transform* at = &object->transform(); at != nullptr; at = at->parent()) onPath.insert(&at->gameObject());
+    }
+    std::vector<std::pair<Canvas*, bool>> canvasRestore;
+    for (Canvas* canvas : RootCanvases()) {
+      bool isThis = &canvas->gameObject() == &canvasObject;
+      canvasRestore.push_back({canvas, canvas->enabled()});
+      canvas->SetEnabled(isThis);
+      if (isThis) set(canvas->gameObject(), true);
+      for (GameObject* screen : Children(canvas->gameObject())) {
+        if (!onPath.count(screen)) set(*screen, false);
+      }
+    }
+    for (GameObject* object : shown) {
+      for (Transform* at = &object->transform(); at != nullptr && &at->gameObject() != &canvasObject; at = at->parent()) {
+        if (!at->gameObject().activeSelf()) set(at->gameObject(), true);
+      }
+    }
+
+    std::string state = sceneName_ + " / " + world_.Get<Localization>().SelectedLocale() + " /";
+    for (GameObject* object : shown) state += " " + object->name();
+    CheckEveryEntry(state);
+
+    for (auto at = restore.rbegin(); at != restore.rend(); ++at) at->first->SetActive(at->second);
+    for (auto& [canvas, enabled] : canvasRestore) canvas->SetEnabled(enabled);
+  }
+
+  std::vector<Canvas*> RootCanvases() const {
+    std::vector<Canvas*> roots;
+    for (Canvas* canvas : world_.FindObjectsOfType<Canvas>()) {
+      if (canvas->IsRootCanvas()) roots.push_back(canvas);
+    }
+    return roots;
+  }
+
+ private:
+  // Each visible label takes, round by round, each of its texts: those of its localized entries
+  // and those code writes into it.
+  void CheckEveryEntry(const std::string& state) {
+    FillNamedValues();
+    std::vector<std::pair<Text*, std::vector<std::function<void()>>>> labels;
+    std::size_t rounds = 1;
+    for (Text* label : VisibleLabels(world_)) {
+      std::vector<std::function<void()>> texts;
+      for (LocalizedString* binding : label->gameObject().GetComponents<LocalizedString>()) {
+        texts.push_back([binding] { binding->RefreshString(); });
+      }
+      auto written = CodeWrittenTexts().find(label->gameObject().name());
+      if (written != CodeWrittenTexts().end()) {
+        for (const std::string& text : written->second) texts.push_back([label, text] { label->SetText(text); });
+      }
+      if (texts.empty() && label->text().empty() && !label->clipToRect) {
+        ADD_FAILURE() << state << ": the label " << ObjectPath(label->gameObject())
+                      << " is empty; give the test the longest text the game writes into it";
+      }
+      rounds = std::max(rounds, texts.size());
+      labels.push_back({label, std::move(texts)});
+    }
+    for (std::size_t round = 0; round < rounds; ++round) {
+      for (auto& [label, texts] : labels) {
+        if (!texts.empty()) texts[round % texts.size()]();
+      }
+      const std::vector<KeptClearArea> banner = {{"ad banner strip", {0, 0, 540, ads::BANNER_HEIGHT_PIXELS}}};
+      for (const LayoutFault& fault : AuditLayout(world_, banner)) {
+        // The same fault in another round of texts is reported once.
+        std::string description = fault.Describe();
+        if (reported_.insert(state + description).second) ADD_FAILURE() << state << ": " << description;
+      }
+    }
+  }
+
+  World& world_;
+  std::string sceneName_;
+  std::set<std::string> reported_;
+};
+
+void WalkScene(World& world, int scene) {
+  world.LoadSceneNow(scene);
+  ScreenWalk walk(world, world.ActiveSceneName());
+  for (Canvas* canvas : walk.RootCanvases()) {
+    GameObject& canvasObject = canvas->gameObject();
+    std::map<std::string, GameObject*> byName;
+    for (GameObject* screen : Children(canvasObject)) {
+      byName[screen->name()] = screen;
+      walk.Check({screen}, canvasObject);
+      std::vector<GameObject*> hidden;
+      HiddenInside(*screen, hidden);
+      for (GameObject* inner : hidden) walk.Check({screen, inner}, canvasObject);
+    }
+    for (const auto& [upper, lower] : ShownTogether()) {
+      if (byName.count(upper) && byName.count(lower)) walk.Check({byName[lower], byName[upper]}, canvasObject);
+    }
+  }
+}
+
+class ScreensLayout : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScreensLayout, NoTextIsCutCoveredOrUnderTheBanner) {
+  test::Scenario scenario;
+  World& world = scenario.world();
+  ASSERT_TRUE(world.Get<Localization>().SelectLocale(GetParam()));
+  for (int scene = 0; scene < world.SceneCount(); ++scene) WalkScene(world, scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreensLayout, ::testing::ValuesIn(Localization::SupportedLocales()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace bq
