@@ -102,8 +102,9 @@ void BuildPauseScreen(World& world, GameManager& match, UiManager& ui) {
   GameObject& canvas = ui::Canvas(world, "PauseCanvas", PAUSE_CANVAS_ORDER);
   Transform& root = canvas.transform();
 
-  // Top right, below the name plates: clear of the bin and of the spawn point.
-  Button& button = ui::MakeButton(world, "btnPause", root, {1, 1}, {76, 80}, {-52, -140}, ButtonStyle::Icon,
+  // Bottom right on the lawn, above the banner strip: clear of the bin, of the spawn point and of
+  // the hand-over panel, where no piece is ever dragged.
+  Button& button = ui::MakeButton(world, "btnPause", root, {1, 0}, {76, 80}, {-52, 140}, ButtonStyle::Icon,
                                   "icon-pause", &pause, "PauseGame");
   button.gameObject().SetActive(false);
 

@@ -84,8 +84,8 @@ TEST_F(HomeExtrasTest, ThePauseScreenSharesThePileInThePlayersLanguageAndLeavesN
   auto dumps = scenario.Run(R"([
     {"t": 0.3, "press": "PrepareGame2PlayerMode"},
     {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
-    {"t": 3.0, "touch": "began", "id": 0, "screen": [488, 820]},
-    {"t": 3.05, "touch": "ended", "id": 0, "screen": [488, 820]},
+    {"t": 3.0, "touch": "began", "id": 0, "screen": [488, 140]},
+    {"t": 3.05, "touch": "ended", "id": 0, "screen": [488, 140]},
     {"t": 3.2, "press": "ShareTo"},
     {"t": 3.4, "dump": "sheet"},
     {"t": 3.5, "press": "CloseShareSheet"},

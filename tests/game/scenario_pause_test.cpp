@@ -17,8 +17,8 @@ namespace {
 
 using nlohmann::json;
 
-// The pause button's centre on the 540 x 960 screen (top right, below the name plates).
-constexpr const char* PAUSE_BUTTON = "[488, 820]";
+// The pause button's centre on the 540 x 960 screen (bottom right, above the banner strip).
+constexpr const char* PAUSE_BUTTON = "[488, 140]";
 
 std::string TapPauseButton(double t) {
   return R"({"t": )" + std::to_string(t) + R"(, "touch": "began", "id": 0, "screen": )" + PAUSE_BUTTON + "},\n" +
