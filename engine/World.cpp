@@ -29,6 +29,7 @@ struct World::DelayedTask {
   bool hasOwner = false;
   std::weak_ptr<LifeToken> owner;
   std::function<void()> task;
+  const Component* ownerKey = nullptr;  // compared with held owners only, never dereferenced
 };
 
 World::World(std::uint64_t seed) : random(seed) {}
@@ -389,6 +390,7 @@ void World::ResumeRoutines(WaitKind phase) {
       FinishEntry(entry);
       continue;
     }
+    if (IsHeld(entry.owner)) continue;
     bool due = false;
     switch (entry.kind) {
       case WaitKind::EndOfFrame:
@@ -424,13 +426,51 @@ void World::RunAfter(int milliseconds, std::function<void()> task) {
 }
 
 void World::RunAfter(int milliseconds, const Component& owner, std::function<void()> task) {
-  delayed_.push_back({time.unscaledTime + std::max(0, milliseconds) / 1000.0, ++delayedSerial_, true, owner.Life(), std::move(task)});
+  delayed_.push_back(
+      {time.unscaledTime + std::max(0, milliseconds) / 1000.0, ++delayedSerial_, true, owner.Life(), std::move(task), &owner});
+}
+
+void World::CancelDelayedTasksOf(const Component& owner) {
+  std::erase_if(delayed_, [&owner](const DelayedTask& task) { return task.ownerKey == &owner; });
+}
+
+void World::Hold(const Component& owner) {
+  if (!IsHeld(owner)) held_.push_back({&owner, owner.Life()});
+}
+
+void World::Unhold(const Component& owner) {
+  std::erase_if(held_, [&owner](const HeldOwner& held) { return held.owner == &owner; });
+}
+
+bool World::IsHeld(const Component& owner) const { return IsHeld(static_cast<const void*>(&owner)); }
+
+bool World::IsHeld(const void* owner) const {
+  if (owner == nullptr) return false;
+  for (const HeldOwner& held : held_) {
+    if (held.owner == owner && !held.life.expired()) return true;
+  }
+  return false;
+}
+
+// Once a frame, before anything is due: what a held owner waits for moves on by this frame's
+// time, so it has the same time left when it is let go.
+void World::ShiftHeldClocks() {
+  std::erase_if(held_, [](const HeldOwner& held) { return held.life.expired(); });
+  if (held_.empty()) return;
+  for (DelayedTask& task : delayed_) {
+    if (IsHeld(task.ownerKey)) task.due += time.unscaledDeltaTime;
+  }
+  for (auto& entry : routines_) {
+    if (!IsHeld(entry->owner)) continue;
+    if (entry->kind == WaitKind::Seconds) entry->until += time.deltaTime;
+    if (entry->kind == WaitKind::SecondsRealtime) entry->until += time.unscaledDeltaTime;
+  }
 }
 
 void World::RunDueDelayedTasks() {
   std::vector<DelayedTask> due;
   for (auto it = delayed_.begin(); it != delayed_.end();) {
-    if (it->due <= time.unscaledTime + 1e-9) {
+    if (it->due <= time.unscaledTime + 1e-9 && !IsHeld(it->ownerKey)) {
       due.push_back(std::move(*it));
       it = delayed_.erase(it);
     } else {
@@ -520,6 +560,7 @@ void World::Frame(float unscaledSeconds) {
   time.time += time.deltaTime;
   time.unscaledTime += unscaledSeconds;
 
+  ShiftHeldClocks();
   for (auto& system : systems_) system->BeginFrame();
   RunPendingStarts();
 

@@ -128,6 +128,16 @@ class World {
   // meanwhile (its code would otherwise run on freed memory).
   void RunAfter(int milliseconds, std::function<void()> task);
   void RunAfter(int milliseconds, const Component& owner, std::function<void()> task);
+  // Drops the delayed tasks of `owner` not yet run (for leaving a match whose next steps were
+  // already scheduled: they would act on a match that is gone).
+  void CancelDelayedTasksOf(const Component& owner);
+
+  // Holding an owner stops its clock: its routines are not resumed, and its waits for seconds
+  // and its delayed tasks keep the time they had left, until Unhold. Holding twice is one hold;
+  // a held owner that is destroyed is let go by itself.
+  void Hold(const Component& owner);
+  void Unhold(const Component& owner);
+  bool IsHeld(const Component& owner) const;
 
   // Routines (normally through Component::StartCoroutine).
   RoutineHandle StartRoutine(Component& owner, Routine routine);
@@ -148,6 +158,10 @@ class World {
   friend class Component;
   struct RoutineEntry;
   struct DelayedTask;
+  struct HeldOwner {
+    const Component* owner = nullptr;
+    std::weak_ptr<LifeToken> life;
+  };
 
   [[noreturn]] static void MissingSystem(const char* name);
   GameObject& NewObject(std::string name, bool isTemplate);
@@ -164,6 +178,8 @@ class World {
   void ResumeEntry(RoutineEntry& entry);
   void FinishEntry(RoutineEntry& entry);
   void RunDueDelayedTasks();
+  bool IsHeld(const void* owner) const;
+  void ShiftHeldClocks();
   void FlushDestroyed();
   void DestroyNow(GameObject& object);
   void DestroyComponentNow(Component& component);
@@ -187,6 +203,7 @@ class World {
   std::uint64_t resumePass_ = 0;
   std::vector<DelayedTask> delayed_;
   std::uint64_t delayedSerial_ = 0;
+  std::vector<HeldOwner> held_;
   double fixedAccumulator_ = 0;
 };
 

@@ -242,7 +242,14 @@ void ObjectDragger::SlideOutOfNotStayZones() {
   auto inZone = [](const RaycastHit2D& hit) { return hit && hit.collider->gameObject().CompareTag(NOT_STAY_ZONE); };
   // While pressed only the sideways probe counts: a held object may hang over a zone.
   bool slide = (inZone(upward) && !isTouching) || inZone(sideways);
-  if (!slide) return;
+  if (!slide) {
+    // A released object that slid stores where it came to rest, not where the finger let go (a
+    // pressed one stores its place at the release).
+    if (sliding_ && !isTouching && UseObjectSaver == SaveObject::yes) StorePlacement();
+    sliding_ = false;
+    return;
+  }
+  sliding_ = true;
   float share = std::clamp(world().time.deltaTime * fallSpeed, 0.0f, 1.0f);
   transform().SetPosition({position.x, position.y - fallStep * share, position.z});
 }

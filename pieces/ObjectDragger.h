@@ -105,6 +105,9 @@ class ObjectDragger : public ComponentOf<ObjectDragger> {
   void PanCameraRig();
   void Drag();
   void SlideOutOfNotStayZones();
+
+  // The object moved down out of a no-stay zone in the last frame.
+  bool sliding_ = false;
 };
 
 }  // namespace bq

@@ -13,6 +13,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Input.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/UiSystem.h"
 #include "pieces/DetectTouchMovement.h"
 #include "pieces/Product.h"
 
@@ -40,6 +41,13 @@ void LogDragPoint(float x, float y, float z) {
   char line[96];
   auto written = fmt::format_to_n(line, sizeof line, "({:.2f}, {:.2f}, {:.2f})", x, y, z);
   Log::Info(std::string_view(line, std::min(written.size, sizeof line)));
+}
+
+// A finger that goes down on a control of the screens (the pause button, a banner) works that
+// control; it is not the player's finger on the piece.
+bool StartsOnControl(World& world, const Touch& touch) {
+  UiSystem* ui = world.TryGet<UiSystem>();
+  return ui != nullptr && ui->RaycastTopmost(touch.position) != nullptr;
 }
 
 }  // namespace
@@ -78,7 +86,7 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
   for (const Touch& touch : touches) {
     switch (touch.phase) {
       case TouchPhase::Began:
-        if (followId == -1) {
+        if (followId == -1 && !StartsOnControl(world(), touch)) {
           Follow(touch);
           OnTouched();
         }

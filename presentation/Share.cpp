@@ -15,6 +15,7 @@
 #include "engine/graphics/Texture.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Paths.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
@@ -43,6 +44,13 @@ void Share::ShareTo() {
   if (frame == nullptr || overlay == nullptr) {
     Log::Error("share: the scene gave no share overlay or frame");
     return;
+  }
+  hiddenNow_.clear();
+  for (const Ref<GameObject>& screen : hiddenWhileTaking) {
+    if (GameObject* object = screen.Get(); object && object->activeSelf()) {
+      object->SetActive(false);
+      hiddenNow_.push_back(screen);
+    }
   }
   overlay->SetActive(true);
   auto* overlayRect = overlay->GetComponent<RectTransform>();
@@ -99,12 +107,44 @@ Routine Share::TakeSSAndShare() {
   }
   picture.reset();
 
-  ShareRequest(world()).AddFile(path).SetTitle(SHARE_TITLE).SetText(SHARE_TEXT).SetCallback(&Share::OnShareResult).Share();
+  // The sheet outlives nothing of this scene, but the preview may go first: it is held by a Ref.
+  Ref<UiImage> thumbnail = img;
+  auto answered = [thumbnail, path](ShareResult result, const std::string& target) {
+    OnShareResult(result, target);
+    if (UiImage* image = thumbnail.Get()) {
+      image->sprite.reset();
+      image->gameObject().SetActive(false);
+    }
+    // A shared file may still be read by the program it went to; one that was not shared is
+    // of no use to anyone.
+    if (result != ShareResult::Shared) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    }
+  };
+  // The overlay goes before the sheet comes: the sheet's picture is what was taken.
   HideOverlay();
+  ShareRequest(world())
+      .AddFile(path)
+      .SetTitle(Localized(TITLE_KEY, SHARE_TITLE))
+      .SetText(Localized(TEXT_KEY, SHARE_TEXT))
+      .SetCallback(answered)
+      .Share();
+}
+
+std::string Share::Localized(const char* key, const char* english) const {
+  Localization* localization = world().TryGet<Localization>();
+  if (localization == nullptr) return english;
+  std::string text = localization->GetLocalizedString("UI", key);
+  return text.empty() || text == key ? std::string(english) : text;
 }
 
 void Share::HideOverlay() {
   if (GameObject* overlay = canvas.Get()) overlay->SetActive(false);
+  for (const Ref<GameObject>& screen : hiddenNow_) {
+    if (GameObject* object = screen.Get()) object->SetActive(true);
+  }
+  hiddenNow_.clear();
 }
 
 void Share::Dump(nlohmann::json& out) const {
@@ -119,6 +159,7 @@ void Share::RemapReferences(const CloneMap& map) {
   canvas = map.Map(canvas);
   img = map.Map(img);
   rectT = map.Map(rectT);
+  for (Ref<GameObject>& screen : hiddenWhileTaking) screen = map.Map(screen);
 }
 
 }  // namespace bq

@@ -5,9 +5,15 @@
 // last one), shows the picture in the preview image and hands the file to the share sheet
 // (services/ShareSheet.h) with a fixed title and text. The sheet's answer is only logged.
 //
+// The title and the text are the player's language (TITLE_KEY and TEXT_KEY of the UI table; the
+// English ones are SHARE_TITLE and SHARE_TEXT). Screens listed in hiddenWhileTaking (the pause
+// screen) are out of the picture: hidden for the capture and shown again after it. When the sheet
+// closes the preview is cleared, and a picture that was not shared is removed from the cache.
+//
 // The frame's size is its rectangle's size in canvas units, rounded to whole units (halves to the
 // even number), times the overlay canvas's scale; its pivot marks its centre. Main thread.
 #include <string>
+#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
@@ -24,11 +30,14 @@ class Share : public ComponentOf<Share> {
   static constexpr const char* FILE_NAME = "shared_img.png";
   static constexpr const char* SHARE_TITLE = "i played Binquake";
   static constexpr const char* SHARE_TEXT = "did you play Binquake today?: \ntry it out and get it in play or app store";
+  static constexpr const char* TITLE_KEY = "SHARE_SHEET_TITLE";
+  static constexpr const char* TEXT_KEY = "SHARE_SHEET_MESSAGE";
 
   // Set by the scene.
   Ref<GameObject> canvas;   // the share overlay, shown only while a picture is taken
   Ref<UiImage> img;         // the preview; its object is shown once it has a picture
   Ref<RectTransform> rectT; // the frame that marks the region to capture
+  std::vector<Ref<GameObject>> hiddenWhileTaking;
 
   // The region's size in screen pixels, computed by ShareTo.
   float width = 0;
@@ -47,7 +56,11 @@ class Share : public ComponentOf<Share> {
 
  private:
   Routine TakeSSAndShare();
+  // Hides the overlay and shows again the screens hidden for the capture.
   void HideOverlay();
+  std::string Localized(const char* key, const char* english) const;
+
+  std::vector<Ref<GameObject>> hiddenNow_;
 };
 
 }  // namespace bq

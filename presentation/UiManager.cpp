@@ -57,6 +57,7 @@ void UiManager::Awake() {
   RegisterOperation("OpenCloseHowToPlayPcScreen", [this] { OpenCloseHowToPlayPcScreen(); });
   RegisterOperation("OpenCloseHowToPlayMobileScreen", [this] { OpenCloseHowToPlayMobileScreen(); });
   RegisterOperation("OpenHowToPlayScreen", [this] { OpenHowToPlayScreen(); });
+  RegisterOperation("OpenCloseCreditsScreen", [this] { OpenCloseCreditsScreen(); });
   RegisterOperation("OnQuorvantClicked", [this] { OnQuorvantClicked(); });
   RegisterOperation("OnTermsOfUseClicked", [this] { OnTermsOfUseClicked(); });
   RegisterOperation("OnPixapayClick", [this] { OnPixapayClick(); });
@@ -89,6 +90,9 @@ void UiManager::Dump(nlohmann::json& out) const {
   screen("howToPlayPcScreen", howToPlayPcScreen);
   screen("howToPlayMobileScreen", howToPlayMobileScreen);
   screen("btnRetryWithSupport", btnRetryWithSupport);
+  screen("creditsScreen", creditsScreen);
+  screen("btnPause", btnPause);
+  screen("pauseScreen", pauseScreen);
   out["screens"] = screens;
   nlohmann::json labels;
   auto label = [&](const char* field, const Ref<Text>& text) {
@@ -107,8 +111,14 @@ void UiManager::Dump(nlohmann::json& out) const {
 
 void UiManager::OpenHomeScreen() { Show(homeScreen); }
 void UiManager::CloseHomeScreen() { Hide(homeScreen); }
-void UiManager::OpenPlayScreen() { Show(playScreen); }
-void UiManager::ClosePlayScreen() { Hide(playScreen); }
+void UiManager::OpenPlayScreen() {
+  Show(playScreen);
+  Show(btnPause);
+}
+void UiManager::ClosePlayScreen() {
+  Hide(playScreen);
+  Hide(btnPause);
+}
 void UiManager::OpenOnePlayerGameOverScreen() { Show(onePlayerGameOverScreen); }
 void UiManager::CloseOnePlayerGameOverScreen() { Hide(onePlayerGameOverScreen); }
 void UiManager::OpenTwoPlayerGameOverScreen() { Show(twoPlayerGameOverScreen); }
@@ -118,6 +128,18 @@ void UiManager::OpenCloseHowToPlayPcScreen() { Flip(howToPlayPcScreen); }
 void UiManager::OpenCloseHowToPlayMobileScreen() { Flip(howToPlayMobileScreen); }
 void UiManager::OpenHowToPlayScreen() {
   if (GameObject* screen = howToPlayMobileScreen.Get()) screen->SetActive(true);
+}
+
+void UiManager::OpenCloseCreditsScreen() { Flip(creditsScreen); }
+
+void UiManager::OpenPauseScreen() {
+  Show(pauseScreen);
+  Hide(btnPause);
+}
+
+void UiManager::ClosePauseScreen() {
+  Hide(pauseScreen);
+  if (GameObject* play = playScreen.Get(); play && play->activeSelf()) Show(btnPause);
 }
 
 void UiManager::SetPlayer1Text(const std::string& txt) { SetText(tmpPlayer1, txt); }

@@ -54,6 +54,10 @@ class UiManager : public ComponentOf<UiManager> {
   Ref<Dropdown> language;
   Ref<GameObject> howToPlayPcScreen;
   Ref<GameObject> howToPlayMobileScreen;
+  Ref<GameObject> creditsScreen;
+  // The pause button shows with the play screen, and gives way to the pause screen.
+  Ref<GameObject> btnPause;
+  Ref<GameObject> pauseScreen;
   Ref<LocalizedString> currentLocalizedString;
 
   // Read by the localized entries of the game-over and tap-if-ready texts.
@@ -79,6 +83,9 @@ class UiManager : public ComponentOf<UiManager> {
   void OpenCloseHowToPlayPcScreen();
   void OpenCloseHowToPlayMobileScreen();
   void OpenHowToPlayScreen();
+  void OpenCloseCreditsScreen();
+  void OpenPauseScreen();
+  void ClosePauseScreen();
 
   void SetPlayer1Text(const std::string& txt);
   void SetPlayer2Text(const std::string& txt);

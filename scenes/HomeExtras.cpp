@@ -220,6 +220,16 @@ void BuildSharing(World& world) {
   Button& button = ui::MakeButton(world, "btnShare", home->transform(), {0.6f, 0}, {88, 94}, {0, 150},
                                   ui::ButtonStyle::Icon, "icon-share", &share, "ShareTo");
   ui->btnShare = Ref<GameObject>(&button.gameObject());
+
+  // During a match the pause screen shares the pile as it stands: the pause screen itself steps
+  // aside for the picture.
+  if (GameObject* pause = ui->pauseScreen.Get()) {
+    share.hiddenWhileTaking.emplace_back(pause);
+    if (Transform* panel = pause->transform().Find("pauseScreenPanel")) {
+      ui::MakeButton(world, "BtnShareFromPause", *panel, {0.5f, 0.5f}, {330, 68}, {0, -66}, ui::ButtonStyle::Secondary,
+                     "PAUSE_SHARE", &share, "ShareTo");
+    }
+  }
 }
 
 }  // namespace

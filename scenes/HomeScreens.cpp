@@ -1,6 +1,7 @@
 #include "scenes/HomeScreens.h"
 
 #include "core/GameManager.h"
+#include "core/MatchPause.h"
 #include "engine/World.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/LocalizedString.h"
@@ -10,7 +11,6 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
-#include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 #include "scenes/UiKit.h"
@@ -19,6 +19,9 @@ namespace bq {
 namespace {
 
 using ui::ButtonStyle;
+
+// Above the screens of play (10), below the share overlay (60) and the share sheet (80).
+constexpr int PAUSE_CANVAS_ORDER = 30;
 
 // A screen over the whole canvas; hidden unless `shown`.
 GameObject& Screen(World& world, const char* name, Transform& canvas, bool shown) {
@@ -76,6 +79,33 @@ Text& ResultLabel(World& world, GameObject& panel, const char* name, const char*
   Text& label = ui::LocalizedLabel(node, key, look, ui::TextColor());
   BindToUiManager(label);
   return label;
+}
+
+// The pause button and the pause screen, on a canvas of their own above the screens of play, so
+// that the button stays at hand during the hand-over too. The pause lives beside the match
+// controller.
+void BuildPauseScreen(World& world, GameManager& match, UiManager& ui) {
+  MatchPause& pause = match.gameObject().AddComponent<MatchPause>();
+  GameObject& canvas = ui::Canvas(world, "PauseCanvas", PAUSE_CANVAS_ORDER);
+  Transform& root = canvas.transform();
+
+  // Bottom right on the lawn, above the banner strip: clear of the bin, of the spawn point and of
+  // the hand-over panel, where no piece is ever dragged.
+  Button& button = ui::MakeButton(world, "btnPause", root, {1, 0}, {76, 80}, {-52, 140}, ButtonStyle::Icon,
+                                  "icon-pause", &pause, "PauseGame");
+  button.gameObject().SetActive(false);
+
+  GameObject& screen = Screen(world, "pauseScreen", root, false);
+  GameObject& panel = Dialog(world, screen, "PAUSE_TITLE", {450, 500});
+  ui::MakeButton(world, "BtnResume", panel.transform(), {0.5f, 0.5f}, {330, 76}, {0, 110}, ButtonStyle::Primary,
+                 "PAUSE_RESUME", &pause, "ResumeGame");
+  ui::MakeButton(world, "BtnRestartFromPause", panel.transform(), {0.5f, 0.5f}, {330, 68}, {0, 22},
+                 ButtonStyle::Secondary, "PAUSE_RESTART", &pause, "RestartFromPause");
+  ui::MakeButton(world, "BtnHomeFromPause", panel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
+                 "icon-home", &pause, "HomeFromPause");
+
+  ui.btnPause = Ref<GameObject>(&button.gameObject());
+  ui.pauseScreen = Ref<GameObject>(&screen);
 }
 
 }  // namespace
@@ -170,8 +200,6 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   // Credits: the pages of the people whose work the game credits.
   GameObject& credits = Screen(world, "creditsScreen", root, false);
   GameObject& creditsPanel = Dialog(world, credits, "CREDITS", {460, 780}, 0.5f);
-  auto& creditsToggle = credits.AddComponent<ScreenToggle>();
-  creditsToggle.target = Ref<GameObject>(&credits);
   struct Link {
     const char* name;
     const char* key;
@@ -191,7 +219,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
     linkY -= 74;
   }
   ui::MakeButton(world, "BtnCloseCredits", creditsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
-                 "icon-close", &creditsToggle, "OpenClose");
+                 "icon-close", &ui, "OpenCloseCreditsScreen");
 
   // How to play, for touch and for the mouse: the text fills the panel between the title and the
   // buttons under it.
@@ -220,7 +248,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui::MakeButton(world, "BtnHowToPlay", home.transform(), {0.4f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-help",
                  &ui, "OpenHowToPlayScreen");
   ui::MakeButton(world, "BtnCredits", home.transform(), {0.8f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-credits",
-                 &creditsToggle, "OpenClose");
+                 &ui, "OpenCloseCreditsScreen");
 
   ui.homeScreen = Ref<GameObject>(&home);
   ui.playScreen = Ref<GameObject>(&play);
@@ -241,6 +269,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui.language = Ref<Dropdown>(&language);
   ui.howToPlayPcScreen = Ref<GameObject>(&howPc);
   ui.howToPlayMobileScreen = Ref<GameObject>(&howMobile);
+  ui.creditsScreen = Ref<GameObject>(&credits);
+  BuildPauseScreen(world, match, ui);
   return built;
 }
 

@@ -107,7 +107,6 @@ ShareSheet::ShareSheet(const ShareSheet& other)
       dialog_(other.dialog_),
       title_(other.title_),
       text_(other.text_),
-      path_(other.path_),
       picture_(other.picture_) {}
 
 ShareSheet& ShareSheet::In(World& world) {
@@ -144,14 +143,9 @@ void ShareSheet::BuildDialog() {
   Placed(text.gameObject(), {0.5f, 1}, {PANEL_SIZE.x - 60, 62}, {0, -86});
 
   UiImage& picture = CreateImage(scene, "ShareSheetPicture", inside, nullptr);
-  Placed(picture.gameObject(), {0.5f, 0.5f}, PICTURE_SIZE, {0, 8});
+  Placed(picture.gameObject(), {0.5f, 0.5f}, PICTURE_SIZE, {0, -4});
   picture.preserveAspect = true;
   picture.raycastTarget = false;
-
-  Text& path = CreateLabel(scene, "ShareSheetPath", inside, "", 14, style.text);
-  Placed(path.gameObject(), {0.5f, 0}, {PANEL_SIZE.x - 50, 40}, {0, 124});
-  path.look.autoSize = true;
-  path.look.fontSizeMin = 9;
 
   IconButton(scene, "BtnShareSheetOpen", inside, "icon-share", {-70, 22}, *this, OPEN_OPERATION);
   IconButton(scene, "BtnShareSheetClose", inside, "icon-close", {70, 22}, *this, CLOSE_OPERATION);
@@ -160,7 +154,6 @@ void ShareSheet::BuildDialog() {
   dialog_ = Ref<GameObject>(&dialog);
   title_ = Ref<Text>(&title);
   text_ = Ref<Text>(&text);
-  path_ = Ref<Text>(&path);
   picture_ = Ref<UiImage>(&picture);
 }
 
@@ -170,17 +163,13 @@ void ShareSheet::Show(ShareRequest request) {
   const ShareRequest& shown = *current_;
   if (Text* label = title_.Get()) label->SetText(shown.title());
   if (Text* label = text_.Get()) label->SetText(shown.text());
-  std::string pathText;
   std::shared_ptr<Texture> pictureTexture;
   if (!shown.files().empty()) {
-    const std::filesystem::path& file = shown.files().front();
-    pathText = file.string();
-    if (auto loaded = Texture::Load(file.string())) pictureTexture = loaded.Value();
+    if (auto loaded = Texture::Load(shown.files().front().string())) pictureTexture = loaded.Value();
   }
-  if (Text* label = path_.Get()) label->SetText(pathText);
   if (UiImage* image = picture_.Get()) {
     image->sprite = pictureTexture;
-    // No picture (another kind of file): nothing but the path is shown.
+    // No picture (another kind of file): the title and the text only.
     image->color = pictureTexture ? Color::White() : Color{0, 0, 0, 0};
   }
   if (GameObject* dialog = dialog_.Get()) dialog->SetActive(true);
@@ -230,7 +219,6 @@ void ShareSheet::RemapReferences(const CloneMap& map) {
   dialog_ = map.Map(dialog_);
   title_ = map.Map(title_);
   text_ = map.Map(text_);
-  path_ = map.Map(path_);
   picture_ = map.Map(picture_);
 }
 

@@ -3,7 +3,8 @@
 // has no system share sheet, so this is a small one of our own, behind this one header:
 //   [x] share requests: files by path (no MIME type), a title, a text and a result callback
 //       (result and the name of the chosen target);
-//   [x] a dialog over the game with the title, the text, the first file's picture and its path;
+//   [x] a dialog over the game with the title, the text and the first file's picture (a file's
+//       path means nothing to a player and is not shown);
 //   [x] its share button hands the file to the desktop's opener (engine/platform/DesktopOpener.h:
 //       the path goes as one argument of an argument vector, never through a shell): the result is
 //       Shared with the target "xdg-open"; a failure to start the opener is NotShared;
@@ -105,7 +106,6 @@ class ShareSheet : public ComponentOf<ShareSheet> {
   Ref<GameObject> dialog_;
   Ref<Text> title_;
   Ref<Text> text_;
-  Ref<Text> path_;
   Ref<UiImage> picture_;
 };
 

@@ -124,6 +124,9 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
     const char* output = options.logFile.empty() ? "/dev/null" : options.logFile.c_str();
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    // The service outlives the game: it must hold none of the game's files and sockets open
+    // (the settings store, logs, the game's own connection), whatever flags they were opened with.
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A session of its own: closing the terminal or Ctrl-C in the first window leaves the

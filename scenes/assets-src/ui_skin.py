@@ -212,6 +212,7 @@ def icons():
     icon("close", [("line", "M26 26 L70 70 M70 26 L26 70", 14)])
     icon("play", [("fill", "M30 16 L78 48 L30 80 Z")])
     icon("retry", [("line", "M72 52 A 25 25 0 1 1 62 27", 11), ("fill", "M52 12 L76 24 L56 42 Z")])
+    icon("pause", [("fill", "M26 18 L42 18 L42 78 L26 78 Z"), ("fill", "M54 18 L70 18 L70 78 L54 78 Z")])
 
 
 def logo():

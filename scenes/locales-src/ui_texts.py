@@ -139,6 +139,18 @@ TEXTS = {
     "REVENGE": ("Revenge!", "Revanche!", "¡Revancha!", "Revanche !", "Rivincita!"),
     "ONLINE_BACK_TO_LOBBY": ("Back to the lobby", "Zurück zur Lobby", "Volver al lobby", "Retour au salon",
                              "Torna alla lobby"),
+    # The pause screen of a local match, and the share sheet's title and text.
+    "PAUSE_TITLE": ("Paused", "Pause", "Pausa", "Pause", "Pausa"),
+    "PAUSE_RESUME": ("Resume", "Weiterspielen", "Continuar", "Reprendre", "Riprendi"),
+    "PAUSE_RESTART": ("Restart", "Neu starten", "Reiniciar", "Recommencer", "Ricomincia"),
+    "PAUSE_SHARE": ("Share the pile", "Stapel teilen", "Compartir la pila", "Partager la pile", "Condividi la pila"),
+    "SHARE_SHEET_TITLE": ("i played Binquake", "Ich habe Binquake gespielt", "He jugado a Binquake",
+                          "J'ai joué à Binquake", "Ho giocato a Binquake"),
+    "SHARE_SHEET_MESSAGE": ("did you play Binquake today?: \ntry it out and get it in play or app store",
+                            "Hast du heute schon Binquake gespielt?\nProbier es aus, im Play Store oder App Store.",
+                            "¿Has jugado hoy a Binquake?\nPruébalo, está en Play Store y App Store.",
+                            "As-tu joué à Binquake aujourd'hui\u202f?\nEssaie-le, il est sur le Play Store et l'App Store.",
+                            "Hai giocato a Binquake oggi?\nProvalo, lo trovi su Play Store e App Store."),
 }
 
 

@@ -208,6 +208,56 @@ TEST_F(Routines, DelayedTasksUseUnscaledTime) {
   EXPECT_TRUE(ran);
 }
 
+// A held owner's clock stands still: what it waits for has, once let go, the time it had left.
+// Other owners run on meanwhile.
+TEST_F(Routines, AHeldOwnerKeepsTheTimeItsWaitsAndTasksHadLeft) {
+  Host& other = world.CreateObject("other").AddComponent<Host>();
+  std::vector<std::string> ran;
+  host.StartCoroutine(host.Seconds(0.5));
+  host.StartCoroutine(host.Frames());
+  world.RunAfter(300, host, [&] { ran.push_back("held task"); });
+  world.RunAfter(300, other, [&] { ran.push_back("other task"); });
+  other.StartCoroutine(other.Frames());
+  RunFrames(world, 12);  // 0.2 s
+  world.Hold(host);
+  world.Hold(host);  // one hold
+  EXPECT_TRUE(world.IsHeld(host));
+  EXPECT_FALSE(world.IsHeld(other));
+  std::size_t traceAtHold = host.trace.size();
+  RunFrames(world, 120);  // 2 s held: far past every wait
+  EXPECT_EQ(host.trace.size(), traceAtHold);
+  EXPECT_EQ(ran, (std::vector<std::string>{"other task"}));
+  EXPECT_EQ(other.trace.back(), "f2");
+
+  world.Unhold(host);
+  EXPECT_FALSE(world.IsHeld(host));
+  RunFrames(world, 5);  // 0.08 s: the task's 0.1 s are not over yet
+  EXPECT_EQ(ran.size(), 1u);
+  RunFrames(world, 2);
+  EXPECT_EQ(ran, (std::vector<std::string>{"other task", "held task"}));
+  RunFrames(world, 12);  // the wait's 0.3 s left
+  EXPECT_EQ(host.trace.size(), traceAtHold + 1);
+  EXPECT_EQ(host.trace.back().rfind("after ", 0), 0u);
+}
+
+TEST_F(Routines, AHeldOwnerThatIsDestroyedIsLetGoAndCancelledTasksNeverRun) {
+  bool ran = false;
+  world.RunAfter(50, host, [&] { ran = true; });
+  world.CancelDelayedTasksOf(host);
+  RunFrames(world, 10);
+  EXPECT_FALSE(ran);
+
+  world.Hold(host);
+  world.Destroy(host.gameObject());
+  world.Frame(FRAME);
+  Host& next = world.CreateObject("next").AddComponent<Host>();
+  // Whatever the new component's address, it is not held.
+  EXPECT_FALSE(world.IsHeld(next));
+  next.StartCoroutine(next.Frames());
+  world.Frame(FRAME);
+  EXPECT_EQ(next.trace.back(), "f1");
+}
+
 TEST(JobQueueTest, JobsFromOtherThreadsRunOnTheDrainingThreadInOrder) {
   World world;
   std::vector<int> order;

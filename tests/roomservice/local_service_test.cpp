@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "roomservice/client/LocalRoomService.h"
 #include "support/TestClient.h"
@@ -65,6 +71,54 @@ TEST(LocalRoomService, StartsTheServiceWhenNothingAnswersAndTwoPlayersMeet) {
     ASSERT_EQ(waitpid(result.pid, &status, 0), result.pid);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What the process's descriptors refer to, as /proc shows them (paths, "socket:[inode]", ...).
+std::set<std::string> OpenTargets(pid_t pid) {
+    std::set<std::string> targets;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        auto target = std::filesystem::read_symlink(entry.path(), unreadable);
+        if (!unreadable) targets.insert(target.string());
+    }
+    return targets;
+}
+
+TEST(LocalRoomService, TheStartedServiceHoldsNoneOfTheGamesFilesOrSockets) {
+    // A file and a socket of the game, opened without close-on-exec (as libraries do).
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("binquake-inherited-" + std::to_string(getpid()) + ".txt");
+    const int fileFd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fileFd, 0);
+    const int socketFd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(socketFd, 0);
+    struct stat socketStat {};
+    ASSERT_EQ(fstat(socketFd, &socketStat), 0);
+    const std::string socketTarget = "socket:[" + std::to_string(socketStat.st_ino) + "]";
+    ASSERT_TRUE(OpenTargets(getpid()).count(socketTarget));
+
+    const std::uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    LocalRoomServiceOptions local;
+    local.address = "127.0.0.1:" + std::to_string(port);
+    local.serverPath = RoomdPath();
+    local.extraArguments = {"--log-level", "warn"};
+    const LocalRoomServiceResult result = EnsureLocalRoomService(local);
+    ASSERT_EQ(result.status, LocalRoomServiceStatus::Started) << result.message;
+    ASSERT_GT(result.pid, 0);
+
+    const std::set<std::string> inChild = OpenTargets(result.pid);
+    EXPECT_FALSE(inChild.empty());  // /proc was readable: the service has its own sockets
+    EXPECT_FALSE(inChild.count(std::filesystem::canonical(file).string())) << "the game's file is open in the service";
+    EXPECT_FALSE(inChild.count(socketTarget)) << "the game's socket is open in the service";
+
+    kill(result.pid, SIGTERM);
+    int status = 0;
+    EXPECT_EQ(waitpid(result.pid, &status, 0), result.pid);
+    close(socketFd);
+    close(fileFd);
+    std::filesystem::remove(file);
 }
 
 TEST(LocalRoomService, StartsNothingForAddressesOffThisMachineOrWithoutAProgram) {

@@ -1,0 +1,118 @@
+#include "core/MatchPause.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameManager.h"
+#include "engine/World.h"
+#include "opponent/AIPlayer2.h"
+#include "presentation/SoundManager.h"
+#include "presentation/UiManager.h"
+
+namespace bq {
+
+void MatchPause::Awake() {
+  if (!ClaimSingleInstance(Instance, *this)) return;
+  RegisterOperation("PauseGame", [this] { PauseGame(); });
+  RegisterOperation("ResumeGame", [this] { ResumeGame(); });
+  RegisterOperation("RestartFromPause", [this] { RestartFromPause(); });
+  RegisterOperation("HomeFromPause", [this] { HomeFromPause(); });
+}
+
+void MatchPause::OnDestroy() {
+  // A scene load while paused must not leave the next scene frozen.
+  if (paused_) LetGo();
+}
+
+bool MatchPause::CanPause() const {
+  GameManager* match = GameManager::Instance.Get();
+  if (paused_ || match == nullptr) return false;
+  if (match->gameMode != GameMode::OnePlayer && match->gameMode != GameMode::TwoPlayer) return false;
+  // After a one-player loss the game-over screen is up: there is nothing left to pause.
+  return match->gameState != GameState::Lost;
+}
+
+void MatchPause::PauseGame() {
+  if (!CanPause()) return;
+  GameManager& match = *GameManager::Instance;
+  World& scene = world();
+  paused_ = true;
+  timeScaleBefore_ = scene.time.timeScale;
+  fixedDeltaTimeBefore_ = scene.time.fixedDeltaTime;
+  scene.time.timeScale = 0;
+
+  held_.clear();
+  held_.emplace_back(&match);
+  for (AIPlayer2* computer : scene.FindObjectsOfType<AIPlayer2>()) held_.emplace_back(computer);
+  for (const Ref<Component>& owner : held_) {
+    if (Component* component = owner.Get()) scene.Hold(*component);
+  }
+
+  touchControlBefore_ = match.IsTochControlActive();
+  match.SetTochControlActive(false);
+  SoundManager* sound = SoundManager::Instance.Get();
+  pausedMusic_ = sound != nullptr && sound->musicState == PlayingState::Playing;
+  if (pausedMusic_) sound->PauseBackgroundMusic();
+  if (UiManager* ui = UiManager::Instance.Get()) ui->OpenPauseScreen();
+}
+
+void MatchPause::LetGo() {
+  World& scene = world();
+  scene.time.timeScale = timeScaleBefore_;
+  // The computer scales the physics step with the time scale while it plays; the step it had
+  // before the pause comes back with the time scale.
+  scene.time.fixedDeltaTime = fixedDeltaTimeBefore_;
+  for (const Ref<Component>& owner : held_) {
+    if (Component* component = owner.Get()) scene.Unhold(*component);
+  }
+  held_.clear();
+  paused_ = false;
+}
+
+void MatchPause::ResumeGame() {
+  if (!paused_) return;
+  LetGo();
+  if (GameManager* match = GameManager::Instance.Get()) match->SetTochControlActive(touchControlBefore_);
+  if (SoundManager* sound = SoundManager::Instance.Get(); sound && pausedMusic_) sound->ResumeBackgroundMusic();
+  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+}
+
+void MatchPause::DropScheduledSteps(GameManager& match) {
+  // The next piece (200 ms after a hand-over) or a restart's new game (500 ms) would otherwise
+  // come into the new game as a second piece, or onto the home screen.
+  world().CancelDelayedTasksOf(match);
+}
+
+void MatchPause::RestartFromPause() {
+  if (!paused_) return;
+  LetGo();
+  GameManager* match = GameManager::Instance.Get();
+  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  if (match == nullptr) return;
+  DropScheduledSteps(*match);
+  if (match->gameMode == GameMode::OnePlayer) {
+    match->RestartGameOnePlayer();
+  } else if (match->gameMode == GameMode::TwoPlayer) {
+    // As after a loss: the loss zone is inert until the new game, and the first player begins.
+    match->gameState = GameState::GameOver;
+    match->currentPlayer = PlayerState::Idle;
+    match->SetTochControlActive(false);
+    match->RestartGameTwoPlayer();
+  }
+}
+
+void MatchPause::HomeFromPause() {
+  if (!paused_) return;
+  LetGo();
+  GameManager* match = GameManager::Instance.Get();
+  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  if (match == nullptr) return;
+  DropScheduledSteps(*match);
+  // Going home resumes the music that the pause held.
+  match->GoToHome();
+}
+
+void MatchPause::Dump(nlohmann::json& out) const {
+  if (Instance.Get() == this) out["paused"] = paused_;
+}
+
+}  // namespace bq
