@@ -1,7 +1,9 @@
 // The lobby scene in this process against a real binquake-roomd: the generated and the stored
 // nickname, the stored `begin` choice, creating a room, joining one by a name typed in lower
-// case, a failed join, aborting a search, switching the region without leaving the lobby, the
-// home button; and the lobby screen's rules for the keys it is given.
+// case, a failed join, a random search that opens a room and waits in it, two searchers who opened
+// rooms at once ending in one, a search that runs out of time, a creation refused for a taken
+// name, a nickname whose letters take two bytes each, the server field, switching the region
+// without leaving the lobby, the home button; and the lobby screen's rules for the keys it is given.
 #include <gtest/gtest.h>
 
 #include "e2e/support/OnlineWorld.h"
@@ -13,6 +15,7 @@
 #include "engine/ui/Toggle.h"
 #include "online/LobbyManager.h"
 #include "online/LobbyUIManager.h"
+#include "services/BuildSettings.h"
 
 namespace bq::test {
 namespace {
@@ -142,7 +145,7 @@ TEST_F(OnlineLobbyTest, ANameTypedInLowerCaseJoinsThatRoomAndAMissingOneFails) {
   EXPECT_EQ(Screen().buttonJoinCreateText->text(), "Join room");
   ASSERT_TRUE(Press("JoinOrCreateRoom"));
   ASSERT_TRUE(game->RunUntil([&] { return log.Has("Join Room failed because: "); }, {&bob}));
-  EXPECT_EQ(Screen().joinFailed->text().rfind("Joining room failed because ", 0), 0u);
+  EXPECT_EQ(Screen().joinFailed->text(), "There is no room named NOSUCH.");
   EXPECT_TRUE(Screen().btnCreateRoom->interactable());
   EXPECT_TRUE(Screen().roomName->interactable());
   EXPECT_EQ(JoinButtonLabel(), "Random opponent");
@@ -158,30 +161,202 @@ TEST_F(OnlineLobbyTest, ANameTypedInLowerCaseJoinsThatRoomAndAMissingOneFails) {
   EXPECT_FALSE(Lobby().RoomName()) << "only a created room's name is kept";
 }
 
-TEST_F(OnlineLobbyTest, TheJoinButtonAbortsARunningSearch) {
+TEST_F(OnlineLobbyTest, ASearchThatFindsNoRoomOpensOneAndTheJoinButtonAbortsIt) {
   EnterLobby();
   ASSERT_TRUE(Press("JoinRandomRoom"));
   EXPECT_TRUE(Lobby().isJoinRoomRoutineRunning);
   EXPECT_EQ(JoinButtonLabel(), "Stop searching");
   EXPECT_FALSE(Screen().btnCreateRoom->interactable());
-  // A few attempts find nothing; the search goes on.
-  game->RunFor(2.5, {&bob});
-  EXPECT_TRUE(Lobby().isJoinRoomRoutineRunning);
+  // Nothing is open: the search opens a room of its own and waits there for the next searcher.
+  ASSERT_TRUE(game->RunUntil([&] { return Lobby().isWaitingInSearchRoom; }, {&bob}));
   EXPECT_TRUE(log.Has("Joining room failed because of "));
+  EXPECT_TRUE(log.Has("Create a Room"));
+  ASSERT_TRUE(game->client().InRoom());
+  ASSERT_TRUE(Lobby().RoomName());
+  EXPECT_EQ(game->client().CurrentRoom()->name, *Lobby().RoomName());
+  EXPECT_EQ(game->client().CurrentRoom()->maxPlayers, 2);
+  EXPECT_TRUE(game->client().CurrentRoom()->isVisible) << "found by the next random search";
+  EXPECT_TRUE(Lobby().isJoinRoomRoutineRunning) << "the search time still runs while it waits";
+  EXPECT_EQ(JoinButtonLabel(), "Stop searching");
+  EXPECT_FALSE(Screen().btnCreateRoom->interactable());
   EXPECT_LT(Lobby().RoomJoiningTimeout, 30);
 
   ASSERT_TRUE(Press("JoinRandomRoom"));
   EXPECT_FALSE(Lobby().isJoinRoomRoutineRunning);
   EXPECT_FALSE(Lobby().isRoomJoined);
   EXPECT_FALSE(Lobby().hasResponeFromServer);
+  int left = Lobby().RoomJoiningTimeout;
+  // The waiting room is left; back on the master server the lobby is ready again.
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_FALSE(game->client().InRoom());
   EXPECT_EQ(JoinButtonLabel(), "Random opponent");
   EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_TRUE(Screen().btnJoinRoom->interactable());
   EXPECT_TRUE(Screen().roomName->interactable());
-  int left = Lobby().RoomJoiningTimeout;
+  EXPECT_EQ(Screen().joinFailed->text(), "");
   game->RunFor(2, {&bob});
-  EXPECT_LE(Lobby().RoomJoiningTimeout, left) << "the timer stops at its next tick";
-  EXPECT_GE(Lobby().RoomJoiningTimeout, left - 1);
-  EXPECT_EQ(Status(), "Ready! Create a room or join one");
+  EXPECT_GE(Lobby().RoomJoiningTimeout, left - 1) << "the timer stops at its next tick";
+}
+
+TEST_F(OnlineLobbyTest, TwoSearchersWhoOpenedRoomsAtOnceEndInOne) {
+  // Bob opened his room the moment this player's search opened its own: each waits alone.
+  ASSERT_TRUE(bob.client.ConnectUsingSettings(game->session().Settings()));
+  EnterLobby();
+  ASSERT_TRUE(Press("JoinRandomRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return Lobby().isWaitingInSearchRoom; }, {&bob}));
+  const std::string own = game->client().CurrentRoom()->name;
+  ASSERT_TRUE(bob.client.CreateRoom("BOBBOB", {2, true, true, true}));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.client.InRoom(); }, {&bob}));
+  // The searcher looks again within a few seconds and moves to Bob's room; its own goes away.
+  ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom() && game->client().CurrentRoom()->name == "BOBBOB"; },
+                             {&bob}, 8));
+  EXPECT_EQ(game->client().CurrentRoom()->PlayerCount(), 2);
+  EXPECT_FALSE(Lobby().isWaitingInSearchRoom);
+  EXPECT_NE(own, "BOBBOB");
+  game->RunFor(0.3, {&bob});
+  EXPECT_EQ(bob.client.CurrentRoom()->PlayerCount(), 2);
+}
+
+TEST_F(OnlineLobbyTest, ASearchThatRunsOutOfTimeLeavesAUsableLobby) {
+  const int saved = ReleaseManager::joiningRoomTimeout;
+  ReleaseManager::joiningRoomTimeout = 4;
+  EnterLobby();
+  ASSERT_TRUE(Press("JoinRandomRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return Lobby().isWaitingInSearchRoom; }, {&bob}));
+  ASSERT_TRUE(game->RunUntil([&] { return !Lobby().isJoinRoomRoutineRunning; }, {&bob}, 8));
+  ReleaseManager::joiningRoomTimeout = saved;
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_EQ(Lobby().RoomJoiningTimeout, 0);
+  EXPECT_FALSE(game->client().InRoom()) << "the room it waited in is left";
+  EXPECT_EQ(JoinButtonLabel(), "Random opponent");
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_TRUE(Screen().btnJoinRoom->interactable());
+  EXPECT_TRUE(Screen().roomName->interactable());
+  EXPECT_TRUE(Screen().begin->interactable());
+  EXPECT_EQ(Screen().roomName->text(), "");
+  EXPECT_EQ(Screen().buttonJoinCreateText->text(), "Create room");
+  EXPECT_EQ(Screen().joinFailed->text(), "No opponent turned up in time. Try again or create a room.");
+  EXPECT_EQ(log.Count("Time0"), 1);
+  EXPECT_FALSE(log.Has("Time-1")) << "the count stops at zero";
+  // The lobby works: a new search starts.
+  ASSERT_TRUE(Press("JoinRandomRoom"));
+  EXPECT_TRUE(Lobby().isJoinRoomRoutineRunning);
+  EXPECT_EQ(Screen().joinFailed->text(), "");
+}
+
+TEST_F(OnlineLobbyTest, ACreationRefusedForATakenNameUnlocksTheLobbyAndSaysWhy) {
+  ASSERT_TRUE(bob.client.ConnectUsingSettings(game->session().Settings()));
+  EnterLobby();
+  // The name this lobby draws next, taken by Bob first.
+  Random before = game->world().random;
+  const std::string next = LobbyManager::GenerateRandomAlphaNumericStr(game->world(), 6);
+  game->world().random = before;
+  ASSERT_TRUE(bob.client.CreateRoom(next));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.client.InRoom(); }, {&bob}));
+
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  ASSERT_EQ(*Lobby().RoomName(), next);
+  ASSERT_TRUE(game->RunUntil([&] { return !Screen().joinFailed->text().empty(); }, {&bob}));
+  EXPECT_EQ(Screen().joinFailed->text(), "A room named " + next + " exists already. Try again.");
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_TRUE(Screen().btnJoinRoom->interactable());
+  EXPECT_TRUE(Screen().roomName->interactable());
+  EXPECT_TRUE(Screen().begin->interactable());
+  EXPECT_EQ(Screen().roomName->text(), "") << "the next press draws another name";
+  EXPECT_EQ(JoinButtonLabel(), "Random opponent");
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_EQ(Screen().joinFailed->text(), "A room named " + next + " exists already. Try again.") << "still readable";
+
+  // The next press makes a room.
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom(); }, {&bob}));
+  EXPECT_NE(game->client().CurrentRoom()->name, next);
+  EXPECT_EQ(Screen().joinFailed->text(), "");
+}
+
+TEST_F(OnlineLobbyTest, ANicknameOfNineteenAccentedLettersKeepsToTheServicesBytes) {
+  EnterLobby();
+  std::string typed;
+  for (int letter = 0; letter < 19; ++letter) typed += "\u00e9";
+  ASSERT_TRUE(Ui().TypeText(*Screen().nickname, typed));
+  // Two bytes each: sixteen fit into the service's 32.
+  std::string kept;
+  for (int letter = 0; letter < 16; ++letter) kept += "\u00e9";
+  EXPECT_EQ(Screen().nickname->text(), kept);
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom(); }, {&bob}));
+  EXPECT_EQ(game->client().LocalPlayer().nickname, kept);
+  EXPECT_EQ(Store().GetString(LobbyManager::PLAYER_NICKNAME_KEY), kept);
+  EXPECT_EQ(Screen().joinFailed->text(), "");
+  // The room is a live one: another player finds it by name.
+  ASSERT_TRUE(bob.client.ConnectUsingSettings(game->session().Settings()));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.client.IsConnectedAndReady(); }, {&bob}));
+  ASSERT_TRUE(bob.client.JoinRoom(game->client().CurrentRoom()->name));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.joined; }, {&bob}));
+  EXPECT_EQ(bob.client.MasterClient()->nickname, kept);
+}
+
+TEST_F(OnlineLobbyTest, TheServerFieldExplainsABadAddressAndSwitchesAtOnce) {
+  EnterLobby();
+  EXPECT_EQ(Screen().serverAddress->text(), roomd.Address()) << "the service in use";
+  struct Malformed {
+    std::string typed;
+    std::string shown;
+  };
+  const Malformed malformed[] = {
+      {"my host", "\u201cmy host\u201d is not a server address. Write HOST or HOST:PORT."},
+      {"example.org:99999", "\u201cexample.org:99999\u201d is not a server address. Write HOST or HOST:PORT."},
+      {"example.org:", "\u201cexample.org:\u201d is not a server address. Write HOST or HOST:PORT."},
+      {":5070", "\u201c:5070\u201d is not a server address. Write HOST or HOST:PORT."},
+  };
+  for (const Malformed& each : malformed) {
+    ASSERT_TRUE(Ui().TypeText(*Screen().serverAddress, each.typed));
+    EXPECT_EQ(Screen().joinFailed->text(), each.shown);
+    EXPECT_FALSE(Store().HasKey(RoomSession::SERVER_ADDRESS_KEY)) << "not stored: " << each.typed;
+    EXPECT_EQ(game->client().State(), roomservice::ClientState::JoinedLobby) << "the connection stays";
+  }
+
+  // A well-formed address where nothing answers: stored, used at once, and the lobby says so.
+  ASSERT_TRUE(Ui().TypeText(*Screen().serverAddress, " 127.0.0.1:1 "));
+  EXPECT_EQ(Store().GetString(RoomSession::SERVER_ADDRESS_KEY), "127.0.0.1:1");
+  EXPECT_EQ(Screen().serverAddress->text(), "127.0.0.1:1");
+  ASSERT_TRUE(game->RunUntil([&] { return !Screen().joinFailed->text().empty(); }, {&bob}));
+  EXPECT_EQ(Screen().joinFailed->text(), "No game server answers at 127.0.0.1:1.");
+  EXPECT_EQ(game->world().ActiveSceneIndex(), 1) << "the player stays in the lobby";
+  EXPECT_FALSE(Screen().btnCreateRoom->interactable());
+  EXPECT_FALSE(Screen().btnJoinRoom->interactable());
+
+  // The right address again: connected, the lobby ready, the failure line cleared.
+  ASSERT_TRUE(Ui().TypeText(*Screen().serverAddress, roomd.Address()));
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_EQ(Store().GetString(RoomSession::SERVER_ADDRESS_KEY), roomd.Address());
+  EXPECT_EQ(Screen().joinFailed->text(), "");
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_EQ(game->world().ActiveSceneIndex(), 1);
+}
+
+TEST_F(OnlineLobbyTest, AStoredServerIsUsedUnlessTheStartNamesOne) {
+  struct Case {
+    std::string given;   // --room-service
+    std::string stored;  // the lobby's field
+    std::string used;
+    bool startsLocal;
+  };
+  const Case cases[] = {
+      {"", "", roomservice::DEFAULT_SERVER_ADDRESS, true},
+      {"", "play.example.org", "play.example.org", false},
+      {"127.0.0.2:6000", "play.example.org", "127.0.0.2:6000", false},
+      {"127.0.0.2:6000", "", "127.0.0.2:6000", false},
+  };
+  for (const Case& each : cases) {
+    BuildSettings::Remove("roomService");
+    if (!each.given.empty()) BuildSettings::Set("roomService", each.given);
+    bool startsLocal = false;
+    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild(&startsLocal, each.stored);
+    EXPECT_EQ(settings.server, each.used) << each.given << " / " << each.stored;
+    EXPECT_EQ(startsLocal, each.startsLocal) << each.given << " / " << each.stored;
+  }
+  BuildSettings::Remove("roomService");
 }
 
 TEST_F(OnlineLobbyTest, SwitchingTheRegionStaysInTheLobby) {
