@@ -14,7 +14,9 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "online/LobbyManager.h"
+#include "online/LobbyNotices.h"
 #include "online/LobbyUIManager.h"
+#include "roomservice/protocol/ReturnCode.h"
 #include "services/BuildSettings.h"
 
 namespace bq::test {
@@ -436,6 +438,101 @@ TEST_F(OnlineLobbyTest, TheLobbyScreenTurnsKeysIntoTexts) {
   ASSERT_TRUE(game->world().Get<Localization>().SelectLocale("de"));
   EXPECT_EQ(screen.buttonJoinRoomText->text(), "Suche abbrechen");
   EXPECT_EQ(screen.tmpConnectionStatus->text(), "connect...");
+}
+
+// What the failure line says for each cause, checked in every language through the tables:
+// every key the notices name exists, and its named values are the ones given.
+TEST(LobbyNotices, EveryDisconnectAndRefusalNamesItsCause) {
+  using roomservice::DisconnectCause;
+  using roomservice::protocol::ReturnCode;
+  struct DisconnectCase {
+    DisconnectCause cause;
+    const char* key;  // "" for none
+  };
+  const DisconnectCase disconnects[] = {
+      {DisconnectCause::DisconnectByClientLogic, ""},
+      {DisconnectCause::ExceptionOnConnect, "LOBBY_ERR_UNREACHABLE"},
+      {DisconnectCause::DnsExceptionOnConnect, "LOBBY_ERR_HOST_UNKNOWN"},
+      {DisconnectCause::ServerAddressInvalid, "LOBBY_ERR_SERVER_ADDRESS_BAD"},
+      {DisconnectCause::ServerTimeout, "LOBBY_ERR_CONNECTION_LOST"},
+      {DisconnectCause::ClientTimeout, "LOBBY_ERR_CONNECTION_LOST"},
+      {DisconnectCause::InvalidAuthentication, "LOBBY_ERR_WRONG_GAME"},
+      {DisconnectCause::MaxCcuReached, "LOBBY_ERR_SERVER_FULL"},
+      {DisconnectCause::InvalidRegion, "LOBBY_ERR_REGION"},
+      {DisconnectCause::DisconnectByServerLogic, "LOBBY_ERR_SERVER_CLOSED"},
+      {DisconnectCause::DisconnectByOperationLimit, "LOBBY_ERR_SERVER_CLOSED"},
+  };
+  for (const DisconnectCase& each : disconnects) {
+    auto notice = NoticeForDisconnect(each.cause, "host.example:5070", "asia");
+    SCOPED_TRACE(roomservice::DisconnectCauseName(each.cause));
+    if (std::string(each.key).empty()) {
+      EXPECT_FALSE(notice) << "the player asked for it";
+      continue;
+    }
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->key, each.key);
+  }
+  EXPECT_EQ(std::get<std::string>(NoticeForDisconnect(DisconnectCause::InvalidRegion, "h", "asia")->values.at("region")),
+            "asia");
+
+  const std::string fine = "Ann";
+  const std::string tooLong(33, 'a');
+  struct RefusalCase {
+    ReturnCode code;
+    std::string nickname;
+    std::string room;
+    const char* key;
+    bool passes;  // a random search tries again
+  };
+  const RefusalCase refusals[] = {
+      {ReturnCode::GameIdAlreadyExists, fine, "ABCDEF", "LOBBY_ERR_ROOM_NAME_TAKEN", true},
+      {ReturnCode::GameDoesNotExist, fine, "ABCDEF", "LOBBY_ERR_ROOM_MISSING", true},
+      {ReturnCode::GameFull, fine, "ABCDEF", "LOBBY_ERR_ROOM_FULL", true},
+      {ReturnCode::GameClosed, fine, "ABCDEF", "LOBBY_ERR_ROOM_CLOSED", true},
+      {ReturnCode::NoMatchFound, fine, "", "LOBBY_NO_MATCH_FOUND", true},
+      {ReturnCode::ServerFull, fine, "ABCDEF", "LOBBY_ERR_SERVER_BUSY", false},
+      {ReturnCode::InvalidArgument, tooLong, "ABCDEF", "LOBBY_ERR_NICKNAME_REFUSED", false},
+      {ReturnCode::InvalidArgument, "tab\there", "ABCDEF", "LOBBY_ERR_NICKNAME_REFUSED", false},
+      {ReturnCode::InvalidArgument, fine, tooLong, "LOBBY_ERR_ROOM_NAME_REFUSED", false},
+      // Within the default rules: a server set tighter, in its own words.
+      {ReturnCode::InvalidArgument, fine, "ABCDEF", "LOBBY_ERR_REFUSED", false},
+      {ReturnCode::NotAllowed, fine, "ABCDEF", "LOBBY_ERR_REFUSED", false},
+  };
+  for (const RefusalCase& each : refusals) {
+    SCOPED_TRACE(static_cast<int>(each.code));
+    LobbyNotice notice = NoticeForRefusal(static_cast<short>(each.code), "Said the server", each.room, each.nickname);
+    EXPECT_EQ(notice.key, each.key);
+    EXPECT_EQ(PassesWithAnotherTry(static_cast<short>(each.code)), each.passes);
+    if (notice.key == "LOBBY_ERR_REFUSED") EXPECT_EQ(std::get<std::string>(notice.values.at("reason")), "Said the server");
+  }
+
+  // Every key named above reads in every language with the values given, and reads differently
+  // from English.
+  World world(1);
+  EngineOptions options;
+  options.headless = true;
+  options.paths = TestPaths((std::filesystem::temp_directory_path() / "binquake-notices").string());
+  options.startLocale = "en";
+  AddEngineSystems(world, options);
+  Localization& texts = world.Get<Localization>();
+  std::vector<LobbyNotice> all;
+  for (const DisconnectCase& each : disconnects) {
+    if (auto notice = NoticeForDisconnect(each.cause, "host.example:5070", "asia")) all.push_back(*notice);
+  }
+  for (const RefusalCase& each : refusals) {
+    all.push_back(NoticeForRefusal(static_cast<short>(each.code), "Said the server", each.room, each.nickname));
+  }
+  for (const LobbyNotice& notice : all) {
+    ASSERT_TRUE(texts.SelectLocale("en"));
+    const std::string english = texts.GetLocalizedString("UI", notice.key, notice.values);
+    for (const char* locale : {"de", "es", "fr", "it"}) {
+      ASSERT_TRUE(texts.SelectLocale(locale));
+      const std::string shown = texts.GetLocalizedString("UI", notice.key, notice.values);
+      EXPECT_FALSE(shown.empty()) << notice.key << " in " << locale;
+      EXPECT_NE(shown, english) << notice.key << " in " << locale;
+      EXPECT_EQ(shown.find('{'), std::string::npos) << notice.key << " in " << locale << ": " << shown;
+    }
+  }
 }
 
 }  // namespace
