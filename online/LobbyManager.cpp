@@ -129,7 +129,12 @@ void LobbyManager::SetServerStatus() {
     case ClientState::Joining:
       ui->SetConnectionStatusText(isJoinRoomRoutineRunning ? "search player" : "Joining to room.");
       break;
-    case ClientState::Joined: ui->SetConnectionStatusText("watingForOpponent", roomName); break;
+    case ClientState::Joined: {
+      // The room this player is in, whoever made it: a joiner has no name of its own to show.
+      roomservice::Room* room = Session().Client().CurrentRoom();
+      ui->SetConnectionStatusText("watingForOpponent", room ? std::optional<std::string>(room->name) : roomName);
+      break;
+    }
     default:
       // Just created, authenticated, leaving, disconnecting or disconnected: the line keeps its text.
       break;

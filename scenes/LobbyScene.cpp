@@ -127,7 +127,7 @@ void BuildLobbyScene(World& world) {
   GameObject& title = ui::Node(world, "LobbyTitle", area, {0.5f, 1}, {420, 60}, {0, -56});
   ui::LocalizedLabel(title, "LOBBY_TITLE", ui::Look(34, true), ui::TextColor());
 
-  Text& status = Line(world, "tmpConnectionStatus", area, {0, 330}, {420, 44}, 24, true);
+  Text& status = Line(world, "tmpConnectionStatus", area, {0, 334}, {420, 44}, 24, true);
   screen.tmpConnectionStatus = Ref<Text>(&status);
   screen.LS_tmpConnectionStatus_connectionReady = AddTextBinding(status, "readyCreateJoinRoom");
   LobbyUIManager* shownBy = &screen;
@@ -139,24 +139,24 @@ void BuildLobbyScene(World& world) {
   });
 
   // The names go to the room service, which counts bytes: the fields keep to what it takes.
-  GameObject& nicknameLabel = ui::Node(world, "NicknameLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 280});
+  GameObject& nicknameLabel = ui::Node(world, "NicknameLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 292});
   ui::LocalizedLabel(nicknameLabel, "LOBBY_NICKNAME", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
-  screen.nickname = Ref<InputField>(&Field(world, "nickname", area, {0, 242}, "LOBBY_NICKNAME", NICKNAME_LIMIT,
+  screen.nickname = Ref<InputField>(&Field(world, "nickname", area, {0, 248}, "LOBBY_NICKNAME", NICKNAME_LIMIT,
                                            roomservice::protocol::DEFAULT_NICKNAME_BYTES));
-  GameObject& roomLabel = ui::Node(world, "RoomNameLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 196});
+  GameObject& roomLabel = ui::Node(world, "RoomNameLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 200});
   ui::LocalizedLabel(roomLabel, "LOBBY_ROOM_NAME", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
-  InputField& roomName = Field(world, "roomName", area, {0, 158}, "LOBBY_ROOM_NAME_HINT", ROOM_NAME_LIMIT,
+  InputField& roomName = Field(world, "roomName", area, {0, 156}, "LOBBY_ROOM_NAME_HINT", ROOM_NAME_LIMIT,
                                roomservice::protocol::DEFAULT_ROOM_NAME_BYTES);
   roomName.BindValueChanged(Ref<Component>(&screen), "OnRoomNameChanged");
   screen.roomName = Ref<InputField>(&roomName);
-  GameObject& serverLabel = ui::Node(world, "ServerAddressLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 112});
+  GameObject& serverLabel = ui::Node(world, "ServerAddressLabel", area, {0.5f, 0.5f}, {360, 34}, {0, 108});
   ui::LocalizedLabel(serverLabel, "LOBBY_SERVER_ADDRESS", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
-  InputField& serverAddress = Field(world, "serverAddress", area, {0, 74}, "LOBBY_SERVER_ADDRESS_HINT",
+  InputField& serverAddress = Field(world, "serverAddress", area, {0, 64}, "LOBBY_SERVER_ADDRESS_HINT",
                                     SERVER_ADDRESS_LIMIT, roomservice::protocol::MAX_HOST_BYTES);
   serverAddress.BindEndEdit(Ref<Component>(&lobby), "OnServerAddressEdited");
   screen.serverAddress = Ref<InputField>(&serverAddress);
 
-  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 70}, {0, -4}, ButtonStyle::Primary, "",
+  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 70}, {0, -10}, ButtonStyle::Primary, "",
                                   &lobby, "JoinOrCreateRoom");
   Text& createCaption = Caption(world, create, "buttonJoinCreateText");
   screen.btnCreateRoom = Ref<Button>(&create);
@@ -164,7 +164,7 @@ void BuildLobbyScene(World& world) {
   screen.LS_buttonJoinCreate_createRoom = AddTextBinding(createCaption, "LOBBY_CREATE_ROOM");
   screen.LS_buttonJoinCreate_joinRoom = AddTextBinding(createCaption, "LOBBY_JOIN_ROOM");
 
-  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 70}, {0, -84}, ButtonStyle::Secondary, "",
+  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 70}, {0, -88}, ButtonStyle::Secondary, "",
                                 &lobby, "JoinRandomRoom");
   Text& joinCaption = Caption(world, join, "buttonJoinRoomText");
   screen.btnJoinRoom = Ref<Button>(&join);
@@ -173,7 +173,7 @@ void BuildLobbyScene(World& world) {
   screen.LS_buttonJoinRandom_leaveText = AddTextBinding(joinCaption, "LOBBY_LEAVE_ROOM");
   screen.LS_buttonJoinRandom_abortText = AddTextBinding(joinCaption, "LOBBY_ABORT_SEARCH");
 
-  Text& failed = Line(world, "joinFailed", area, {0, -150}, {420, 56}, 20, false);
+  Text& failed = Line(world, "joinFailed", area, {0, -154}, {420, 56}, 20, false);
   failed.color = ui::AccentColor();
   screen.joinFailed = Ref<Text>(&failed);
   screen.LS_joinFailed_noMatchFound = AddTextBinding(failed, "LOBBY_NO_MATCH_FOUND");
@@ -182,18 +182,18 @@ void BuildLobbyScene(World& world) {
     return owner ? owner->failureValues : LocalizedArguments{};
   });
 
-  GameObject& beginLabel = ui::Node(world, "BeginLabel", area, {0, 0.5f}, {280, 56}, {180, -210});
+  GameObject& beginLabel = ui::Node(world, "BeginLabel", area, {0, 0.5f}, {280, 56}, {180, -212});
   ui::LocalizedLabel(beginLabel, "LOBBY_BEGIN", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
   // Laid out on: the room's creator begins unless the player chose otherwise before.
-  Toggle& begin = ui::MakeToggle(world, "begin", area, {1, 0.5f}, {-88, -210});
+  Toggle& begin = ui::MakeToggle(world, "begin", area, {1, 0.5f}, {-88, -212});
   begin.SetIsOnWithoutNotify(true);
   screen.begin = Ref<Toggle>(&begin);
 
-  GameObject& regionLabel = ui::Node(world, "RegionLabel", area, {0, 0.5f}, {200, 56}, {140, -270});
+  GameObject& regionLabel = ui::Node(world, "RegionLabel", area, {0, 0.5f}, {200, 56}, {140, -272});
   ui::LocalizedLabel(regionLabel, "LOBBY_REGION", ui::Look(22, true, TextAnchor::MiddleLeft), ui::TextColor());
   std::vector<std::string> regions;
   for (const roomservice::RegionInfo& region : session.Client().Regions()) regions.push_back(region.code);
-  Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {170, 56}, {-125, -270}, regions);
+  Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {170, 56}, {-125, -272}, regions);
   region.BindValueChanged(Ref<Component>(&lobby), "OnDropdownValueChangedByUser");
   screen.region = Ref<Dropdown>(&region);
   Text& server = Line(world, "serverName", area, {0, -314}, {420, 32}, 20, false);

@@ -161,6 +161,8 @@ TEST_F(OnlineLobbyTest, ANameTypedInLowerCaseJoinsThatRoomAndAMissingOneFails) {
   EXPECT_EQ(game->client().CurrentRoom()->name, "QWERTY");
   EXPECT_TRUE(Lobby().isRoomJoined);
   EXPECT_FALSE(Lobby().RoomName()) << "only a created room's name is kept";
+  game->RunFor(0.1, {&bob});
+  EXPECT_EQ(Status(), "Room QWERTY: waiting for an opponent") << "the joiner's status names the room too";
 }
 
 TEST_F(OnlineLobbyTest, ASearchThatFindsNoRoomOpensOneAndTheJoinButtonAbortsIt) {
