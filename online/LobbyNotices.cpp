@@ -54,12 +54,15 @@ LobbyNotice NoticeForRefusal(short returnCode, const std::string& message, const
     case ReturnCode::ServerFull:
     case ReturnCode::InternalError: return {"LOBBY_ERR_SERVER_BUSY", {}};
     case ReturnCode::InvalidArgument:
-      // The service names the field in English; the game knows the service's rules and says it
-      // in the player's language. A server configured tighter than the defaults gets its own words.
-      if (!IsNameTheServiceTakes(nickname, roomservice::protocol::DEFAULT_NICKNAME_BYTES)) {
+      // The code covers every value beyond the service's limits. A name that breaks its default
+      // rules is the one refused; a server set tighter than the defaults names the field at the
+      // start of its text ("Nickname is too long ...", "Room name is too long ...").
+      if (!IsNameTheServiceTakes(nickname, roomservice::protocol::DEFAULT_NICKNAME_BYTES) ||
+          message.rfind("Nickname", 0) == 0) {
         return {"LOBBY_ERR_NICKNAME_REFUSED", {}};
       }
-      if (!IsNameTheServiceTakes(roomName, roomservice::protocol::DEFAULT_ROOM_NAME_BYTES)) {
+      if (!IsNameTheServiceTakes(roomName, roomservice::protocol::DEFAULT_ROOM_NAME_BYTES) ||
+          message.rfind("Room name", 0) == 0) {
         return {"LOBBY_ERR_ROOM_NAME_REFUSED", {}};
       }
       break;

@@ -202,6 +202,22 @@ TEST_F(OnlineLobbyTest, ASearchThatFindsNoRoomOpensOneAndTheJoinButtonAbortsIt) 
   EXPECT_GE(Lobby().RoomJoiningTimeout, left - 1) << "the timer stops at its next tick";
 }
 
+TEST_F(OnlineLobbyTest, ASearchStoppedWhileItsRoomIsBeingMadeDoesNotLeaveThePlayerInIt) {
+  EnterLobby();
+  ASSERT_TRUE(Press("JoinRandomRoom"));
+  // Stopped right after the search asked for its own room, before the answer.
+  ASSERT_TRUE(game->RunUntil([&] { return log.Has("Create a Room"); }, {&bob}));
+  ASSERT_FALSE(game->client().InRoom());
+  ASSERT_TRUE(Press("JoinRandomRoom"));
+  EXPECT_FALSE(Lobby().isJoinRoomRoutineRunning);
+  ASSERT_TRUE(game->RunUntil([&] { return log.Has("Player " + game->client().Nickname() + " joined room "); }, {&bob}));
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_FALSE(game->client().InRoom()) << "the room that came after the stop is left at once";
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_TRUE(Screen().btnJoinRoom->interactable());
+  EXPECT_EQ(JoinButtonLabel(), "Random opponent");
+}
+
 TEST_F(OnlineLobbyTest, TwoSearchersWhoOpenedRoomsAtOnceEndInOne) {
   // Bob opened his room the moment this player's search opened its own: each waits alone.
   ASSERT_TRUE(bob.client.ConnectUsingSettings(game->session().Settings()));
@@ -298,6 +314,33 @@ TEST_F(OnlineLobbyTest, ANicknameOfNineteenAccentedLettersKeepsToTheServicesByte
   ASSERT_TRUE(bob.client.JoinRoom(game->client().CurrentRoom()->name));
   ASSERT_TRUE(game->RunUntil([&] { return bob.joined; }, {&bob}));
   EXPECT_EQ(bob.client.MasterClient()->nickname, kept);
+}
+
+TEST_F(OnlineLobbyTest, ANicknameTheServiceRefusesIsNamedAsTheCause) {
+  // A service that takes eight bytes at most: the room it was asked for is not made, and the
+  // lobby says why and is usable again.
+  game.reset();
+  roomd.Kill();
+  ASSERT_TRUE(roomd.Start(1000, {"--max-nickname-bytes", "8"})) << roomd.ReadLog();
+  game = std::make_unique<OnlineWorld>(roomd.Address(), 17);
+  EnterLobby();
+  ASSERT_TRUE(Ui().TypeText(*Screen().nickname, "Annabelle"));
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return !Screen().joinFailed->text().empty(); }, {&bob}));
+  EXPECT_EQ(Screen().joinFailed->text(),
+            "The server refused this nickname: it is too long or has control characters.");
+  ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
+  EXPECT_FALSE(game->client().InRoom());
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable());
+  EXPECT_TRUE(Screen().btnJoinRoom->interactable());
+  EXPECT_EQ(Screen().joinFailed->text(),
+            "The server refused this nickname: it is too long or has control characters.")
+      << "still there once the client is back on the master server";
+  // A shorter one is taken.
+  ASSERT_TRUE(Ui().TypeText(*Screen().nickname, "Anna"));
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom(); }, {&bob}));
+  EXPECT_EQ(Screen().joinFailed->text(), "");
 }
 
 TEST_F(OnlineLobbyTest, TheServerFieldExplainsABadAddressAndSwitchesAtOnce) {
@@ -496,7 +539,7 @@ TEST(LobbyNotices, EveryDisconnectAndRefusalNamesItsCause) {
       {ReturnCode::InvalidArgument, tooLong, "ABCDEF", "LOBBY_ERR_NICKNAME_REFUSED", false},
       {ReturnCode::InvalidArgument, "tab\there", "ABCDEF", "LOBBY_ERR_NICKNAME_REFUSED", false},
       {ReturnCode::InvalidArgument, fine, tooLong, "LOBBY_ERR_ROOM_NAME_REFUSED", false},
-      // Within the default rules: a server set tighter, in its own words.
+      // Within the default rules: the refused value is in the server's words.
       {ReturnCode::InvalidArgument, fine, "ABCDEF", "LOBBY_ERR_REFUSED", false},
       {ReturnCode::NotAllowed, fine, "ABCDEF", "LOBBY_ERR_REFUSED", false},
   };
@@ -507,6 +550,14 @@ TEST(LobbyNotices, EveryDisconnectAndRefusalNamesItsCause) {
     EXPECT_EQ(PassesWithAnotherTry(static_cast<short>(each.code)), each.passes);
     if (notice.key == "LOBBY_ERR_REFUSED") EXPECT_EQ(std::get<std::string>(notice.values.at("reason")), "Said the server");
   }
+
+  // A server set tighter than the defaults names the refused field first.
+  EXPECT_EQ(NoticeForRefusal(static_cast<short>(ReturnCode::InvalidArgument),
+                             "Nickname is too long or has control characters", "ABCDEF", fine).key,
+            "LOBBY_ERR_NICKNAME_REFUSED");
+  EXPECT_EQ(NoticeForRefusal(static_cast<short>(ReturnCode::InvalidArgument),
+                             "Room name is too long or has control characters", "ABCDEF", fine).key,
+            "LOBBY_ERR_ROOM_NAME_REFUSED");
 
   // Every key named above reads in every language with the values given, and reads differently
   // from English.
