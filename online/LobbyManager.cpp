@@ -372,10 +372,11 @@ void LobbyManager::OnServerAddressEdited() {
     if (changed) ShowNotice({"LOBBY_SERVER_SAVED_NEXT_START", {}}, true);
     return;
   }
+  // The line may still explain an address typed before this one.
+  ui->SetJoinFailedText("");
   if (typed == session.ChosenAddress() && client.IsConnected()) return;
   // Another service, or the same one again after it could not be reached.
   Log::Info("Room service: " + (typed.empty() ? std::string("this machine") : typed));
-  ui->SetJoinFailedText("");
   session.UseServerAddress(typed);
   if (client.IsConnected()) {
     // The disconnect handler connects to the new service.

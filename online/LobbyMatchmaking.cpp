@@ -76,18 +76,27 @@ void LobbyManager::JoinOrCreateRoom() {
   ui->SetBtnJoinRoomText("leaveRoom");
   ui->SetRoomNameActive(false);
   std::string typed = ui->GetInputRoomNameText();
+  bool asked = false;
   if (!typed.empty()) {
     std::string name = UpperCased(typed);
     Log::Info("Join room " + name);
     askedRoomName = name;
-    client.JoinRoom(name);
+    asked = client.JoinRoom(name);
   } else {
     Log::Info("Create a Room");
     roomName = GenerateRandomAlphaNumericStr(world(), 6);
     // Shown so that the creator can pass the name on.
     ui->SetInputRoomNameText(*roomName);
-    client.CreateRoom(*roomName, GameRoomOptions());
+    asked = client.CreateRoom(*roomName, GameRoomOptions());
   }
+  if (asked) return;
+  // The client is between two servers (for example still joining the lobby): no answer will
+  // come, so the controls must not wait for one. The press can be repeated in a moment.
+  Log::Info("The room request could not be sent now");
+  UnlockRoomControls();
+  ui->SetRoomNameActive(true);
+  ui->SetInputRoomNameText(typed);
+  ui->OnRoomNameChanged();
 }
 
 void LobbyManager::JoinRandomRoom() {
@@ -150,7 +159,8 @@ Routine LobbyManager::JoinRoomRoutine() {
     co_await WaitForSeconds{1};
     if (RoomJoiningTimeout <= 0) break;
     searchAnswer = SearchAnswer::Pending;
-    client->JoinRandomRoom();
+    // A client between two servers cannot ask now; the next second it can.
+    if (!client->JoinRandomRoom()) continue;
     if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetBtnJoinRoomText("joinRoutine");
     co_await WaitUntil{[this] { return searchAnswer != SearchAnswer::Pending; }};
     if (searchAnswer == SearchAnswer::NoMatch) {
@@ -158,7 +168,7 @@ Routine LobbyManager::JoinRoomRoutine() {
       Log::Info("Create a Room");
       roomName = GenerateRandomAlphaNumericStr(world(), 6);
       searchAnswer = SearchAnswer::Pending;
-      client->CreateRoom(*roomName, GameRoomOptions());
+      if (!client->CreateRoom(*roomName, GameRoomOptions())) continue;
       co_await WaitUntil{[this] { return searchAnswer != SearchAnswer::Pending; }};
     }
     if (searchAnswer == SearchAnswer::Refused) {

@@ -294,6 +294,22 @@ TEST_F(OnlineLobbyTest, ACreationRefusedForATakenNameUnlocksTheLobbyAndSaysWhy) 
   EXPECT_EQ(Screen().joinFailed->text(), "");
 }
 
+TEST_F(OnlineLobbyTest, ARoomRequestTheClientCannotSendNowLeavesTheControlsUsable) {
+  EnterLobby();
+  // Joining the lobby again: until the answer comes the client takes no room request.
+  ASSERT_TRUE(game->client().JoinLobby());
+  ASSERT_EQ(game->client().State(), roomservice::ClientState::JoiningLobby);
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  EXPECT_TRUE(log.Has("The room request could not be sent now"));
+  EXPECT_TRUE(Screen().btnCreateRoom->interactable()) << "no answer will come: nothing waits for one";
+  EXPECT_TRUE(Screen().roomName->interactable());
+  EXPECT_EQ(Screen().roomName->text(), "");
+  EXPECT_EQ(JoinButtonLabel(), "Random opponent");
+  ASSERT_TRUE(game->RunUntil([&] { return game->client().State() == roomservice::ClientState::JoinedLobby; }, {&bob}));
+  ASSERT_TRUE(Press("JoinOrCreateRoom"));
+  ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom(); }, {&bob}));
+}
+
 TEST_F(OnlineLobbyTest, ANicknameOfNineteenAccentedLettersKeepsToTheServicesBytes) {
   EnterLobby();
   std::string typed;
