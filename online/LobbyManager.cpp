@@ -10,6 +10,7 @@
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/Toggle.h"
 #include "online/DisconnectRecovery.h"
+#include "online/LobbyNotices.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/RoomSession.h"
@@ -40,6 +41,7 @@ void LobbyManager::Awake() {
   RegisterOperation("LeaveRoom", [this] { LeaveRoom(); });
   RegisterOperation("GoToHome", [this] { GoToHome(); });
   RegisterOperation("OnDropdownValueChangedByUser", [this] { OnDropdownValueChangedByUser(); });
+  RegisterOperation("OnServerAddressEdited", [this] { OnServerAddressEdited(); });
 }
 
 void LobbyManager::OnEnable() {
@@ -58,6 +60,7 @@ void LobbyManager::Start() {
   if (Instance.Get() != this) return;
   SetPlayerNickname();
   SetupToggleBegin();
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputServerAddressText(Session().ChosenAddress());
   Connect();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
   // A client that already waits on the master server (it got there while another scene was
@@ -82,6 +85,9 @@ void LobbyManager::Dump(nlohmann::json& out) const {
   out["isRoomJoined"] = isRoomJoined;
   out["hasResponeFromServer"] = hasResponeFromServer;
   out["changeRegion"] = changeRegion;
+  out["changeServer"] = changeServer;
+  out["isWaitingInSearchRoom"] = isWaitingInSearchRoom;
+  out["serverInUse"] = world().TryGet<RoomSession>() ? world().Get<RoomSession>().Settings().server : std::string();
   out["RoomJoiningTimeout"] = RoomJoiningTimeout;
   out["firstTurnByMasterPlayer"] = OnlineGameManager::firstTurnByMasterPlayer;
   if (auto* session = world().TryGet<RoomSession>()) {
@@ -123,7 +129,12 @@ void LobbyManager::SetServerStatus() {
     case ClientState::Joining:
       ui->SetConnectionStatusText(isJoinRoomRoutineRunning ? "search player" : "Joining to room.");
       break;
-    case ClientState::Joined: ui->SetConnectionStatusText("watingForOpponent", roomName); break;
+    case ClientState::Joined: {
+      // The room this player is in, whoever made it: a joiner has no name of its own to show.
+      roomservice::Room* room = Session().Client().CurrentRoom();
+      ui->SetConnectionStatusText("watingForOpponent", room ? std::optional<std::string>(room->name) : roomName);
+      break;
+    }
     default:
       // Just created, authenticated, leaving, disconnecting or disconnected: the line keeps its text.
       break;
@@ -223,6 +234,7 @@ void LobbyManager::OnDropdownValueChangedByUser() {
   if (RegionCode(regionConnectedTo) == chosen) return;
   // The disconnect this causes keeps the player in the lobby (see OnDisconnected).
   changeRegion = true;
+  regionAsked = chosen;
   roomservice::RoomClient& client = Session().Client();
   client.Disconnect();
   client.ConnectToRegion(chosen);
@@ -235,21 +247,32 @@ void LobbyManager::OnConnectedToMaster() {
   Log::Info("Connected to server");
   roomservice::RoomClient& client = Session().Client();
   regionConnectedTo = client.CurrentRegion();
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
-    ui->SetServerNameText("Server: " + RegionCode(regionConnectedTo));
-    ui->SetBtnCreateJoinRoomInteractable(true);
-    ui->SetBtnJoinRoomInteractable(true);
-    ui->SetBtnJoinRoomText("joinRandom");
-    ui->SetJoinFailedText("");
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (ui) ui->SetServerNameText("Server: " + RegionCode(regionConnectedTo));
+  // A search passes through the master server between its rooms: its controls stay as they are.
+  if (isJoinRoomRoutineRunning) return;
+  if (ui) {
+    UnlockRoomControls();
+    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText("");
     ui->OnRoomNameChanged();
   }
+  keepFailureOnMasterArrival = false;
   SetCloudRegionToDropdown();
   client.JoinLobby();
+}
+
+void LobbyManager::UnlockRoomControls() {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (!ui) return;
+  ui->SetBtnCreateJoinRoomInteractable(true);
+  ui->SetBtnJoinRoomInteractable(true);
+  ui->SetBtnJoinRoomText("joinRandom");
 }
 
 void LobbyManager::OnJoinedLobby() {
   Log::Info("Joined the lobby");
   hasResponeFromServer = true;
+  if (isJoinRoomRoutineRunning) return;
   if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
     ui->SetBtnJoinRoomInteractable(true);
     ui->SetRoomNameActive(true);
@@ -274,15 +297,95 @@ void LobbyManager::OnCustomAuthenticationFailed(const std::string& debugMessage)
 // ---- disconnects -----------------------------------------------------------------------------------
 
 void LobbyManager::OnDisconnected(roomservice::DisconnectCause cause) {
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (ui) {
     ui->SetBtnJoinRoomInteractable(false);
     ui->SetBtnCreateJoinRoomInteractable(false);
     ui->SetRoomNameActive(true);
   }
+  // A search cannot go on without a connection; its answer will not come.
+  if (isJoinRoomRoutineRunning) {
+    StopCoroutine(joinRoomRoutine);
+    ClearSearchFlags();
+    if (ui) ui->SetBtnJoinRoomText("joinRandom");
+  }
   LogDisconnectCauses(cause);
-  if (CanRecoverFromDisconnect(cause)) Recover();
-  if (!changeRegion) world().LoadScene(0);
+  bool recovering = CanRecoverFromDisconnect(cause);
+  if (recovering) Recover();
+  bool switching = changeRegion || changeServer;
+  if (changeServer) {
+    changeServer = false;
+    Connect();
+  }
   changeRegion = false;
+  if (switching) return;
+  // The home button goes home. Any other end of the connection keeps the player here, where the
+  // failure line names the cause and the server field can name another service.
+  if (goingHome || cause == roomservice::DisconnectCause::DisconnectByClientLogic) {
+    world().LoadScene(0);
+    return;
+  }
+  std::string region = regionAsked.empty() ? Session().Settings().fixedRegion : regionAsked;
+  if (region.empty()) region = RegionCode(regionConnectedTo);
+  if (auto notice = NoticeForDisconnect(cause, Session().Settings().server, region)) ShowNotice(*notice, false);
+  if (ui && !recovering) ui->SetConnectionStatusText("");
+}
+
+void LobbyManager::ShowNotice(const LobbyNotice& notice, bool keepOnMasterArrival) {
+  keepFailureOnMasterArrival = keepOnMasterArrival;
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedReason(notice.key, notice.values);
+}
+
+// ---- the room service's address ------------------------------------------------------------------
+
+void LobbyManager::OnServerAddressEdited() {
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (!ui) return;
+  std::string typed = ui->GetInputServerAddressText();
+  // Blanks around a pasted address are not part of it.
+  auto first = typed.find_first_not_of(" \t");
+  typed = first == std::string::npos ? std::string() : typed.substr(first, typed.find_last_not_of(" \t") - first + 1);
+  ui->SetInputServerAddressText(typed);
+  std::string host;
+  std::uint16_t port = 0;
+  if (!typed.empty() && !roomservice::ParseServerAddress(typed, host, port)) {
+    ShowNotice({"LOBBY_ERR_SERVER_ADDRESS_BAD", {{"address", typed}}}, true);
+    return;
+  }
+  RoomSession& session = Session();
+  Settings& settings = world().Get<Settings>();
+  bool changed = typed != (settings.HasKey(RoomSession::SERVER_ADDRESS_KEY) ? settings.GetString(RoomSession::SERVER_ADDRESS_KEY)
+                                                                            : std::string());
+  if (changed) {
+    settings.SetString(RoomSession::SERVER_ADDRESS_KEY, typed);
+    SaveSettings(world());
+  }
+  if (session.AddressGivenAtStart()) {
+    if (changed) ShowNotice({"LOBBY_SERVER_FIXED_AT_START", {{"address", session.Settings().server}}}, true);
+    return;
+  }
+  roomservice::RoomClient& client = session.Client();
+  bool betweenRoomActions = !isJoinRoomRoutineRunning && !client.InRoom() &&
+                            (!client.IsConnected() || client.State() == roomservice::ClientState::ConnectedToMasterServer ||
+                             client.State() == roomservice::ClientState::JoinedLobby);
+  if (!betweenRoomActions) {
+    if (changed) ShowNotice({"LOBBY_SERVER_SAVED_NEXT_START", {}}, true);
+    return;
+  }
+  // The line may still explain an address typed before this one.
+  ui->SetJoinFailedText("");
+  if (typed == session.ChosenAddress() && client.IsConnected()) return;
+  // Another service, or the same one again after it could not be reached.
+  Log::Info("Room service: " + (typed.empty() ? std::string("this machine") : typed));
+  session.UseServerAddress(typed);
+  if (client.IsConnected()) {
+    // The disconnect handler connects to the new service.
+    changeServer = true;
+    session.Disconnect();
+  } else {
+    session.Disconnect();  // drops a connection that still waits for the service on this machine
+    Connect();
+  }
 }
 
 void LobbyManager::LogDisconnectCauses(roomservice::DisconnectCause cause) {

@@ -4,11 +4,15 @@
 // choice (whether the room's master client plays the first piece), switches the server region,
 // and joins the lobby once the client reaches the master server (LobbyManager.cpp). It puts two
 // players into a room: a new room with a random six-letter name, a room joined by name, or a
-// search that tries to join any open room once a second (LobbyMatchmaking.cpp). When the second
-// player enters, the room's creator publishes its starting properties, closes the room and loads
-// the match scene for both devices. A disconnect locks the room controls, reports the cause,
-// starts a recovery for the causes a reconnect can mend and, unless a region switch caused it,
-// returns to the home scene.
+// search that tries to join any open room once a second and, finding none, opens one itself and
+// waits in it for the next searcher (LobbyMatchmaking.cpp). When the second player enters, the
+// room's creator publishes its starting properties, closes the room and loads the match scene for
+// both devices. The player may name the room service (the server-address field, stored in the
+// settings; the command line's --room-service wins). A disconnect locks the room controls,
+// reports the cause, starts a recovery for the causes a reconnect can mend and, when the player
+// asked for it (the home button), returns to the home scene; any other keeps the player in the
+// lobby with its cause on the failure line. Every refusal of the service is shown there too,
+// with its cause in the player's language (LobbyNotices.h).
 //
 // It listens to the room service while enabled and drives LobbyUIManager only. Reached through
 // Instance. Main thread only.
@@ -24,6 +28,7 @@
 namespace bq {
 
 class RoomSession;
+struct LobbyNotice;
 
 class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomClientListener {
  public:
@@ -42,12 +47,20 @@ class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomC
   bool isRoomJoined = false;
   bool hasResponeFromServer = false;
   bool changeRegion = false;
+  // Set when the player names another room service; the disconnect it causes keeps the lobby
+  // and connects to the new service.
+  bool changeServer = false;
+  // The search waits in a room it opened itself (or found empty) for the next searcher.
+  bool isWaitingInSearchRoom = false;
   // Seconds left of the running search.
   std::int32_t RoomJoiningTimeout = 0;
 
   // ---- connection, regions, nickname ----
   void Connect();
   void OnDropdownValueChangedByUser();
+  // The server-address field's edit ended: a valid address is stored and used at once when the
+  // lobby is between room actions, else from the next start; an invalid one is explained.
+  void OnServerAddressEdited();
 
   // ---- matchmaking ----
   void JoinOrCreateRoom();
@@ -93,6 +106,14 @@ class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomC
   void ClearSearchFlags();
   Routine JoinRoomRoutine();
   Routine JoinRoomTimer();
+  // The answer to the search's last request, set by the room callbacks.
+  enum class SearchAnswer { Pending, Joined, NoMatch, Refused };
+  void AbortSearch();
+  void EndSearchWithoutMatch();
+  void LeaveSearchRoom();
+  void UnlockRoomControls();
+  void ShowNotice(const LobbyNotice& notice, bool keepOnMasterArrival);
+  void ShowRefusal(short returnCode, const std::string& message, const std::string& askedRoom);
   bool CanRecoverFromDisconnect(roomservice::DisconnectCause cause);
   void Recover();
 
@@ -100,6 +121,21 @@ class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomC
   std::optional<std::string> roomName;
   std::string regionConnectedTo;
   bool listening = false;
+  // The home button was pressed: the disconnect that follows goes home.
+  bool goingHome = false;
+  SearchAnswer searchAnswer = SearchAnswer::Pending;
+  short searchRefusalCode = 0;
+  std::string searchRefusalMessage;
+  double searchRecheckAt = 0;
+  // The region the player last switched to, for the failure line.
+  std::string regionAsked;
+  // The room a join by name asked for, for the failure line.
+  std::string askedRoomName;
+  // A room action's failure stays on the failure line when the client comes back to the master
+  // server after it (the master-server handler otherwise clears the line).
+  bool keepFailureOnMasterArrival = false;
+  // A search was stopped while its request was under way: a room it still enters is left.
+  bool abandonedRoomRequest = false;
 };
 
 }  // namespace bq

@@ -69,13 +69,21 @@ void LobbyUIManager::SetConnectionStatusText(const std::string& _txt, const std:
 }
 
 void LobbyUIManager::SetJoinFailedText(const std::string& _txt) {
-  std::vector<Ref<LocalizedString>> bindings{LS_joinFailed_noMatchFound};
+  std::vector<Ref<LocalizedString>> bindings{LS_joinFailed_noMatchFound, LS_joinFailed_reason};
   if (EndsWithNoMatchFound(_txt)) {
     ShowBinding(LS_joinFailed_noMatchFound, bindings);
   } else {
     DisableAll(bindings);
     SetLabel(joinFailed, _txt);
   }
+}
+
+void LobbyUIManager::SetJoinFailedReason(const std::string& key, LocalizedArguments values) {
+  LocalizedString* reason = LS_joinFailed_reason.Get();
+  if (!reason) return;
+  failureValues = std::move(values);
+  reason->SetEntry(reason->table, key);
+  ShowBinding(LS_joinFailed_reason, {LS_joinFailed_noMatchFound, LS_joinFailed_reason});
 }
 
 std::string LobbyUIManager::GetInputServerNameText() const { return serverName ? serverName->text() : std::string(); }
@@ -90,6 +98,13 @@ void LobbyUIManager::SetInputRoomNameText(const std::string& _txt) {
   if (InputField* field = roomName.Get()) field->SetText(_txt);
 }
 std::string LobbyUIManager::GetInputRoomNameText() const { return roomName ? roomName->text() : std::string(); }
+
+void LobbyUIManager::SetInputServerAddressText(const std::string& _txt) {
+  if (InputField* field = serverAddress.Get()) field->SetTextWithoutNotify(_txt);
+}
+std::string LobbyUIManager::GetInputServerAddressText() const {
+  return serverAddress ? serverAddress->text() : std::string();
+}
 
 void LobbyUIManager::OnRoomNameChanged() {
   std::vector<Ref<LocalizedString>> bindings{LS_buttonJoinCreate_createRoom, LS_buttonJoinCreate_joinRoom};
@@ -145,6 +160,7 @@ void LobbyUIManager::Dump(nlohmann::json& out) const {
   label("joinFailed", joinFailed);
   if (nickname) labels["nickname"] = nickname->text();
   if (roomName) labels["roomName"] = roomName->text();
+  if (serverAddress) labels["serverAddress"] = serverAddress->text();
   out["labels"] = labels;
   nlohmann::json controls;
   if (btnCreateRoom) controls["btnCreateRoom"] = btnCreateRoom->interactable();

@@ -1,7 +1,8 @@
 #pragma once
 // LobbyUIManager: the lobby screen's controls (status line, nickname and room-name fields, the
 // create/join button, the join button, the server label, the failure line, the `begin` toggle,
-// the region dropdown) and the keys the lobby controller passes, turned into localized labels.
+// the region dropdown, the server-address field) and the keys the lobby controller passes,
+// turned into localized labels.
 // It only shows; it calls nothing back. Reached through Instance.
 //
 // A label with several localized bindings shows the one refreshed last; only that binding stays
@@ -12,6 +13,7 @@
 
 #include "engine/Component.h"
 #include "engine/Ref.h"
+#include "engine/platform/LocalizedFormat.h"
 
 namespace bq {
 
@@ -45,19 +47,30 @@ class LobbyUIManager : public ComponentOf<LobbyUIManager> {
   Ref<Text> serverName;
   Ref<Text> joinFailed;
   Ref<LocalizedString> LS_joinFailed_noMatchFound;
+  // The failure line for a cause the lobby names in the player's language; its entry is chosen
+  // by SetJoinFailedReason and shows `failureValues`.
+  Ref<LocalizedString> LS_joinFailed_reason;
+  // HOST or HOST:PORT of the room service; empty for the one on this machine.
+  Ref<InputField> serverAddress;
   Ref<Toggle> begin;
   Ref<Dropdown> region;
   // Read by the waiting text: the room's name.
   std::string connectionStatusParamenter1;
+  // Read by the failure line's localized reason.
+  LocalizedArguments failureValues;
 
   void SetConnectionStatusText(const std::string& _txt, const std::optional<std::string>& val = std::nullopt);
   void SetJoinFailedText(const std::string& _txt);
+  // The failure line shows the localized entry `key` with `values`.
+  void SetJoinFailedReason(const std::string& key, LocalizedArguments values = {});
   std::string GetInputServerNameText() const;
   void SetServerNameText(const std::string& _txt);
   void SetInputNicknameText(const std::string& _txt);
   std::string GetInputNicknameText() const;
   void SetInputRoomNameText(const std::string& _txt);
   std::string GetInputRoomNameText() const;
+  void SetInputServerAddressText(const std::string& _txt);
+  std::string GetInputServerAddressText() const;
   void OnRoomNameChanged();
   void SetRoomNameActive(bool _active);
   void SetBtnCreateJoinRoomInteractable(bool _active);

@@ -6,17 +6,18 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Settings.h"
 #include "online/NetworkView.h"
 #include "pieces/SelfDestroyer.h"
 #include "services/BuildSettings.h"
 
 namespace bq {
 
-roomservice::ConnectionSettings RoomSession::SettingsFromBuild(bool* startsLocalService) {
+roomservice::ConnectionSettings RoomSession::SettingsFromBuild(bool* startsLocalService, const std::string& chosenAddress) {
   roomservice::ConnectionSettings settings;
   settings.appId = APP_ID;
   settings.appVersion = APP_VERSION;
-  std::string address = BuildSettings::Get("roomService");
+  std::string address = BuildSettings::Get("roomService", chosenAddress);
   if (startsLocalService) *startsLocalService = address.empty();
   settings.server = address.empty() ? std::string(roomservice::DEFAULT_SERVER_ADDRESS) : address;
   settings.fixedRegion = BuildSettings::Get("roomService.region");
@@ -30,8 +31,19 @@ roomservice::ConnectionSettings RoomSession::SettingsFromBuild(bool* startsLocal
 RoomSession& RoomSession::Ensure(World& world) {
   if (RoomSession* session = world.TryGet<RoomSession>()) return *session;
   bool startsLocalService = false;
-  roomservice::ConnectionSettings settings = SettingsFromBuild(&startsLocalService);
-  return world.AddSystem(std::make_unique<RoomSession>(world, std::move(settings), startsLocalService));
+  std::string chosen;
+  if (auto* store = world.TryGet<bq::Settings>(); store && store->HasKey(SERVER_ADDRESS_KEY)) {
+    chosen = store->GetString(SERVER_ADDRESS_KEY);
+  }
+  roomservice::ConnectionSettings settings = SettingsFromBuild(&startsLocalService, chosen);
+  RoomSession& session = world.AddSystem(std::make_unique<RoomSession>(world, std::move(settings), startsLocalService));
+  session.addressGivenAtStart_ = !BuildSettings::Get("roomService").empty();
+  return session;
+}
+
+void RoomSession::UseServerAddress(const std::string& address) {
+  startsLocalService_ = address.empty();
+  settings_.server = address.empty() ? std::string(roomservice::DEFAULT_SERVER_ADDRESS) : address;
 }
 
 RoomSession::RoomSession(World& world, roomservice::ConnectionSettings settings, bool startsLocalService)

@@ -6,10 +6,11 @@
 // OnEnable, RemoveListener in OnDisable); the session itself listens first.
 //
 // Where the service is: the build setting "roomService" (HOST:PORT; the program puts
-// --room-service there). Without it, the service on this machine at 127.0.0.1:5070, started on
-// its own when none answers (roomservice/client/LocalRoomService.h), so two windows on one
-// machine meet with no set-up. That check may take a few seconds; it runs on a helper thread and
-// the connection starts at the first frame after it is done.
+// --room-service there), else the address the player chose in the lobby (settings store key
+// SERVER_ADDRESS_KEY, HOST or HOST:PORT). Without either, the service on this machine at
+// 127.0.0.1:5070, started on its own when none answers (roomservice/client/LocalRoomService.h),
+// so two windows on one machine meet with no set-up. That check may take a few seconds; it runs
+// on a helper thread and the connection starts at the first frame after it is done.
 // Further build settings: "roomService.connectTimeoutMs" and "roomService.disconnectTimeoutMs"
 // (the client's time-outs; tests shorten them), "roomService.region" (a fixed region code).
 //
@@ -43,10 +44,13 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
  public:
   static constexpr const char* APP_ID = "binquake";
   static constexpr const char* APP_VERSION = "1";
+  static constexpr const char* SERVER_ADDRESS_KEY = "RoomServiceAddress";
 
-  // The connection settings the build settings describe; `startsLocalService` tells whether no
-  // address was given (the service on this machine is then started when none answers).
-  static roomservice::ConnectionSettings SettingsFromBuild(bool* startsLocalService = nullptr);
+  // The connection settings the build settings describe, with `chosenAddress` (the player's
+  // stored choice) where the build names no service; `startsLocalService` tells whether no
+  // address was given at all (the service on this machine is then started when none answers).
+  static roomservice::ConnectionSettings SettingsFromBuild(bool* startsLocalService = nullptr,
+                                                           const std::string& chosenAddress = {});
 
   // The world's session, added on first use with the build's settings.
   static RoomSession& Ensure(World& world);
@@ -58,6 +62,14 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
 
   roomservice::RoomClient& Client() { return client_; }
   const roomservice::ConnectionSettings& Settings() const { return settings_; }
+
+  // The service was named at start (--room-service): it wins over the player's choice.
+  bool AddressGivenAtStart() const { return addressGivenAtStart_; }
+  // The service the next connection uses: `address` (HOST or HOST:PORT), "" for the one on this
+  // machine. A connection that is up stays on its service until it ends.
+  void UseServerAddress(const std::string& address);
+  // What the player sees as the service: the address, or "" for this machine.
+  std::string ChosenAddress() const { return startsLocalService_ ? std::string() : settings_.server; }
 
   // Connects with the project's settings; true when the attempt could be started (also while the
   // service on this machine is still being started: the connection then follows).
@@ -105,6 +117,7 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   roomservice::RoomClient client_;
   roomservice::ConnectionSettings settings_;
   bool startsLocalService_ = false;
+  bool addressGivenAtStart_ = false;
   std::future<roomservice::LocalRoomServiceResult> localService_;
   std::optional<roomservice::LocalRoomServiceResult> localServiceResult_;
   bool connectPending_ = false;

@@ -18,6 +18,7 @@
 #include "online/LobbyManager.h"
 #include "online/LobbyUIManager.h"
 #include "online/RoomSession.h"
+#include "roomservice/protocol/Limits.h"
 #include "scenes/HomeScene.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/UiKit.h"
@@ -29,6 +30,8 @@ using ui::ButtonStyle;
 
 constexpr int NICKNAME_LIMIT = 20;
 constexpr int ROOM_NAME_LIMIT = 12;
+// HOST:PORT: a host name of up to 253 characters, a colon and five digits.
+constexpr int SERVER_ADDRESS_LIMIT = 259;
 
 void Background(World& world) {
   std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/art.json");
@@ -58,7 +61,7 @@ Text& Caption(World& world, Button& button, const std::string& name) {
 
 // A one-line text field in the flat style, with a localized placeholder.
 InputField& Field(World& world, const std::string& name, Transform& parent, Vec2 position, const std::string& placeholderKey,
-                  int characterLimit) {
+                  int characterLimit, std::size_t byteLimit) {
   GameObject& object = ui::Node(world, name, parent, {0.5f, 0.5f}, {360, 60}, position);
   auto& face = object.AddComponent<UiImage>();
   face.color = Color::White();
@@ -68,6 +71,7 @@ InputField& Field(World& world, const std::string& name, Transform& parent, Vec2
   auto& field = object.AddComponent<InputField>();
   field.targetGraphic = Ref<Graphic>(&face);
   field.characterLimit = characterLimit;
+  field.byteLimit = static_cast<int>(byteLimit);
   GameObject& textObject = ui::Stretched(world, name + "Text", object.transform(), 16);
   Text& text = ui::Label(textObject, "", ui::Look(26, false, TextAnchor::MiddleLeft), ui::TextColor());
   text.clipToRect = true;
@@ -126,7 +130,7 @@ void BuildLobbyScene(World& world) {
   ui::LocalizedLabel(title, "LOBBY_TITLE", ui::Look(34, true), ui::TextColor());
 
   // Two lines: a message that names its cause needs the room.
-  Text& status = Line(world, "tmpConnectionStatus", area, {0, 308}, {420, 64}, 24, true);
+  Text& status = Line(world, "tmpConnectionStatus", area, {0, 310}, {420, 60}, 24, true);
   screen.tmpConnectionStatus = Ref<Text>(&status);
   screen.LS_tmpConnectionStatus_connectionReady = AddTextBinding(status, "readyCreateJoinRoom");
   LobbyUIManager* shownBy = &screen;
@@ -137,16 +141,25 @@ void BuildLobbyScene(World& world) {
     return values;
   });
 
-  GameObject& nicknameLabel = ui::Node(world, "NicknameLabel", area, {0.5f, 0.5f}, {360, 32}, {0, 254});
+  // The names go to the room service, which counts bytes: the fields keep to what it takes.
+  GameObject& nicknameLabel = ui::Node(world, "NicknameLabel", area, {0.5f, 0.5f}, {360, 30}, {0, 262});
   ui::RowLabel(nicknameLabel, "LOBBY_NICKNAME", 22);
-  screen.nickname = Ref<InputField>(&Field(world, "nickname", area, {0, 204}, "LOBBY_NICKNAME", NICKNAME_LIMIT));
-  GameObject& roomLabel = ui::Node(world, "RoomNameLabel", area, {0.5f, 0.5f}, {360, 32}, {0, 150});
+  screen.nickname = Ref<InputField>(&Field(world, "nickname", area, {0, 215}, "LOBBY_NICKNAME", NICKNAME_LIMIT,
+                                           roomservice::protocol::DEFAULT_NICKNAME_BYTES));
+  GameObject& roomLabel = ui::Node(world, "RoomNameLabel", area, {0.5f, 0.5f}, {360, 30}, {0, 168});
   ui::RowLabel(roomLabel, "LOBBY_ROOM_NAME", 22);
-  InputField& roomName = Field(world, "roomName", area, {0, 100}, "LOBBY_ROOM_NAME_HINT", ROOM_NAME_LIMIT);
+  InputField& roomName = Field(world, "roomName", area, {0, 121}, "LOBBY_ROOM_NAME_HINT", ROOM_NAME_LIMIT,
+                               roomservice::protocol::DEFAULT_ROOM_NAME_BYTES);
   roomName.BindValueChanged(Ref<Component>(&screen), "OnRoomNameChanged");
   screen.roomName = Ref<InputField>(&roomName);
+  GameObject& serverLabel = ui::Node(world, "ServerAddressLabel", area, {0.5f, 0.5f}, {360, 30}, {0, 74});
+  ui::RowLabel(serverLabel, "LOBBY_SERVER_ADDRESS", 22);
+  InputField& serverAddress = Field(world, "serverAddress", area, {0, 27}, "LOBBY_SERVER_ADDRESS_HINT",
+                                    SERVER_ADDRESS_LIMIT, roomservice::protocol::MAX_HOST_BYTES);
+  serverAddress.BindEndEdit(Ref<Component>(&lobby), "OnServerAddressEdited");
+  screen.serverAddress = Ref<InputField>(&serverAddress);
 
-  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 76}, {0, 18}, ButtonStyle::Primary, "",
+  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -42}, ButtonStyle::Primary, "",
                                   &lobby, "JoinOrCreateRoom");
   Text& createCaption = Caption(world, create, "buttonJoinCreateText");
   screen.btnCreateRoom = Ref<Button>(&create);
@@ -154,7 +167,7 @@ void BuildLobbyScene(World& world) {
   screen.LS_buttonJoinCreate_createRoom = AddTextBinding(createCaption, "LOBBY_CREATE_ROOM");
   screen.LS_buttonJoinCreate_joinRoom = AddTextBinding(createCaption, "LOBBY_JOIN_ROOM");
 
-  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 76}, {0, -66}, ButtonStyle::Secondary, "",
+  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -114}, ButtonStyle::Secondary, "",
                                 &lobby, "JoinRandomRoom");
   Text& joinCaption = Caption(world, join, "buttonJoinRoomText");
   screen.btnJoinRoom = Ref<Button>(&join);
@@ -163,30 +176,34 @@ void BuildLobbyScene(World& world) {
   screen.LS_buttonJoinRandom_leaveText = AddTextBinding(joinCaption, "LOBBY_LEAVE_ROOM");
   screen.LS_buttonJoinRandom_abortText = AddTextBinding(joinCaption, "LOBBY_ABORT_SEARCH");
 
-  Text& failed = Line(world, "joinFailed", area, {0, -134}, {420, 50}, 20, false);
+  Text& failed = Line(world, "joinFailed", area, {0, -174}, {420, 48}, 20, false);
   failed.color = ui::AccentColor();
   screen.joinFailed = Ref<Text>(&failed);
   screen.LS_joinFailed_noMatchFound = AddTextBinding(failed, "LOBBY_NO_MATCH_FOUND");
+  screen.LS_joinFailed_reason = AddTextBinding(failed, "LOBBY_ERR_REFUSED", [screenRef] {
+    LobbyUIManager* owner = screenRef.Get();
+    return owner ? owner->failureValues : LocalizedArguments{};
+  });
 
-  GameObject& beginLabel = ui::Node(world, "BeginLabel", area, {0, 0.5f}, {290, 52}, {185, -190});
+  GameObject& beginLabel = ui::Node(world, "BeginLabel", area, {0, 0.5f}, {290, 50}, {185, -226});
   ui::RowLabel(beginLabel, "LOBBY_BEGIN", 22);
   // Laid out on: the room's creator begins unless the player chose otherwise before.
-  Toggle& begin = ui::MakeToggle(world, "begin", area, {1, 0.5f}, {-88, -190});
+  Toggle& begin = ui::MakeToggle(world, "begin", area, {1, 0.5f}, {-88, -226});
   begin.SetIsOnWithoutNotify(true);
   screen.begin = Ref<Toggle>(&begin);
 
-  GameObject& regionLabel = ui::Node(world, "RegionLabel", area, {0, 0.5f}, {170, 56}, {125, -250});
+  GameObject& regionLabel = ui::Node(world, "RegionLabel", area, {0, 0.5f}, {170, 54}, {125, -282});
   ui::RowLabel(regionLabel, "LOBBY_REGION", 22);
   std::vector<std::string> regions;
   for (const roomservice::RegionInfo& region : session.Client().Regions()) regions.push_back(region.code);
-  Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {220, 56}, {-150, -250}, regions);
+  Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {220, 54}, {-150, -282}, regions);
   region.BindValueChanged(Ref<Component>(&lobby), "OnDropdownValueChangedByUser");
   screen.region = Ref<Dropdown>(&region);
-  Text& server = Line(world, "serverName", area, {0, -298}, {420, 30}, 20, false);
+  Text& server = Line(world, "serverName", area, {0, -325}, {420, 26}, 20, false);
   server.look.wordWrap = false;
   screen.serverName = Ref<Text>(&server);
 
-  ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 52}, ButtonStyle::Icon, "icon-home", &lobby,
+  ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 46}, ButtonStyle::Icon, "icon-home", &lobby,
                  "GoToHome");
   screen.lobbyScreen = Ref<GameObject>(&lobbyScreen);
 

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics)");
   app.add_option("--cache-dir", options.cacheDir, "The temporary cache folder (the shared picture)");
   app.add_option("--log-file", options.logFile, "The engine log, one line each");
-  app.add_option("--room-service", options.roomService, "The room service to use, HOST:PORT");
+  app.add_option("--room-service", options.roomService, "The room service to use, HOST:PORT (over the lobby's server field)");
   app.add_option("--set", options.settings, "A build switch or layer setting for this run, KEY=VALUE");
   app.add_option("--scene", options.startScene, "Build index of the first scene")->check(CLI::Range(0, 2));
   app.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");

@@ -13,7 +13,10 @@ namespace bq {
 
 std::string InputField::Limit(std::string text) const {
   if (characterLimit > 0 && utf8::Length(text) > static_cast<std::size_t>(characterLimit)) {
-    return utf8::Truncate(text, static_cast<std::size_t>(characterLimit));
+    text = utf8::Truncate(text, static_cast<std::size_t>(characterLimit));
+  }
+  if (byteLimit > 0 && text.size() > static_cast<std::size_t>(byteLimit)) {
+    text = utf8::TruncateBytes(text, static_cast<std::size_t>(byteLimit));
   }
   return text;
 }

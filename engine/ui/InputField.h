@@ -6,8 +6,9 @@
 //
 // Notification rules: value-changed listeners and bindings hear every change of the text made by
 // typing or by SetText, with the new text; SetTextWithoutNotify is silent; end-edit listeners hear
-// the text when an edit ends. characterLimit (code points, 0 = none) bounds the text however it
-// is set.
+// the text when an edit ends. characterLimit (code points, 0 = none) and byteLimit (UTF-8 bytes,
+// 0 = none; a code point is never cut) bound the text however it is set: a field whose text goes
+// to a service that counts bytes keeps to what that service takes.
 //
 // `textComponent` shows the text, `placeholder` shows while the text is empty; the field draws
 // its caret and selection over them.
@@ -34,6 +35,7 @@ class InputField : public SelectableOf<InputField>, public UiOverlay {
   Ref<Text> textComponent;
   Ref<Text> placeholder;
   int characterLimit = 0;
+  int byteLimit = 0;
   Color caretColor = Color::Rgb(38, 38, 58);
   Color selectionColor = Color::Rgb(242, 140, 56, 90);
   float caretWidth = 2;

@@ -37,6 +37,17 @@ inline std::string Truncate(std::string_view text, std::size_t maxCodePoints) {
   return std::string(text.substr(0, OffsetOf(text, maxCodePoints)));
 }
 
+// The longest start of `text` that holds at most `maxBytes` bytes and ends on a code point.
+inline std::string TruncateBytes(std::string_view text, std::size_t maxBytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t next = at + SequenceLength(static_cast<unsigned char>(text[at]));
+    if (next > maxBytes || next > text.size()) break;
+    at = next;
+  }
+  return std::string(text.substr(0, at));
+}
+
 // Removes the last code point (no-op on an empty string).
 inline void PopBack(std::string& text) {
   if (text.empty()) return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "roomservice/client/RoomClient.h"
 #include "roomservice/protocol/MessageCodec.h"
 
 struct _ENetHost;
@@ -61,8 +62,6 @@ private:
     std::vector<std::uint8_t> buffer;
 };
 
-// "host:port" or "host" (DEFAULT_PORT). False when the text is not of that form.
-bool ParseServerAddress(const std::string& text, std::string& host, std::uint16_t& port);
 // A dotted IPv4 address without a name look-up.
 std::optional<std::uint32_t> ParseIpv4(const std::string& host);
 // A blocking name look-up (run it off the main thread).

@@ -98,6 +98,11 @@ const char* DisconnectCauseName(DisconnectCause cause);
 inline constexpr std::uint16_t DEFAULT_PORT = 5070;
 inline constexpr const char* DEFAULT_SERVER_ADDRESS = "127.0.0.1:5070";
 
+// The form of ConnectionSettings::server: "host:port" or "host" (DEFAULT_PORT), the host an IPv4
+// address or a name, the port 1 to 65535. False when the text is not of that form (the name
+// itself is looked up only when connecting).
+bool ParseServerAddress(const std::string& text, std::string& host, std::uint16_t& port);
+
 // The project's connection settings.
 struct ConnectionSettings {
     std::string appId;        // required; rooms are shared only with the same id and version

@@ -27,6 +27,11 @@ inline constexpr std::size_t MAX_TEMPLATE_NAME_BYTES = 64;
 inline constexpr std::size_t MAX_METHOD_NAME_BYTES = 64;
 inline constexpr std::size_t MAX_ERROR_TEXT_BYTES = 256;
 
+// What a server accepts unless it is configured otherwise (ServerConfig), and what the game's
+// fields allow, so that a name typed in the game is one the service takes.
+inline constexpr std::size_t DEFAULT_NICKNAME_BYTES = 32;
+inline constexpr std::size_t DEFAULT_ROOM_NAME_BYTES = 32;
+
 // Values (payloads, arguments, properties).
 inline constexpr std::size_t MAX_PROPERTY_KEY_BYTES = 64;
 inline constexpr std::size_t MAX_STRING_VALUE_BYTES = 4096;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "roomservice/protocol/Limits.h"
 #include "roomservice/server/ClusterConfig.h"
 
 namespace roomservice::server {
@@ -45,8 +46,8 @@ struct ServerConfig {
     // Message checks.
     std::size_t maxMessageBytes = 4096;
     std::size_t maxPropertyBytes = 2048;  // one player's whole property table, encoded
-    std::size_t maxNicknameBytes = 32;
-    std::size_t maxRoomNameBytes = 32;
+    std::size_t maxNicknameBytes = protocol::DEFAULT_NICKNAME_BYTES;
+    std::size_t maxRoomNameBytes = protocol::DEFAULT_ROOM_NAME_BYTES;
     double maxMessagesPerSecond = 120;    // sustained, per connection
     double messageBurst = 240;            // messages allowed at once above the rate
 

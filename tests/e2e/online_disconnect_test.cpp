@@ -1,6 +1,7 @@
 // The room service goes away: killed while two games play a match and a third waits in the
 // lobby. The match stays on screen and its devices report the cause and start the recovery
-// (reconnect and rejoin first); the lobby reports it, starts its recovery and goes home.
+// (reconnect and rejoin first); the lobby reports it, starts its recovery and, when that finds no
+// server either, stays with the cause on its failure line.
 #include <gtest/gtest.h>
 
 #include "e2e/support/GameProcess.h"
@@ -66,7 +67,12 @@ TEST(OnlineDisconnectTest, ServerKilledDuringAMatchAndInTheLobby) {
   auto carolBefore = carol.WaitForDump("before-kill", 0ms);
   ASSERT_TRUE(carolAfter && carolBefore);
   EXPECT_EQ((*carolBefore)["scene"], 1);
-  EXPECT_EQ((*carolAfter)["scene"], 0) << "a disconnect in the lobby goes home";
+  EXPECT_EQ((*carolAfter)["scene"], 1) << "a lost connection keeps the player in the lobby";
+  EXPECT_EQ(carolAfter->value("labels", nlohmann::json::object())["joinFailed"],
+            "No game server answers at " + roomd.Address() + ".")
+      << "the reconnect found no server, and the lobby says so";
+  EXPECT_EQ((*carolAfter)["controls"]["btnCreateRoom"], false);
+  EXPECT_EQ((*carolAfter)["controls"]["btnJoinRoom"], false);
   EXPECT_TRUE(carol.LogHas("Cause of Disconecton Lobby: ___-----___--->>> ClientTimeout"));
   EXPECT_TRUE(carol.HasEvent("lobby_manager_discon_recoverable"));
   // Not in a room: the rejoin cannot start, a reconnect to the master server does.

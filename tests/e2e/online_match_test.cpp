@@ -2,7 +2,7 @@
 // scripts. A room created by one player and joined by name by the other, the ready handshake,
 // turns, losses on both devices with the same scores, the rematch with the other player
 // beginning, the way back to the lobby; a random join that finds the open room, and the other
-// player vanishing; a random search that runs out of time.
+// player vanishing; a random search that runs out of time and leaves a usable lobby.
 //
 // Timing: both games run paced to the wall clock. The second game is started only once the first
 // has made its room (it needs the room's name), so its script's times are shifted by the first
@@ -263,34 +263,32 @@ TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
   EXPECT_TRUE(alice.LogHas("OnLeftRoom: the room was left"));
 }
 
-// One game with nothing open: the search tries once a second until its time is up. No other game
-// takes part, so this run is not paced to the clock: thirty seconds of game time pass in well under
-// a second. The answer to the last attempt then mostly comes after the search has ended (the
-// no-match text shows and the lobby is joined again); on a loaded machine it may come while the
-// search still runs, which leaves the controls in the searching state. Both are checked.
+// One game with nothing open, paced to the clock with a short search time: the search finds no
+// room, opens its own and waits there, looks again now and then, and at the end of its time leaves
+// its room and returns the lobby to ready, saying that nobody came.
 TEST_F(OnlineMatchTest, RandomSearchRunsOutOfTime) {
   ScriptBuilder script;
-  script.Press(0.3, "PlayOnline").Press(10, "JoinRandomRoom").Dump(12, "searching").Dump(60, "after").Quit(60.5);
+  script.Press(0.3, "PlayOnline").Press(1.5, "JoinRandomRoom").Dump(4.0, "searching").Dump(9.5, "after").Quit(9.7);
   GameOptions options = Options(9);
-  options.realtime = false;
+  options.settings.push_back("joiningRoomTimeout=6");
   ASSERT_TRUE(alice.Start(script, options));
   EXPECT_EQ(alice.Wait(30s), 0);
 
-  std::vector<std::string> lines = alice.LogLines();
   std::vector<std::string> counted;
-  bool lobbyJoinedAfterTheEnd = false;
-  for (const std::string& line : lines) {
+  for (const std::string& line : alice.LogLines()) {
     if (line.rfind("[info] Time", 0) == 0) counted.push_back(line.substr(7));
-    if (!counted.empty() && counted.back() == "Time0" && line == "[info] Joined the lobby") lobbyJoinedAfterTheEnd = true;
   }
   std::vector<std::string> expected;
-  for (int left = 29; left >= 0; --left) expected.push_back("Time" + std::to_string(left));
+  for (int left = 5; left >= 0; --left) expected.push_back("Time" + std::to_string(left));
   EXPECT_EQ(counted, expected);
   EXPECT_TRUE(alice.LogHas("Joining room failed because of "));
+  EXPECT_TRUE(alice.LogHas("Create a Room")) << "no open room: the search opens one";
 
   auto searching = alice.WaitForDump("searching", 0ms);
   ASSERT_TRUE(searching);
   EXPECT_EQ((*searching)["isJoinRoomRoutineRunning"], true);
+  EXPECT_EQ((*searching)["isWaitingInSearchRoom"], true);
+  EXPECT_TRUE(searching->contains("currentRoom")) << "it waits in its own room";
   EXPECT_EQ((*searching)["controls"]["btnCreateRoom"], false);
   EXPECT_EQ(Labels(*searching)["buttonJoinRoomText"], "Stop searching");
   auto after = alice.WaitForDump("after", 0ms);
@@ -298,17 +296,13 @@ TEST_F(OnlineMatchTest, RandomSearchRunsOutOfTime) {
   EXPECT_EQ((*after)["isJoinRoomRoutineRunning"], false);
   EXPECT_EQ((*after)["RoomJoiningTimeout"], 0);
   EXPECT_EQ((*after)["scene"], 1);
-  EXPECT_FALSE(after->contains("currentRoom"));
-  if (lobbyJoinedAfterTheEnd) {
-    EXPECT_EQ(Labels(*after)["joinFailed"], "No open room found. Try again or create one.");
-    EXPECT_EQ(Labels(*after)["tmpConnectionStatus"], "Ready! Create a room or join one");
-    EXPECT_EQ((*after)["controls"]["btnCreateRoom"], true) << "the lobby handler makes the controls usable again";
-    EXPECT_EQ(Labels(*after)["buttonJoinRoomText"], "Random opponent");
-  } else {
-    EXPECT_EQ(Labels(*after)["joinFailed"], "");
-    EXPECT_EQ((*after)["controls"]["btnCreateRoom"], false);
-    EXPECT_EQ((*after)["controls"]["btnJoinRoom"], true) << "the join button starts a new search";
-  }
+  EXPECT_FALSE(after->contains("currentRoom")) << "its room is left";
+  EXPECT_EQ(Labels(*after)["joinFailed"], "No opponent turned up in time. Try again or create a room.");
+  EXPECT_EQ(Labels(*after)["tmpConnectionStatus"], "Ready! Create a room or join one");
+  EXPECT_EQ(Labels(*after)["buttonJoinRoomText"], "Random opponent");
+  EXPECT_EQ((*after)["controls"]["btnCreateRoom"], true);
+  EXPECT_EQ((*after)["controls"]["btnJoinRoom"], true);
+  EXPECT_EQ((*after)["controls"]["roomName"], true);
 }
 
 }  // namespace

@@ -273,6 +273,39 @@ TEST_F(UiField, CharacterLimitCountsCharactersNotBytes) {
   EXPECT_EQ("abcd", field->text());
 }
 
+TEST_F(UiField, ByteLimitCutsWholeCodePointsOnly) {
+  struct Case {
+    int characterLimit;
+    int byteLimit;
+    std::string given;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {0, 5, "\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9"},       // a third two-byte letter would need six
+      {0, 5, "ab\u20ac", "ab\u20ac"},                               // exactly five bytes
+      {0, 5, "abc\u20ac", "abc"},                                    // the euro sign does not fit whole
+      {0, 4, "a\U0001F600b", "a"},                                   // nor a four-byte emoji after one byte
+      {3, 4, "\u00e9\u00e9\u00e9", "\u00e9\u00e9"},              // both limits: the tighter one wins
+      {3, 40, "\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9"},
+  };
+  for (const Case& each : cases) {
+    field->characterLimit = each.characterLimit;
+    field->byteLimit = each.byteLimit;
+    field->SetText(each.given);
+    EXPECT_EQ(each.kept, field->text()) << each.given << " with " << each.byteLimit << " bytes";
+  }
+  // Typing stops at the limit, too.
+  field->characterLimit = 0;
+  field->byteLimit = 3;
+  field->SetText("");
+  Tap({150, 430});
+  Type("\u00e9");
+  Type("\u00e9");
+  EXPECT_EQ("\u00e9", field->text());
+  Type("x");
+  EXPECT_EQ("\u00e9x", field->text());
+}
+
 TEST_F(UiField, SetTextNotifiesAndWithoutNotifyDoesNot) {
   field->SetText("room1");
   field->SetText("room1");

@@ -31,7 +31,8 @@ class RoomdProcess {
   RoomdProcess& operator=(const RoomdProcess&) = delete;
 
   // Starts it and waits for its port file; false when it did not come up within five seconds.
-  bool Start(std::uint32_t peerTimeoutMs = 1000) {
+  // `extraArguments` go after the usual ones (limits a test tightens, for example).
+  bool Start(std::uint32_t peerTimeoutMs = 1000, const std::vector<std::string>& extraArguments = {}) {
     std::filesystem::create_directories(folder_);
     const std::string portFile = (folder_ / "roomd.port").string();
     std::filesystem::remove(portFile);
@@ -40,6 +41,7 @@ class RoomdProcess {
                                           "--listeners", "1", "--regions", "eu,us", "--peer-timeout-ms",
                                           std::to_string(peerTimeoutMs), "--lobby-update-ms", "50",
                                           "--shutdown-grace-ms", "100", "--port-file", portFile};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
