@@ -5,7 +5,9 @@
 // Look-up of (table, key) in the selected language: a key the selected language lacks takes the
 // DEFAULT_LOCALE's entry ("en"); a key missing everywhere gives an [error] line and the key itself
 // as the text; an entry whose named values cannot be filled (bad braces, a value not given) gives
-// an [error] line and the entry as it stands.
+// an [error] line and the entry as it stands. A plural entry takes the form of its count's plural
+// category in the language it comes from (PluralRules.h); without a number for the count it
+// takes the "other" form, with an [error] line.
 //
 // The start-up selection is the system language ($LC_ALL, $LC_MESSAGES, then $LANG; "fr_FR.UTF-8"
 // gives "fr") when it is one of the available locales, else "en". The program may pass a fixed
