@@ -119,6 +119,14 @@ std::optional<double> CountOf(const PluralEntry& plural, const LocalizedArgument
 
 }  // namespace
 
+bool Localization::HasEntry(std::string_view table, std::string_view key) const {
+  for (std::string_view code : {std::string_view(selected_), std::string_view(DEFAULT_LOCALE)}) {
+    const LocaleTable* locale = Locale(code);
+    if (locale && (locale->Find(table, key) || locale->FindPlural(table, key))) return true;
+  }
+  return false;
+}
+
 std::string Localization::GetLocalizedString(std::string_view table, std::string_view key,
                                              const LocalizedArguments& arguments) const {
   // The selected language's entry, else the default language's; the plural rules are those of

@@ -74,6 +74,8 @@ class Localization : public EngineSystem {
   // [error] line and changes nothing; returns whether `code` is now selected.
   bool SelectLocale(std::string_view code);
 
+  // Whether the selected or the default language has the entry (a plain or a plural one).
+  bool HasEntry(std::string_view table, std::string_view key) const;
   std::string GetLocalizedString(std::string_view table, std::string_view key,
                                  const LocalizedArguments& arguments = {}) const;
   // Completes on the next frame: the operation turns done and then `callback` (if any) gets the
