@@ -12,6 +12,7 @@
 #include "online/DisconnectRecovery.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
+#include "online/LobbyTexts.h"
 #include "online/RoomSession.h"
 #include "services/FBAManager.h"
 
@@ -138,7 +139,7 @@ void LobbyManager::SetPlayerNickname() {
     client.SetNickname(playerNickname);
   } else {
     // A generated name is shown but not stored until the player starts a room action with it.
-    playerNickname = "Player_" + std::to_string(world().random.Range(0, 99999));
+    playerNickname = DefaultNickname(world(), world().random.Range(0, 99999));
   }
   if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputNicknameText(playerNickname);
   client.SetNickname(playerNickname);
@@ -236,7 +237,7 @@ void LobbyManager::OnConnectedToMaster() {
   roomservice::RoomClient& client = Session().Client();
   regionConnectedTo = client.CurrentRegion();
   if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
-    ui->SetServerNameText("Server: " + RegionCode(regionConnectedTo));
+    ui->SetServerNameText(ServerLine(world(), RegionCode(regionConnectedTo)));
     ui->SetBtnCreateJoinRoomInteractable(true);
     ui->SetBtnJoinRoomInteractable(true);
     ui->SetBtnJoinRoomText("joinRandom");

@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "online/LobbyManager.h"
+#include "online/LobbyTexts.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/RoomSession.h"
@@ -189,7 +190,7 @@ void LobbyManager::OnJoinRandomFailed(short returnCode, const std::string& messa
   }
   isRoomJoined = false;
   hasResponeFromServer = true;
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText("Joining room failed because " + message);
+  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText(JoinFailedLine(world(), message));
   Session().Client().JoinLobby();
 }
 
@@ -198,7 +199,7 @@ void LobbyManager::OnJoinRoomFailed(short /*returnCode*/, const std::string& mes
   FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_JOINROOM_FAILED, "joinRoomFailed: ", message);
   roomservice::RoomClient& client = Session().Client();
   if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
-    ui->SetJoinFailedText("Joining room failed because " + message);
+    ui->SetJoinFailedText(JoinFailedLine(world(), message));
     client.JoinLobby();
     ui->SetBtnJoinRoomInteractable(true);
     ui->SetRoomNameActive(true);

@@ -18,6 +18,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
+#include "presentation/GameTexts.h"
 #include "services/ShareSheet.h"
 
 namespace bq {
@@ -99,7 +100,7 @@ Routine Share::TakeSSAndShare() {
   }
   picture.reset();
 
-  ShareRequest(world()).AddFile(path).SetTitle(SHARE_TITLE).SetText(SHARE_TEXT).SetCallback(&Share::OnShareResult).Share();
+  ShareRequest(world()).AddFile(path).SetTitle(GameText(world(), SHARE_TITLE_KEY)).SetText(GameText(world(), SHARE_TEXT_KEY)).SetCallback(&Share::OnShareResult).Share();
   HideOverlay();
 }
 

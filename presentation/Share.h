@@ -22,8 +22,9 @@ enum class ShareResult;
 class Share : public ComponentOf<Share> {
  public:
   static constexpr const char* FILE_NAME = "shared_img.png";
-  static constexpr const char* SHARE_TITLE = "i played Binquake";
-  static constexpr const char* SHARE_TEXT = "did you play Binquake today?: \ntry it out and get it in play or app store";
+  // The share request's title and text, in the player's language.
+  static constexpr const char* SHARE_TITLE_KEY = "SHARE_TITLE";
+  static constexpr const char* SHARE_TEXT_KEY = "SHARE_TEXT";
 
   // Set by the scene.
   Ref<GameObject> canvas;   // the share overlay, shown only while a picture is taken

@@ -191,8 +191,6 @@ TEXTS = {
     "LOBBY_REASON_SERVER_FULL": ("The server cannot host more rooms", "Der Server hat keinen Platz für mehr Räume",
                                  "el servidor no admite más salas", "le serveur n'accepte plus de salles",
                                  "il server non accetta altre stanze"),
-    "LOBBY_REASON_NO_MATCH": ("No match found", "Kein Gegner gefunden", "no se encontró rival",
-                              "aucun adversaire trouvé", "nessun avversario trovato"),
     "REGION_eu": ("eu", "Europa", "Europa", "Europe", "Europa"),
     "REGION_us": ("us", "USA (Osten)", "EE. UU. (este)", "États-Unis (est)", "USA (est)"),
     "REGION_usw": ("usw", "USA (Westen)", "EE. UU. (oeste)", "États-Unis (ouest)", "USA (ovest)"),
@@ -214,6 +212,7 @@ TEXTS = {
                      "Ti piace Binquake?\nTocca una stella per votarlo."),
     "REVIEW_NOT_NOW": ("Not now", "Später", "Ahora no", "Plus tard", "Non ora"),
     # The ads: banner, rewarded video and its countdown.
+    "AD_BADGE": ("Ad", "Anzeige", "Anuncio", "Pub", "Annuncio"),
     "AD_BANNER_TEST": ("Test Ad  \u00b7  This is a 320x50 test banner", "Testanzeige  \u00b7  Ein 320x50-Testbanner",
                        "Anuncio de prueba  \u00b7  Banner de prueba de 320x50",
                        "Annonce test  \u00b7  Bannière de test 320x50", "Annuncio di prova  \u00b7  Banner di prova 320x50"),
