@@ -204,6 +204,15 @@ TEXTS = {
     "REGION_za": ("za", "Südafrika", "Sudáfrica", "Afrique du Sud", "Sudafrica"),
     "REGION_ru": ("ru", "Russland", "Rusia", "Russie", "Russia"),
     "REGION_tr": ("tr", "Türkei", "Turquía", "Turquie", "Turchia"),
+    # The online game-over screen: who is in the room, and the scores.
+    "ONLINE_PLAYERS_IN_ROOM": ("in Room:\n{player1}\n{player2}", "Im Raum:\n{player1}\n{player2}",
+                               "En la sala:\n{player1}\n{player2}", "Dans la salle\u00a0:\n{player1}\n{player2}",
+                               "Nella stanza:\n{player1}\n{player2}"),
+    "ONLINE_RESULT_SCORES": ("{player1}: {player1Score}\nvs\n{player2}: {player2Score}",
+                             "{player1}: {player1Score}\ngegen\n{player2}: {player2Score}",
+                             "{player1}: {player1Score}\ncontra\n{player2}: {player2Score}",
+                             "{player1}\u00a0: {player1Score}\ncontre\n{player2}\u00a0: {player2Score}",
+                             "{player1}: {player1Score}\ncontro\n{player2}: {player2Score}"),
     # The rating dialog.
     "REVIEW_TITLE": ("Enjoying Binquake?\nTap a star to rate it.",
                      "Gefällt dir Binquake?\nTippe auf einen Stern, um es zu bewerten.",

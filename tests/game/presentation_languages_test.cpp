@@ -7,76 +7,27 @@
 // word the language shares with English).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Scenario.h"
+#include "ShownLabels.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
-#include "engine/GameObject.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Text.h"
 #include "services/BuildSettings.h"
 #include "services/FBAManager.h"
 
 namespace bq {
 namespace {
 
-// Every label a player can see now, by the path of its object; a second label on the same path
-// gets "#2" and so on.
-using Labels = std::map<std::string, std::string>;
-
-bool IsShown(const Text& label) {
-  if (!label.isActiveAndEnabled()) return false;
-  for (const Transform* at = &label.transform(); at; at = at->parent()) {
-    const Canvas* canvas = at->gameObject().GetComponent<Canvas>();
-    if (canvas && !canvas->enabled()) return false;
-  }
-  return true;
-}
-
-std::string PathOf(const Transform& transform) {
-  std::string path(transform.gameObject().name());
-  for (const Transform* at = transform.parent(); at; at = at->parent()) path = std::string(at->gameObject().name()) + "/" + path;
-  return path;
-}
-
-Labels ShownLabels(const World& world) {
-  Labels labels;
-  for (Text* label : world.FindObjectsOfType<Text>()) {
-    if (!IsShown(*label) || label->text().empty()) continue;
-    std::string path = PathOf(label->transform());
-    std::string key = path;
-    for (int repeat = 2; labels.count(key); ++repeat) key = path + "#" + std::to_string(repeat);
-    labels[key] = label->text();
-  }
-  return labels;
-}
-
-// Digits, signs and glyphs (scores, the rating stars, the close cross) read the same in every
-// language; a text with a Latin letter is words.
-bool HasLetters(const std::string& text) {
-  return std::any_of(text.begin(), text.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
-}
-
-// Texts that are the same as in English on purpose, by language.
-const std::map<std::string, std::set<std::string>> SAME_ON_PURPOSE = {
-    // German and Italian call the computer "Computer" too.
-    {"de", {"Computer"}},
-    {"it", {"Computer"}},
-};
-
-bool SameOnPurpose(const std::string& language, const std::string& text) {
-  auto found = SAME_ON_PURPOSE.find(language);
-  return found != SAME_ON_PURPOSE.end() && found->second.count(text);
-}
+using test::HasLetters;
+using test::Labels;
+using test::SameAsEnglishOnPurpose;
+using test::ShownLabels;
 
 // One moment of the walk: when it is taken and what it is called.
 struct Moment {
@@ -123,7 +74,7 @@ void ExpectNoEnglishLeft(const Walk& walk) {
       for (const auto& [path, text] : shown) {
         auto inEnglish = expected.find(path);
         if (inEnglish == expected.end() || inEnglish->second != text) continue;
-        if (!HasLetters(text) || SameOnPurpose(language, text)) continue;
+        if (!HasLetters(text) || SameAsEnglishOnPurpose(language, text)) continue;
         ADD_FAILURE() << language << ", " << moment.name << ": " << path << " shows \"" << text << "\" as in English";
       }
     }
