@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,31 @@ TEST_F(EveryScreenInEveryLanguage, RatingAndShareDialogs) {
   ])";
   walk.moments = {{0.5, "rating"}, {2.5, "share"}};
   ExpectNoEnglishLeft(walk);
+}
+
+// A language picked in the settings screen, after the home scene was built, reaches what the
+// match writes later: the name plates, the praise text and the hand-over text.
+TEST_F(EveryScreenInEveryLanguage, ALanguagePickedInTheSettingsReachesTheMatch) {
+  test::Scenario scenario;
+  World& world = scenario.world();
+  Labels seen;
+  scenario.Run(R"([
+    {"t": 0.4, "press": "OpenCloseSettingsScreen"},
+    {"t": 0.6, "select": "language", "value": 1},
+    {"t": 0.8, "press": "OpenCloseSettingsScreen"},
+    {"t": 1.0, "press": "PrepareGame1PlayerMode"},
+    {"t": 1.8, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 2.0], "seconds": 0.4}},
+    {"t": 3.2, "quit": true}
+  ])", 120, 0, [&seen](World& w, double t) {
+    if (t >= 3.1 && seen.empty()) seen = ShownLabels(w);
+  });
+  ASSERT_EQ(world.Get<Localization>().SelectedLocale(), "de");
+  EXPECT_EQ(seen["HomeCanvas/playScreen/Player1/tmpPlayer1"], "Spieler 1");
+  EXPECT_EQ(seen["HomeCanvas/playScreen/Player2/tmpPlayer2"], "Computer");
+  EXPECT_EQ(seen["HomeCanvas/btnTapIfReady/TapIfReadyPanel/tmpTapIfReady"], "Computer, du bist dran!\nBereit? Dann tippe!");
+  const std::set<std::string> praise{"Schön!", "Klasse Wurf!", "Standfest!", "Wahnsinn!", "Sauber!"};
+  ASSERT_TRUE(seen.count("RewardText (Clone)/RewardLabel")) << "no praise text on screen";
+  EXPECT_TRUE(praise.count(seen["RewardText (Clone)/RewardLabel"])) << seen["RewardText (Clone)/RewardLabel"];
 }
 
 }  // namespace
