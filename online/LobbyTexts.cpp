@@ -1,5 +1,7 @@
 #include "online/LobbyTexts.h"
 
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "engine/World.h"
