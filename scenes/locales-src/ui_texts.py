@@ -50,7 +50,7 @@ TEXTS = {
     "CREDITS_SOUNDS": ("Sounds: ZapSplat", "Geräusche: ZapSplat", "Sonidos: ZapSplat", "Sons\u00a0: ZapSplat",
                        "Suoni: ZapSplat"),
     "CREDITS_MUSIC": ("Music: Velkaro", "Musik: Velkaro", "Música: Velkaro", "Musique\u00a0: Velkaro", "Musica: Velkaro"),
-    "CREDITS_ENGINE": ("Made with SDL", "Gemacht mit SDL", "Hecho con SDL", "Fait avec SDL", "Fatto con SDL"),
+    "CREDITS_ENGINE": ("Made with SDL", "Erstellt mit SDL", "Hecho con SDL", "Fait avec SDL", "Fatto con SDL"),
     "HOW_TO_PLAY": ("How to play", "So wird gespielt", "Cómo se juega", "Comment jouer", "Come si gioca"),
     "HOW_TO_PLAY_TOUCH": (
         "Take turns dropping rubbish into the bin.\n\n• Drag the piece with one finger.\n• Twist it with a second finger.\n"
