@@ -114,9 +114,9 @@ TEST_F(EveryScreenInEveryLanguage, HomeSettingsCreditsAndHelp) {
   ExpectNoEnglishLeft(walk);
 }
 
-// A one-player match: the first piece goes into the bin (its praise text, the computer's turn
-// and its thinking texts, the hand-back), the next beside it (the game-over screen), then the
-// rewarded ad with its countdown and the joke that rewards it.
+// A one-player match: the first piece goes into the bin (its praise text, the panel of the
+// computer's turn, the hand-back), the next beside it (the game-over screen), then the rewarded
+// ad with its countdown (seconds, then one second) and the joke that rewards it.
 TEST_F(EveryScreenInEveryLanguage, OnePlayerMatchAdAndJoke) {
   Walk walk;
   walk.script = R"([
