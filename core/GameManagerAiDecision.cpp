@@ -9,6 +9,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "presentation/GameTexts.h"
 #include "presentation/UiManager.h"
 
 namespace bq {
@@ -45,12 +46,12 @@ Routine GameManager::AIdecisonForTakeNexTurnOrNot() {
       auto* body = piece->GetComponent<Rigidbody2D>();
       if (body == nullptr || !body->IsAwake()) continue;
       if (steps < THINKING_BELOW) {
-        ShowText("i am thinking hard:\nbrain: " + std::to_string(steps));
+        ShowText(GameText(world(), "AI_THINKING", {{"brain", static_cast<int>(steps)}}));
         if (steps < FORCED_SLEEP_BELOW) {
           body->SetVelocity({0, 0});
           body->SetAngularVelocity(0);
           body->Sleep();
-          ShowText("a really hard decision\nplease wait just a minute\n" + std::to_string(steps));
+          ShowText(GameText(world(), "AI_HARD_DECISION", {{"brain", static_cast<int>(steps)}}));
         }
       }
     }

@@ -13,6 +13,7 @@
 #include "online/LobbyNotices.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
+#include "online/LobbyTexts.h"
 #include "online/RoomSession.h"
 #include "services/FBAManager.h"
 
@@ -149,7 +150,7 @@ void LobbyManager::SetPlayerNickname() {
     client.SetNickname(playerNickname);
   } else {
     // A generated name is shown but not stored until the player starts a room action with it.
-    playerNickname = "Player_" + std::to_string(world().random.Range(0, 99999));
+    playerNickname = DefaultNickname(world(), world().random.Range(0, 99999));
   }
   if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputNicknameText(playerNickname);
   client.SetNickname(playerNickname);
@@ -248,7 +249,7 @@ void LobbyManager::OnConnectedToMaster() {
   roomservice::RoomClient& client = Session().Client();
   regionConnectedTo = client.CurrentRegion();
   LobbyUIManager* ui = LobbyUIManager::Instance.Get();
-  if (ui) ui->SetServerNameText("Server: " + RegionCode(regionConnectedTo));
+  if (ui) ui->SetServerNameText(ServerLine(world(), RegionCode(regionConnectedTo)));
   // A search passes through the master server between its rooms: its controls stay as they are.
   if (isJoinRoomRoutineRunning) return;
   if (ui) {

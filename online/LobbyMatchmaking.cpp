@@ -14,6 +14,7 @@
 #include "engine/World.h"
 #include "online/LobbyManager.h"
 #include "online/LobbyNotices.h"
+#include "online/LobbyTexts.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/RoomSession.h"
@@ -328,7 +329,7 @@ void LobbyManager::OnJoinRandomFailed(short returnCode, const std::string& messa
   }
   hasResponeFromServer = true;
   if (EndsWithNoMatchFound(message)) {
-    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText("Joining room failed because " + message);
+    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText(JoinFailedLine(world(), message));
     keepFailureOnMasterArrival = true;
   } else {
     ShowRefusal(returnCode, message, std::string());

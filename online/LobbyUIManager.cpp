@@ -12,6 +12,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "online/LobbyTexts.h"
 
 namespace bq {
 namespace {
@@ -64,7 +65,7 @@ void LobbyUIManager::SetConnectionStatusText(const std::string& _txt, const std:
     ShowBinding(LS_tmpConnectionStatus_connectionReady, bindings);
   } else {
     DisableAll(bindings);
-    SetLabel(tmpConnectionStatus, _txt);
+    SetLabel(tmpConnectionStatus, ShownStatusLine(world(), _txt));
   }
 }
 

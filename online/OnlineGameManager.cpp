@@ -9,6 +9,7 @@
 #include "online/DisconnectRecovery.h"
 #include "online/OnlineUIManager.h"
 #include "online/RoomSession.h"
+#include "presentation/GameTexts.h"
 #include "presentation/SoundManager.h"
 #include "services/FBAManager.h"
 
@@ -157,7 +158,10 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   if (roomservice::Player* live = client.FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
 
   OnlineUIManager* ui = OnlineUIManager::Instance.Get();
-  if (ui) ui->SetGameOverScreenPlayerInRoomText("in Room:\n" + MasterPlayer().nickname + "\n" + OtherPlayer().nickname);
+  if (ui) {
+    ui->SetGameOverScreenPlayerInRoomText(GameText(
+        world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
+  }
   if (firstTurnByMasterPlayer) {
     currentPlayer = PlayerState::Player1;
     if (ui) {

@@ -1,7 +1,6 @@
 // The end of an online game: the game-over screen with the result, the running scores and both
 // readiness marks; the rematch, which starts once both players asked for it, with the other
 // player beginning; and the way back to the lobby.
-#include <fmt/format.h>
 
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -9,6 +8,7 @@
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
 #include "online/RoomSession.h"
+#include "presentation/GameTexts.h"
 #include "presentation/SoundManager.h"
 #include "services/FBAManager.h"
 
@@ -69,8 +69,9 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
   auto buttonLabel = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "DEFEAT_AGAIN" : "REVENGE");
   co_await WaitUntil{[&buttonLabel] { return buttonLabel->IsDone(); }};
   buttonText += buttonLabel->Text();
-  resultText += fmt::format("\n{}: {}\nvs\n{}: {}", MasterPlayer().nickname, player1Score, OtherPlayer().nickname,
-                            player2Score);
+  resultText += "\n" + GameText(world(), "ONLINE_RESULT_SCORES",
+                                {{"player1", MasterPlayer().nickname}, {"player1Score", player1Score},
+                                 {"player2", OtherPlayer().nickname}, {"player2Score", player2Score}});
   if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
     ui->SetWinnerInfoText(resultText);
     ui->SetBtnRevengeText(buttonText);

@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -14,7 +15,11 @@ void RewardText::Start() {
   if (!text) text = Ref<Text>(gameObject().GetComponentInChildren<Text>());
   if (Text* label = text.Get(); label && !rewardTexts.empty()) {
     int index = world().random.Range(0, static_cast<int>(rewardTexts.size()));
-    label->SetText(rewardTexts[static_cast<std::size_t>(index)]);
+    const std::string& chosen = rewardTexts[static_cast<std::size_t>(index)];
+    // Looked up as it shows, so a language picked after the scene was built is the one shown.
+    const Localization* localization = world().TryGet<Localization>();
+    label->SetText(!localizationTable.empty() && localization ? localization->GetLocalizedString(localizationTable, chosen)
+                                                              : chosen);
   }
   StartCoroutine(FloatUpAndFade());
 }

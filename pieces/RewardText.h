@@ -21,6 +21,7 @@ class RewardText : public ComponentOf<RewardText> {
  public:
   Ref<Text> text;                        // the label, set with the template (else found in the children at start)
   std::vector<std::string> rewardTexts;  // set with the template; one of them is shown
+  std::string localizationTable;         // set: rewardTexts are keys of this table, looked up when shown
   float displaySeconds = 1.0f;           // scaled seconds from start to DestroyThis
   float riseUnits = 0.6f;                // world units the text floats up while shown
 

@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/AudioSource.h"
+#include "engine/platform/Localization.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiImage.h"
@@ -44,11 +45,27 @@ void Joker::RunShowJob(OnJokeFinished callback) {
     SetCanvasEnabled(false);
     return;
   }
-  int index = world().random.Range(0, static_cast<int>(jokes.size()));
-  joke = jokes[static_cast<std::size_t>(index)];
+  const std::vector<const Joke*> told = JokesInThePlayersLanguage();
+  int index = world().random.Range(0, static_cast<int>(told.size()));
+  joke = *told[static_cast<std::size_t>(index)];
   if (Text* label = jokeText.Get()) label->SetText(joke.jokeTxt);
   if (AudioSource* source = audioSource.Get()) source->SetClip(joke.jokeAudio ? joke.jokeAudio->clip : nullptr);
   jokeRoutin = StartCoroutine(Joking());
+}
+
+std::vector<const Joke*> Joker::JokesInThePlayersLanguage() const {
+  const Localization* localization = world().TryGet<Localization>();
+  std::string language = localization ? localization->SelectedLocale() : std::string(Localization::DEFAULT_LOCALE);
+  std::vector<const Joke*> told;
+  for (const std::string& code : {language, std::string(Localization::DEFAULT_LOCALE)}) {
+    for (const Joke& candidate : jokes) {
+      if (candidate.locale == code) told.push_back(&candidate);
+    }
+    if (!told.empty()) return told;
+  }
+  // Jokes in none of the two: any of them rather than none.
+  for (const Joke& candidate : jokes) told.push_back(&candidate);
+  return told;
 }
 
 Routine Joker::Joking() {
@@ -97,6 +114,9 @@ Result<std::vector<Joke>> Joker::LoadJokes(const std::filesystem::path& jokesFil
     Joke joke;
     if (auto number = entry.find("jokeNr"); number != entry.end() && number->is_number_integer()) {
       joke.jokeNr = number->get<std::int32_t>();
+    }
+    if (auto locale = entry.find("locale"); locale != entry.end() && locale->is_string()) {
+      joke.locale = locale->get<std::string>();
     }
     joke.jokeTxt = entry["jokeTxt"].get<std::string>();
     auto clip = AudioClip::Load(jokesFile.parent_path() / entry["voice"].get<std::string>());

@@ -1,6 +1,6 @@
 #pragma once
-// Joker: the joke presenter, the reward of the rewarded ad. ShowAJoke picks a joke at random,
-// shows its text on the overlay, plays its recorded voice and, when the voice ends, the closing
+// Joker: the joke presenter, the reward of the rewarded ad. ShowAJoke picks a joke at random
+// among those told in the player's language (the English ones when it has none), shows its text on the overlay, plays its recorded voice and, when the voice ends, the closing
 // drum sting; then it calls the caller's callback with false and hides the overlay. CancleJoke (the
 // overlay's cancel control) stops the voice without a sting, hides the overlay and calls the
 // callback with true. One joke at a time.
@@ -37,6 +37,7 @@ class World;
 
 struct Joke {
   std::int32_t jokeNr = 0;
+  std::string locale = "en";  // the language the joke is told in
   std::string jokeTxt;
   std::shared_ptr<Sound> jokeAudio = std::make_shared<Sound>();  // only its clip is used
 };
@@ -70,8 +71,8 @@ class Joker : public ComponentOf<Joker> {
   void Awake() override;
   void Dump(nlohmann::json& out) const override;
 
-  // Reads a jokes file: a JSON array of {"jokeNr", "jokeTxt", "voice"} with the voice's path
-  // relative to the file's folder. A malformed file is an error; a voice that cannot be loaded is
+  // Reads a jokes file: a JSON array of {"jokeNr", "locale", "jokeTxt", "voice"} with the voice's
+  // path relative to the file's folder; a joke without "locale" is told in English. A malformed file is an error; a voice that cannot be loaded is
   // an [error] line and that joke is left out.
   static Result<std::vector<Joke>> LoadJokes(const std::filesystem::path& jokesFile);
 
@@ -98,6 +99,7 @@ class Joker : public ComponentOf<Joker> {
   }
 
  private:
+  std::vector<const Joke*> JokesInThePlayersLanguage() const;
   void RunShowJob(OnJokeFinished callback);
   void RunCancelJob();
   Routine Joking();

@@ -15,10 +15,10 @@
 #include "engine/graphics/Texture.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Image.h"
-#include "engine/platform/Localization.h"
 #include "engine/platform/Paths.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
+#include "presentation/GameTexts.h"
 #include "services/ShareSheet.h"
 
 namespace bq {
@@ -126,17 +126,10 @@ Routine Share::TakeSSAndShare() {
   HideOverlay();
   ShareRequest(world())
       .AddFile(path)
-      .SetTitle(Localized(TITLE_KEY, SHARE_TITLE))
-      .SetText(Localized(TEXT_KEY, SHARE_TEXT))
+      .SetTitle(GameText(world(), SHARE_TITLE_KEY))
+      .SetText(GameText(world(), SHARE_TEXT_KEY))
       .SetCallback(answered)
       .Share();
-}
-
-std::string Share::Localized(const char* key, const char* english) const {
-  Localization* localization = world().TryGet<Localization>();
-  if (localization == nullptr) return english;
-  std::string text = localization->GetLocalizedString("UI", key);
-  return text.empty() || text == key ? std::string(english) : text;
 }
 
 void Share::HideOverlay() {

@@ -5,8 +5,8 @@
 // last one), shows the picture in the preview image and hands the file to the share sheet
 // (services/ShareSheet.h) with a fixed title and text. The sheet's answer is only logged.
 //
-// The title and the text are the player's language (TITLE_KEY and TEXT_KEY of the UI table; the
-// English ones are SHARE_TITLE and SHARE_TEXT). Screens listed in hiddenWhileTaking (the pause
+// The title and the text are in the player's language (SHARE_TITLE_KEY and SHARE_TEXT_KEY of the
+// UI table). Screens listed in hiddenWhileTaking (the pause
 // screen) are out of the picture: hidden for the capture and shown again after it. When the sheet
 // closes the preview is cleared, and a picture that was not shared is removed from the cache.
 //
@@ -28,10 +28,9 @@ enum class ShareResult;
 class Share : public ComponentOf<Share> {
  public:
   static constexpr const char* FILE_NAME = "shared_img.png";
-  static constexpr const char* SHARE_TITLE = "i played Binquake";
-  static constexpr const char* SHARE_TEXT = "did you play Binquake today?: \ntry it out and get it in play or app store";
-  static constexpr const char* TITLE_KEY = "SHARE_SHEET_TITLE";
-  static constexpr const char* TEXT_KEY = "SHARE_SHEET_MESSAGE";
+  // The share request's title and text, in the player's language.
+  static constexpr const char* SHARE_TITLE_KEY = "SHARE_TITLE";
+  static constexpr const char* SHARE_TEXT_KEY = "SHARE_TEXT";
 
   // Set by the scene.
   Ref<GameObject> canvas;   // the share overlay, shown only while a picture is taken
@@ -58,7 +57,6 @@ class Share : public ComponentOf<Share> {
   Routine TakeSSAndShare();
   // Hides the overlay and shows again the screens hidden for the capture.
   void HideOverlay();
-  std::string Localized(const char* key, const char* english) const;
 
   std::vector<Ref<GameObject>> hiddenNow_;
 };

@@ -7,12 +7,14 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/Input.h"
 #include "engine/platform/DesktopOpener.h"
 #include "engine/platform/LocalizedString.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/Text.h"
+#include "presentation/GameTexts.h"
 
 namespace bq {
 namespace {
@@ -126,8 +128,12 @@ void UiManager::CloseTwoPlayerGameOverScreen() { Hide(twoPlayerGameOverScreen); 
 void UiManager::OpenCloseSettingsScreen() { Flip(settingsScreen); }
 void UiManager::OpenCloseHowToPlayPcScreen() { Flip(howToPlayPcScreen); }
 void UiManager::OpenCloseHowToPlayMobileScreen() { Flip(howToPlayMobileScreen); }
+// A player whose last press was a mouse click gets the mouse controls at once; a finger on the
+// screen gets the touch help, which leads on to the mouse help.
 void UiManager::OpenHowToPlayScreen() {
-  if (GameObject* screen = howToPlayMobileScreen.Get()) screen->SetActive(true);
+  const Input* input = world().TryGet<Input>();
+  const Ref<GameObject>& first = input && input->UsesMouse() && howToPlayPcScreen ? howToPlayPcScreen : howToPlayMobileScreen;
+  if (GameObject* screen = first.Get()) screen->SetActive(true);
 }
 
 void UiManager::OpenCloseCreditsScreen() { Flip(creditsScreen); }
@@ -142,8 +148,9 @@ void UiManager::ClosePauseScreen() {
   if (GameObject* play = playScreen.Get(); play && play->activeSelf()) Show(btnPause);
 }
 
-void UiManager::SetPlayer1Text(const std::string& txt) { SetText(tmpPlayer1, txt); }
-void UiManager::SetPlayer2Text(const std::string& txt) { SetText(tmpPlayer2, txt); }
+// The plates show the fixed names in the player's language.
+void UiManager::SetPlayer1Text(const std::string& txt) { SetText(tmpPlayer1, ShownPlayerName(world(), NameUse::Plate, txt)); }
+void UiManager::SetPlayer2Text(const std::string& txt) { SetText(tmpPlayer2, ShownPlayerName(world(), NameUse::Plate, txt)); }
 void UiManager::SetPlayer1Score(const std::string& _txt) { SetText(tmpScorePlayer1, _txt); }
 void UiManager::SetPlayer2Score(const std::string& _txt) { SetText(tmpScorePlayer2, _txt); }
 void UiManager::SetPlayer1Active() { SetPlate(player1, tmpPlayer1, true); }

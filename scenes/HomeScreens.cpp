@@ -11,6 +11,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
+#include "presentation/GameTexts.h"
+#include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 #include "scenes/UiKit.h"
@@ -47,10 +49,11 @@ void BindToUiManager(Text& label) {
     binding->arguments = [] {
       LocalizedArguments values;
       if (UiManager* ui = UiManager::Instance.Get()) {
-        values["winningPlayer"] = ui->winningPlayer;
+        // The fields hold the fixed names; the texts show them in the player's language.
+        values["winningPlayer"] = ShownPlayerName(ui->world(), NameUse::Winner, ui->winningPlayer);
         values["player1Score"] = ui->player1Score;
         values["player2Score"] = ui->player2Score;
-        values["currentPlayer"] = ui->currentPlayer;
+        values["currentPlayer"] = ShownPlayerName(ui->world(), NameUse::Turn, ui->currentPlayer);
       }
       return values;
     };

@@ -12,7 +12,6 @@
 #include "engine/graphics/SpriteRenderer.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/platform/Localization.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -98,11 +97,8 @@ GameObject& RewardTextTemplate(World& world) {
   Text& label = ui::Label(labelObject, "", look, ui::HighlightColor());
   auto& reward = root.AddComponent<RewardText>();
   reward.text = Ref<Text>(&label);
-  // Texts in the language chosen when the scene was built.
-  auto& localization = world.Get<Localization>();
-  for (const char* key : {"REWARD_NICE", "REWARD_GREAT", "REWARD_STEADY", "REWARD_WOW", "REWARD_CLEAN"}) {
-    reward.rewardTexts.push_back(localization.GetLocalizedString(ui::TABLE, key));
-  }
+  reward.localizationTable = ui::TABLE;
+  reward.rewardTexts = {"REWARD_NICE", "REWARD_GREAT", "REWARD_STEADY", "REWARD_WOW", "REWARD_CLEAN"};
   return root;
 }
 

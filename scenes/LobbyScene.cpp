@@ -16,6 +16,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
 #include "online/LobbyManager.h"
+#include "online/LobbyTexts.h"
 #include "online/LobbyUIManager.h"
 #include "online/RoomSession.h"
 #include "roomservice/protocol/Limits.h"
@@ -197,6 +198,9 @@ void BuildLobbyScene(World& world) {
   std::vector<std::string> regions;
   for (const roomservice::RegionInfo& region : session.Client().Regions()) regions.push_back(region.code);
   Dropdown& region = ui::MakeDropdown(world, "region", area, {1, 0.5f}, {220, 54}, {-150, -282}, regions);
+  // The options are the service's codes; the player reads the regions' names.
+  region.optionText = [&world](const std::string& code) { return RegionName(world, code); };
+  region.RefreshShownValue();
   region.BindValueChanged(Ref<Component>(&lobby), "OnDropdownValueChangedByUser");
   screen.region = Ref<Dropdown>(&region);
   Text& server = Line(world, "serverName", area, {0, -325}, {420, 26}, 20, false);

@@ -17,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextSprite.h"
+#include "presentation/GameTexts.h"
 #include "services/BuildSettings.h"
 
 namespace bq::ads {
@@ -145,10 +146,13 @@ struct BannerView::State {
 // What the banner drawer draws; main thread only. Shared with the drawer so that it stays valid
 // whichever of Graphics and the layer goes first.
 struct BannerDrawList {
+  const World* world = nullptr;  // for the texts in the player's language; the world outlives its drawers
   std::vector<std::weak_ptr<BannerView::State>> banners;
   bool hidden = false;  // a full-screen ad covers everything
   TextSprite label;
   TextSprite tag;
+
+  std::string Localized(const char* key) const { return world ? GameText(*world, key) : std::string(key); }
 
   void Draw(Painter& painter, float screenWidth, float screenHeight) {
     if (hidden) return;
@@ -160,15 +164,16 @@ struct BannerDrawList {
       Rect strip{0, y, screenWidth, BANNER_HEIGHT_PIXELS};
       painter.FillRect(strip, Color::Rgb(38, 38, 58));
       painter.FillRect({0, y + BANNER_HEIGHT_PIXELS - 3, screenWidth, 3}, Color::Rgb(242, 140, 56));
-      Rect badge{12, y + BANNER_HEIGHT_PIXELS * 0.5f - 14, 44, 28};
+      // The badge takes the longest word of the five languages ("Anuncio") at its size.
+      Rect badge{12, y + BANNER_HEIGHT_PIXELS * 0.5f - 14, 74, 28};
       painter.FillRoundedRect(badge, 6, Color::Rgb(255, 209, 102));
-      TextLook badgeLook{.fontSize = 16, .bold = true, .wordWrap = false};
-      tag.Draw(painter, "Ad", badgeLook, badge, 1, 1, Color::Rgb(38, 38, 58));
+      TextLook badgeLook{.fontSize = 16, .bold = true, .wordWrap = false, .autoSize = true};
+      badgeLook.fontSizeMin = 10;
+      tag.Draw(painter, Localized("AD_BADGE"), badgeLook, badge, 1, 1, Color::Rgb(38, 38, 58));
       TextLook look{.fontSize = 22, .bold = true, .alignment = TextAnchor::MiddleLeft, .wordWrap = false,
                     .autoSize = true};
-      const char* text = IsTestUnit(banner->adUnitId) ? "Test Ad  \u00b7  This is a 320x50 test banner"
-                                                      : "Binquake  \u00b7  Stack it higher with a friend!";
-      label.Draw(painter, text, look, {68, y, screenWidth - 80, BANNER_HEIGHT_PIXELS}, 1, 1, Color::White());
+      std::string text = Localized(IsTestUnit(banner->adUnitId) ? "AD_BANNER_TEST" : "AD_BANNER_HOUSE");
+      label.Draw(painter, text, look, {98, y, screenWidth - 110, BANNER_HEIGHT_PIXELS}, 1, 1, Color::White());
     }
   }
 };
@@ -363,6 +368,7 @@ void AdsSdk::BeginFrame() {
 void AdsSdk::EnsureBannerDrawer() {
   if (bannerList_) return;
   bannerList_ = std::make_shared<BannerDrawList>();
+  bannerList_->world = &world_;
   auto* graphics = world_.TryGet<Graphics>();
   if (!graphics) return;  // nothing to draw on (tests of logic)
   float width = static_cast<float>(graphics->ScreenWidth());
@@ -408,8 +414,8 @@ void AdsSdk::UpdateOverlay() {
   if (!root) return;
   if (Transform* countdown = root->transform().Find("Countdown")) {
     if (auto* text = countdown->gameObject().GetComponent<Text>()) {
-      text->SetText(rewardRaised_ ? std::string("Reward earned \u2013 close the ad")
-                                  : fmt::format("Reward in {} s", static_cast<int>(std::ceil(left))));
+      text->SetText(rewardRaised_ ? GameText(world_, "AD_REWARD_EARNED")
+                                  : GameText(world_, "AD_REWARD_COUNTDOWN", {{"seconds", static_cast<int>(std::ceil(left))}}));
     }
   }
   // The "video": a slow colour cycle behind the title.
@@ -459,9 +465,8 @@ void AdsSdk::BuildOverlay() {
 
   GameObject& title = UiChild(world_, root, "Title");
   title.GetComponent<RectTransform>()->Stretch(30, 30, 300, 400);
-  auto& titleText = title.AddComponent<Text>(IsTestUnit(showing_ ? showing_->AdUnitId() : std::string())
-                                                 ? std::string("Test Ad\nRewarded video")
-                                                 : std::string("Binquake\nWatch to the end for a joke!"));
+  auto& titleText = title.AddComponent<Text>(GameText(
+      world_, IsTestUnit(showing_ ? showing_->AdUnitId() : std::string()) ? "AD_REWARDED_TEST" : "AD_REWARDED_HOUSE"));
   titleText.look.fontSize = 40;
   titleText.look.bold = true;
   titleText.color = Color::White();

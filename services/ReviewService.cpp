@@ -11,6 +11,7 @@
 #include "engine/ui/UiImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "presentation/GameTexts.h"
 #include "services/BuildSettings.h"
 
 namespace bq {
@@ -94,7 +95,7 @@ GameObject& BuildDialog(World& world, const std::shared_ptr<ReviewOperation<Revi
 
   GameObject& title = UiChild(world, panel.transform(), "ReviewTitle");
   title.GetComponent<RectTransform>()->Place({0.5f, 1}, {430, 110}, {0, -20});
-  Label(world, title.transform(), "ReviewTitleText", "Enjoying Binquake?\nTap a star to rate it.", 28, INK)
+  Label(world, title.transform(), "ReviewTitleText", GameText(world, "REVIEW_TITLE"), 28, INK)
       .look.autoSize = true;
 
   for (int stars = 1; stars <= 5; ++stars) {
@@ -116,7 +117,7 @@ GameObject& BuildDialog(World& world, const std::shared_ptr<ReviewOperation<Revi
   laterFace.cornerRadius = 18;
   laterFace.lipHeight = 6;
   later.AddComponent<Button>().BindClick(Ref<Component>(&controls), "ReviewNotNow");
-  Label(world, later.transform(), "ReviewNotNowText", "Not now", 26, Color::White());
+  Label(world, later.transform(), "ReviewNotNowText", GameText(world, "REVIEW_NOT_NOW"), 26, Color::White());
   return root;
 }
 

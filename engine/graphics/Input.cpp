@@ -164,6 +164,7 @@ void Input::HandleMouseEvent(const SDL_Event& event) {
       }
       Vec2 position = screenPoint(event.button.x, event.button.y);
       if (event.type == SDL_MOUSEBUTTONDOWN) {
+        usesMouse_ = true;
         mouse_->ButtonDown(button, position);
       } else {
         mouse_->ButtonUp(button, position);
@@ -197,6 +198,7 @@ void Input::HandleFingerEvent(const SDL_Event& event) {
   auto found = screenFingers_.find(key);
   switch (event.type) {
     case SDL_FINGERDOWN: {
+      usesMouse_ = false;
       if (found != screenFingers_.end()) {
         tracker_->Queue({found->second, FingerAction::Move, position});
         return;

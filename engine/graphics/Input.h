@@ -105,6 +105,10 @@ class Input : public EngineSystem {
   void StopTextInput();
   bool IsTextInputActive() const { return textInputActive_; }
 
+  // Whether the player's last press came from a mouse button rather than a finger on the
+  // screen (false before any press, and for scripted touches).
+  bool UsesMouse() const { return usesMouse_; }
+
   // Scripted input, applied at the next BeginFrame in the order given; it gives the same touch
   // list as a real finger. Began puts the finger down, Moved and Stationary set its position,
   // Ended and Canceled lift it.
@@ -142,6 +146,7 @@ class Input : public EngineSystem {
   std::vector<int> keysPressed_;
   std::vector<int> pendingKeys_;
   bool textInputActive_ = false;
+  bool usesMouse_ = false;
 };
 
 }  // namespace bq

@@ -4,12 +4,48 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/PluralRules.h"
 
 namespace bq {
+namespace {
+
+Result<PluralEntry> ParsePlural(const nlohmann::json& entry, std::string_view where) {
+  auto count = entry.find("count");
+  if (count == entry.end() || !count->is_string() || count->get<std::string>().empty()) {
+    return Error{fmt::format("plural entry {} has no \"count\" naming its value", where)};
+  }
+  PluralEntry plural;
+  plural.count = count->get<std::string>();
+  for (auto& [category, text] : entry.items()) {
+    if (category == "count") continue;
+    if (!IsPluralCategory(category)) {
+      return Error{fmt::format("plural entry {} has \"{}\", not a plural category", where, category)};
+    }
+    if (!text.is_string()) return Error{fmt::format("plural entry {} form \"{}\" is not a string", where, category)};
+    plural.forms.emplace(category, text.get<std::string>());
+  }
+  if (!plural.forms.count("other")) return Error{fmt::format("plural entry {} has no \"other\" form", where)};
+  return plural;
+}
+
+}  // namespace
+
+const std::string& PluralEntry::Form(std::string_view category) const {
+  auto found = forms.find(category);
+  if (found == forms.end()) found = forms.find(std::string_view("other"));
+  return found->second;
+}
 
 const std::string* LocaleTable::Find(std::string_view table, std::string_view key) const {
   auto foundTable = tables.find(table);
   if (foundTable == tables.end()) return nullptr;
+  auto foundEntry = foundTable->second.find(key);
+  return foundEntry == foundTable->second.end() ? nullptr : &foundEntry->second;
+}
+
+const PluralEntry* LocaleTable::FindPlural(std::string_view table, std::string_view key) const {
+  auto foundTable = plurals.find(table);
+  if (foundTable == plurals.end()) return nullptr;
   auto foundEntry = foundTable->second.find(key);
   return foundEntry == foundTable->second.end() ? nullptr : &foundEntry->second;
 }
@@ -35,7 +71,15 @@ Result<LocaleTable> LocaleTable::Parse(std::string_view text, std::string_view e
     if (!entries.is_object()) return Error{fmt::format("table \"{}\" is not an object", tableName)};
     Entries& table = result.tables[tableName];
     for (auto& [key, entry] : entries.items()) {
-      if (!entry.is_string()) return Error{fmt::format("entry {}/{} is not a string", tableName, key)};
+      if (entry.is_object()) {
+        Result<PluralEntry> plural = ParsePlural(entry, fmt::format("{}/{}", tableName, key));
+        if (!plural) return Error{plural.ErrorMessage()};
+        result.plurals[tableName].emplace(key, std::move(plural.Value()));
+        continue;
+      }
+      if (!entry.is_string()) {
+        return Error{fmt::format("entry {}/{} is neither a string nor a plural entry", tableName, key)};
+      }
       table.emplace(key, entry.get<std::string>());
     }
   }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "engine/Component.h"
 #include "engine/Log.h"
+#include "engine/platform/PluralRules.h"
 
 namespace bq {
 
@@ -104,12 +106,49 @@ bool Localization::SelectLocale(std::string_view code) {
   return true;
 }
 
+namespace {
+
+// The count a plural entry names, as a number; nullopt when the value is missing or a string.
+std::optional<double> CountOf(const PluralEntry& plural, const LocalizedArguments& arguments) {
+  auto found = arguments.find(plural.count);
+  if (found == arguments.end()) return std::nullopt;
+  if (const int* whole = std::get_if<int>(&found->second)) return *whole;
+  if (const float* number = std::get_if<float>(&found->second)) return *number;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool Localization::HasEntry(std::string_view table, std::string_view key) const {
+  for (std::string_view code : {std::string_view(selected_), std::string_view(DEFAULT_LOCALE)}) {
+    const LocaleTable* locale = Locale(code);
+    if (locale && (locale->Find(table, key) || locale->FindPlural(table, key))) return true;
+  }
+  return false;
+}
+
 std::string Localization::GetLocalizedString(std::string_view table, std::string_view key,
                                              const LocalizedArguments& arguments) const {
+  // The selected language's entry, else the default language's; the plural rules are those of
+  // the language the entry comes from.
   const std::string* entry = nullptr;
-  if (const LocaleTable* selected = Locale(selected_)) entry = selected->Find(table, key);
-  if (!entry && selected_ != DEFAULT_LOCALE) {
-    if (const LocaleTable* fallback = Locale(DEFAULT_LOCALE)) entry = fallback->Find(table, key);
+  const LocaleTable* source = nullptr;
+  for (std::string_view code : {std::string_view(selected_), std::string_view(DEFAULT_LOCALE)}) {
+    const LocaleTable* locale = Locale(code);
+    if (!locale) continue;
+    if (const std::string* text = locale->Find(table, key)) {
+      entry = text;
+    } else if (const PluralEntry* plural = locale->FindPlural(table, key)) {
+      std::optional<double> count = CountOf(*plural, arguments);
+      if (!count) {
+        Log::ErrorF("localization: entry {}/{} in {} needs the number {{{}}}", table, key, code, plural->count);
+      }
+      entry = &plural->Form(count ? PluralCategory(code, *count) : std::string_view("other"));
+    }
+    if (entry) {
+      source = locale;
+      break;
+    }
   }
   if (!entry) {
     Log::ErrorF("localization: no entry {}/{} in {} or {}", table, key, selected_, DEFAULT_LOCALE);
@@ -117,7 +156,7 @@ std::string Localization::GetLocalizedString(std::string_view table, std::string
   }
   Result<std::string> text = FormatLocalized(*entry, arguments);
   if (!text) {
-    Log::ErrorF("localization: entry {}/{} in {} cannot be filled: {}", table, key, selected_, text.ErrorMessage());
+    Log::ErrorF("localization: entry {}/{} in {} cannot be filled: {}", table, key, source->code, text.ErrorMessage());
     return *entry;
   }
   return std::move(text.Value());

@@ -5,7 +5,9 @@
 // Look-up of (table, key) in the selected language: a key the selected language lacks takes the
 // DEFAULT_LOCALE's entry ("en"); a key missing everywhere gives an [error] line and the key itself
 // as the text; an entry whose named values cannot be filled (bad braces, a value not given) gives
-// an [error] line and the entry as it stands.
+// an [error] line and the entry as it stands. A plural entry takes the form of its count's plural
+// category in the language it comes from (PluralRules.h); without a number for the count it
+// takes the "other" form, with an [error] line.
 //
 // The start-up selection is the system language ($LC_ALL, $LC_MESSAGES, then $LANG; "fr_FR.UTF-8"
 // gives "fr") when it is one of the available locales, else "en". The program may pass a fixed
@@ -72,6 +74,8 @@ class Localization : public EngineSystem {
   // [error] line and changes nothing; returns whether `code` is now selected.
   bool SelectLocale(std::string_view code);
 
+  // Whether the selected or the default language has the entry (a plain or a plural one).
+  bool HasEntry(std::string_view table, std::string_view key) const;
   std::string GetLocalizedString(std::string_view table, std::string_view key,
                                  const LocalizedArguments& arguments = {}) const;
   // Completes on the next frame: the operation turns done and then `callback` (if any) gets the

@@ -56,7 +56,7 @@ void Dropdown::Notify() {
 
 void Dropdown::RefreshShownValue() {
   if (Text* caption = captionText.Get()) {
-    caption->SetText(options_.empty() ? std::string() : options_[static_cast<std::size_t>(value_)]);
+    caption->SetText(options_.empty() ? std::string() : ShownText(options_[static_cast<std::size_t>(value_)]));
   }
 }
 
@@ -168,7 +168,7 @@ void Dropdown::DrawList(Painter& painter, float textDensity, int pressedItem) {
     Rect textRect{item.x + inset, item.y, item.width - 2 * inset, item.height};
     TextLook look = itemLook;
     look.fontSize = std::min(look.fontSize, item.height / scale * 0.6f);
-    itemSprites_[index].Draw(painter, options_[index], look, textRect, scale, textDensity, itemTextColor);
+    itemSprites_[index].Draw(painter, ShownText(options_[index]), look, textRect, scale, textDensity, itemTextColor);
   }
 }
 

@@ -36,6 +36,11 @@ class Dropdown : public SelectableOf<Dropdown> {
   Color itemTextColor = Color::Rgb(38, 38, 58);
   TextLook itemLook = DefaultItemLook();
 
+  // What the caption and the list show for an option (unset: the option itself). Options stay
+  // the values the program works with, such as codes, while the player reads names.
+  std::function<std::string(const std::string& option)> optionText;
+  std::string ShownText(const std::string& option) const { return optionText ? optionText(option) : option; }
+
   const std::vector<std::string>& options() const { return options_; }
   void SetOptions(std::vector<std::string> options);
   void AddOptions(const std::vector<std::string>& options);

@@ -104,6 +104,28 @@ TEST_F(MouseTest, MouseEventsMadeFromTouchesAreIgnored) {
   EXPECT_EQ(input.touchCount(), 0);
 }
 
+TEST_F(MouseTest, TheLastPressTellsWhetherThePlayerUsesAMouse) {
+  EXPECT_FALSE(input.UsesMouse()) << "before any press";
+  Motion(100, 100, 5);
+  Wheel(1);
+  EXPECT_FALSE(input.UsesMouse()) << "a mouse moved over the window is not yet a mouse player";
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+  Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 100);
+  EXPECT_TRUE(input.UsesMouse());
+  Finger(SDL_FINGERDOWN, 3, 1, 0.5f, 0.5f);
+  EXPECT_FALSE(input.UsesMouse()) << "a finger on the screen";
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100, SDL_TOUCH_MOUSEID);
+  EXPECT_FALSE(input.UsesMouse()) << "SDL's mouse copy of a touch";
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+  Finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 1, 0.5f, 0.5f);
+  EXPECT_TRUE(input.UsesMouse()) << "SDL's finger copy of a click";
+  Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 100);
+  EXPECT_TRUE(input.UsesMouse()) << "the right button for a twist";
+  input.InjectTouch(0, TouchPhase::Began, {10, 10});
+  Frame();
+  EXPECT_TRUE(input.UsesMouse()) << "scripted touches leave it";
+}
+
 TEST_F(MouseTest, RightDragWithLeftHeldTurnsFingerOneAboutFingerZero) {
   Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 200, 460);
   Frame();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "engine/LogLines.h"
 #include "TestWorld.h"
 #include "engine/Log.h"
@@ -177,6 +179,103 @@ TEST(LocalizationStart, StartsInTheSystemLanguageWhenAvailableElseEnglish) {
   EXPECT_EQ(Localization(Tables(), "").SelectedLocale(), "en");
   EXPECT_EQ(Localization(Tables(), "xx").SelectedLocale(), "en");
   EXPECT_EQ(Localization(Tables(), "de").SelectedLocale(), "de");
+}
+
+// ---- plural entries -------------------------------------------------------------------------
+
+LocaleTable Parsed(const char* json) {
+  Result<LocaleTable> table = LocaleTable::Parse(json);
+  EXPECT_TRUE(table) << table.ErrorMessage();
+  return table ? std::move(table.Value()) : LocaleTable{};
+}
+
+// en and fr count seconds; it has only the "other" form; de has no such entry.
+std::vector<LocaleTable> CountingTables() {
+  return {
+      Parsed(R"({"locale": "en", "name": "English", "tables": {"UI": {
+        "LEFT": {"count": "seconds", "one": "{seconds} second left", "other": "{seconds} seconds left"},
+        "PIECES": {"count": "pieces", "one": "one piece in {bin}", "other": "{pieces} pieces in {bin}"}}}})"),
+      Parsed(R"({"locale": "fr", "name": "Français", "tables": {"UI": {
+        "LEFT": {"count": "seconds", "one": "encore {seconds} seconde", "other": "encore {seconds} secondes"}}}})"),
+      Parsed(R"({"locale": "it", "name": "Italiano", "tables": {"UI": {
+        "LEFT": {"count": "seconds", "other": "mancano {seconds} s"}}}})"),
+      Parsed(R"({"locale": "de", "name": "Deutsch", "tables": {"UI": {}}})"),
+  };
+}
+
+TEST(LocalizationPlural, FormFollowsTheCountAndTheLanguageOfTheEntry) {
+  struct Case {
+    const char* locale;
+    LocalizedValue count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"en", 1, "1 second left"},
+      {"en", 0, "0 seconds left"},
+      {"en", 2, "2 seconds left"},
+      {"en", -1, "-1 second left"},
+      {"en", 1.5f, "1.5 seconds left"},
+      {"en", 1.0f, "1 second left"},
+      {"fr", 0, "encore 0 seconde"},
+      {"fr", 1, "encore 1 seconde"},
+      {"fr", 1.5f, "encore 1.5 seconde"},
+      {"fr", 2, "encore 2 secondes"},
+      {"fr", 21, "encore 21 secondes"},
+      {"it", 1, "mancano 1 s"},   // no "one" form: the "other" one
+      {"it", 5, "mancano 5 s"},
+      {"de", 1, "1 second left"},  // no entry: English's, by English rules
+      {"de", 0, "0 seconds left"},
+  };
+  LogLines log;
+  Localization localization(CountingTables(), "en");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(localization.SelectLocale(c.locale));
+    std::string count = std::visit([](const auto& v) { return fmt::format("{}", v); }, c.count);
+    EXPECT_EQ(localization.GetLocalizedString("UI", "LEFT", {{"seconds", c.count}}), c.text)
+        << c.locale << " with " << count;
+  }
+  // The count may differ from the other values the forms show.
+  ASSERT_TRUE(localization.SelectLocale("en"));
+  EXPECT_EQ(localization.GetLocalizedString("UI", "PIECES", {{"pieces", 1}, {"bin", std::string("the bin")}}),
+            "one piece in the bin");
+  EXPECT_EQ(localization.GetLocalizedString("UI", "PIECES", {{"pieces", 3}, {"bin", std::string("the bin")}}),
+            "3 pieces in the bin");
+  EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(LocalizationPlural, CountThatIsNotANumberTakesTheOtherFormWithAnError) {
+  LogLines log;
+  Localization localization(CountingTables(), "en");
+  EXPECT_EQ(localization.GetLocalizedString("UI", "PIECES", {{"bin", std::string("the bin")}, {"pieces", std::string("1")}}),
+            "1 pieces in the bin");
+  ASSERT_EQ(log.errors.size(), 1u);
+  EXPECT_NE(log.errors[0].find("{pieces}"), std::string::npos) << log.errors[0];
+  // Without the count at all the form cannot be filled either: the raw form, two errors.
+  EXPECT_EQ(localization.GetLocalizedString("UI", "LEFT"), "{seconds} seconds left");
+  EXPECT_EQ(log.errors.size(), 3u);
+}
+
+TEST(LocalizationPlural, MalformedPluralEntriesAreRefusedWithTheirKey) {
+  struct Case {
+    const char* entry;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"one": "a", "other": "b"})", "count"},
+      {R"({"count": "", "other": "b"})", "count"},
+      {R"({"count": 3, "other": "b"})", "count"},
+      {R"({"count": "n", "one": "a"})", "other"},
+      {R"({"count": "n", "single": "a", "other": "b"})", "single"},
+      {R"({"count": "n", "one": 1, "other": "b"})", "one"},
+      {R"([])", "neither"},
+  };
+  for (const Case& c : cases) {
+    std::string json = std::string(R"({"locale": "en", "name": "English", "tables": {"UI": {"BAD": )") + c.entry + "}}}";
+    Result<LocaleTable> table = LocaleTable::Parse(json);
+    ASSERT_FALSE(table) << c.entry;
+    EXPECT_NE(table.ErrorMessage().find("UI/BAD"), std::string::npos) << table.ErrorMessage();
+    EXPECT_NE(table.ErrorMessage().find(c.reason), std::string::npos) << table.ErrorMessage();
+  }
 }
 
 class LocaleFolderTest : public ::testing::Test {

@@ -14,6 +14,8 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Paths.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "presentation/UiManager.h"
@@ -55,6 +57,8 @@ class Decision : public ::testing::Test {
   void SetUp() override {
     Log::SetQuiet(true);
     world.AddSystem(std::make_unique<PhysicsWorld>(world));
+    // The thinking texts are the game's English ones.
+    world.AddSystem(std::make_unique<Localization>(GameDataFolder() / "locales", "en"));
 
     GameObject& screens = world.CreateObject("screens");
     ui = &screens.AddComponent<UiManager>();

@@ -97,7 +97,7 @@ TEST_F(HomeExtrasTest, ThePauseScreenSharesThePileInThePlayersLanguageAndLeavesN
   const json& sheet = dumps[0]["shareSheet"];
   ASSERT_TRUE(sheet["open"].get<bool>());
   EXPECT_EQ(sheet["title"], "Ich habe Binquake gespielt");
-  EXPECT_EQ(sheet["text"].get<std::string>().rfind("Hast du heute schon Binquake gespielt?", 0), 0u);
+  EXPECT_EQ(sheet["text"].get<std::string>().rfind("Schon Binquake gespielt heute?", 0), 0u);
   // The pause screen stepped aside for the picture only.
   EXPECT_TRUE(dumps[0]["screens"]["pauseScreen"].get<bool>());
   EXPECT_TRUE(dumps[0]["paused"].get<bool>());

@@ -2,9 +2,12 @@
 // asked for from another thread, the random pick, the jokes file and the overlay.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 #include <thread>
 
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -129,6 +132,30 @@ TEST_F(JokerTest, PicksAmongAllJokes) {
   EXPECT_EQ(seen, (std::set<int>{1, 2, 3}));
 }
 
+TEST_F(JokerTest, PicksAmongTheJokesOfThePlayersLanguageElseTheEnglishOnes) {
+  StartScene(4, 0.125f);
+  // Jokes 1 and 2 are English, 3 and 4 German.
+  joker().jokes[2].locale = "de";
+  joker().jokes[3].locale = "de";
+  struct Case {
+    const char* language;
+    std::set<int> told;
+  };
+  const Case cases[] = {{"de", {3, 4}}, {"en", {1, 2}}, {"fr", {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(scene->world.Get<Localization>().SelectLocale(c.language));
+    std::set<int> seen;
+    for (int show = 0; show < 30; ++show) {
+      joker().ShowAJoke(Recorder());
+      scene->Frames(1);
+      seen.insert(joker().joke.jokeNr);
+      ASSERT_TRUE(scene->RunUntil([&] { return !joker().IsShowing(); }, 1));
+    }
+    EXPECT_EQ(seen, c.told);
+  }
+}
+
 TEST_F(JokerTest, OverlayStartsHiddenAndNamesItsParts) {
   StartScene();
   Canvas* canvas = joker().canvas.Get();
@@ -138,19 +165,25 @@ TEST_F(JokerTest, OverlayStartsHiddenAndNamesItsParts) {
   EXPECT_NE(joker().jokeText.Get(), nullptr);
 }
 
-TEST(JokesFile, LoadsTheGamesFourteenJokesWithTheirVoices) {
+TEST(JokesFile, LoadsTheGamesJokesInEveryLanguageWithTheirVoices) {
   Log::SetQuiet(true);
   auto jokes = Joker::LoadJokes(std::filesystem::path(BINQUAKE_DATA_DIR) / "jokes.json");
   ASSERT_TRUE(jokes) << jokes.ErrorMessage();
-  ASSERT_EQ(jokes.Value().size(), 14u);
   std::set<int> numbers;
+  std::map<std::string, int> perLanguage;
   for (const Joke& joke : jokes.Value()) {
     numbers.insert(joke.jokeNr);
+    ++perLanguage[joke.locale];
     EXPECT_FALSE(joke.jokeTxt.empty());
     ASSERT_TRUE(joke.jokeAudio && joke.jokeAudio->clip) << joke.jokeNr;
     EXPECT_GT(joke.jokeAudio->clip->length(), 0.5f) << joke.jokeNr;
   }
-  EXPECT_EQ(numbers.size(), 14u);
+  EXPECT_EQ(numbers.size(), jokes.Value().size()) << "joke numbers repeat";
+  EXPECT_EQ(perLanguage["en"], 14);
+  for (const std::string& code : Localization::SupportedLocales()) {
+    EXPECT_GE(perLanguage[code], 6) << code << " has too few jokes of its own";
+  }
+  EXPECT_EQ(perLanguage.size(), Localization::SupportedLocales().size()) << "a joke in a language the game lacks";
 }
 
 TEST(JokesFile, MalformedFilesAreErrorsAndMissingVoicesAreLeftOut) {
