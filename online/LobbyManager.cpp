@@ -58,6 +58,10 @@ void LobbyManager::Start() {
   if (Instance.Get() != this) return;
   SetPlayerNickname();
   SetupToggleBegin();
+  // Why the last match ended, when it could not end on its own screen (kept until connected).
+  if (!OnlineGameManager::lobbyNotice.empty()) {
+    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
+  }
   Connect();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
   // A client that already waits on the master server (it got there while another scene was
@@ -240,9 +244,11 @@ void LobbyManager::OnConnectedToMaster() {
     ui->SetBtnCreateJoinRoomInteractable(true);
     ui->SetBtnJoinRoomInteractable(true);
     ui->SetBtnJoinRoomText("joinRandom");
-    ui->SetJoinFailedText("");
+    // The failure line starts empty, or says why the last match ended.
+    ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
     ui->OnRoomNameChanged();
   }
+  OnlineGameManager::lobbyNotice.clear();
   SetCloudRegionToDropdown();
   client.JoinLobby();
 }

@@ -84,6 +84,22 @@ void OnlineUIManager::SetBtnRevengeText(const std::string& _txt) { SetLabel(tmpR
 void OnlineUIManager::SetBtnRevengeInteractable(bool _interactable) {
   if (Button* button = btnRevenge.Get()) button->SetInteractable(_interactable);
 }
+void OnlineUIManager::SetBtnRevengeActive(bool _active) {
+  if (Button* button = btnRevenge.Get()) button->gameObject().SetActive(_active);
+}
+
+void OnlineUIManager::ShowConnectionNotice(const std::string& key, const std::string& nickname) {
+  noticeNickname = nickname;
+  SetActive(connectionNotice, true);
+  if (LocalizedString* text = connectionNoticeText.Get()) {
+    text->SetEnabled(true);
+    text->SetEntry(text->table.empty() ? "UI" : text->table, key);
+    text->RefreshString();
+  }
+}
+
+void OnlineUIManager::HideConnectionNotice() { SetActive(connectionNotice, false); }
+
 void OnlineUIManager::SetPlayerScreenActive() { SetActive(playScreen, true); }
 void OnlineUIManager::SetPlayerScreenInactive() { SetActive(playScreen, false); }
 void OnlineUIManager::SetGameOverScreenActie() { SetActive(gameoverScreen, true); }
@@ -109,7 +125,11 @@ void OnlineUIManager::Dump(nlohmann::json& out) const {
     screens["btnTapIfReadyEnabled"] = btnTapIfReady->enabled();
   }
   if (gameoverScreen) screens["gameoverScreen"] = gameoverScreen->activeSelf();
-  if (btnRevenge) screens["btnRevengeInteractable"] = btnRevenge->interactable();
+  if (btnRevenge) {
+    screens["btnRevengeInteractable"] = btnRevenge->interactable();
+    screens["btnRevenge"] = btnRevenge->gameObject().activeSelf();
+  }
+  if (connectionNotice) screens["connectionNotice"] = connectionNotice->activeInHierarchy();
   out["screens"] = screens;
   nlohmann::json labels;
   auto label = [&](const char* field, const Ref<Text>& text) {
@@ -123,6 +143,7 @@ void OnlineUIManager::Dump(nlohmann::json& out) const {
   label("winnerInfo", winnerInfo);
   label("tmpRevenge", tmpRevenge);
   label("playerInRoomGameOverScreen", playerInRoomGameOverScreen);
+  label("tmpConnectionNotice", tmpConnectionNotice);
   out["labels"] = labels;
   out["player1Ready"] = player1IsReady ? "hook" : "questmark";
   out["player2Ready"] = player2IsReady ? "hook" : "questmark";

@@ -11,7 +11,9 @@
 // machine meet with no set-up. That check may take a few seconds; it runs on a helper thread and
 // the connection starts at the first frame after it is done.
 // Further build settings: "roomService.connectTimeoutMs" and "roomService.disconnectTimeoutMs"
-// (the client's time-outs; tests shorten them), "roomService.region" (a fixed region code).
+// (the client's time-outs; tests shorten them), "roomService.region" (a fixed region code),
+// "roomService.playerTtlMs" (how long the game's rooms keep the seat of a player whose connection
+// dropped, so that the player can rejoin the match; 20 s by default).
 //
 // Networked objects of the current room: the match scene registers the templates that may be
 // cloned by name; Instantiate makes a networked clone (the others get a copy), copies of other
@@ -47,6 +49,9 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   // The connection settings the build settings describe; `startsLocalService` tells whether no
   // address was given (the service on this machine is then started when none answers).
   static roomservice::ConnectionSettings SettingsFromBuild(bool* startsLocalService = nullptr);
+  // The player time-to-live of the rooms this game creates, in milliseconds.
+  static int PlayerTtlMs();
+  static constexpr int DEFAULT_PLAYER_TTL_MS = 20000;
 
   // The world's session, added on first use with the build's settings.
   static RoomSession& Ensure(World& world);

@@ -111,7 +111,9 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   bobScript.Press(bobTime(REMATCH + 0.3), "RestartGameOnlineMode").Dump(bobTime(REMATCH + 0.6), "rematch-one");
   bobScript.Dump(bobTime(REMATCH + 2.0), "rematch");
   Turn(bobScript, bobTime(S4), true);
-  bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.6), "lobby").Quit(bobTime(LOBBY + 1.8));
+  // Alice leaves: Bob is told so on his game-over screen and takes its lobby button.
+  bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.0), "told").Press(bobTime(LOBBY + 1.2), "GotoLobby");
+  bobScript.Dump(bobTime(LOBBY + 2.4), "lobby").Quit(bobTime(LOBBY + 2.6));
   ASSERT_TRUE(bob.Start(bobScript, Options(23)));
 
   EXPECT_EQ(alice.Wait(60s), 0);
@@ -208,7 +210,16 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   EXPECT_EQ(Labels(*aliceOver2)["winnerInfo"], "You won!\nAlice: 1\nvs\nBob: 1");
   EXPECT_EQ(Labels(*bobOver2)["winnerInfo"], "You lost!\nAlice: 1\nvs\nBob: 1");
 
-  // Alice's lobby button: she leaves the room, Bob follows as the other player left.
+  // Alice's lobby button: she leaves the room for good. Bob stays on his game-over screen, told
+  // that she left, with no rematch to ask for, until he takes the lobby button too.
+  auto bobTold = bob.WaitForDump("told", 0ms);
+  ASSERT_TRUE(bobTold);
+  EXPECT_EQ((*bobTold)["scene"], 2);
+  EXPECT_EQ((*bobTold)["hasOpponentLeft"], true);
+  EXPECT_EQ(Labels(*bobTold)["winnerInfo"], "Alice left the match.\nYou lost!\nAlice: 1\nvs\nBob: 1");
+  EXPECT_EQ(Screens(*bobTold)["gameoverScreen"], true);
+  EXPECT_EQ(Screens(*bobTold)["btnRevenge"], false);
+  EXPECT_EQ((*bobTold)["player2Score"], 1) << "a game already over changes no score";
   auto aliceLobby = alice.WaitForDump("lobby", 0ms);
   auto bobLobby = bob.WaitForDump("lobby", 0ms);
   ASSERT_TRUE(aliceLobby && bobLobby);
@@ -230,12 +241,16 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
 TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
   ScriptBuilder aliceScript;
   aliceScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
-  aliceScript.Dump(3.6, "match").Dump(7.5, "after").Quit(7.6);
+  aliceScript.Dump(3.6, "match").Dump(5.2, "waiting").Dump(7.5, "after").Press(7.6, "GotoLobby");
+  aliceScript.Dump(8.6, "lobby").Quit(8.7);
   ScriptBuilder bobScript;
   bobScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom").Dump(1.8, "searching");
-  // Bob's program ends without leaving the room: the service drops him after its time-out.
+  // Bob's program ends without leaving the room: the service drops him after its time-out, and
+  // the room keeps his seat for a second and a half.
   bobScript.Dump(3.6, "match").Quit(4.0);
-  ASSERT_TRUE(alice.Start(aliceScript, Options(5)));
+  GameOptions aliceOptions = Options(5);
+  aliceOptions.settings = {"roomService.playerTtlMs=1500"};
+  ASSERT_TRUE(alice.Start(aliceScript, aliceOptions));
   ASSERT_TRUE(bob.Start(bobScript, Options(6)));
   EXPECT_EQ(alice.Wait(30s), 0);
   EXPECT_EQ(bob.Wait(30s), 0);
@@ -256,10 +271,26 @@ TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
   EXPECT_TRUE(bob.LogHas("Time29"));
   EXPECT_TRUE(bob.LogHas("Player Bob joined room "));
 
+  // While the room keeps Bob's seat, Alice is told that he is away.
+  auto waiting = alice.WaitForDump("waiting", 0ms);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ((*waiting)["isOpponentAway"], true);
+  EXPECT_EQ(Screens(*waiting)["connectionNotice"], true);
+  EXPECT_EQ(Labels(*waiting)["tmpConnectionNotice"], "Bob lost the connection.\nWaiting for them to come back…");
+  EXPECT_EQ(Screens(*waiting)["btnTapIfReadyEnabled"], false) << "no first tap while he cannot see it";
+  // He does not come back: Alice wins the game by forfeit and goes back to the lobby with one press.
   auto after = alice.WaitForDump("after", 0ms);
   ASSERT_TRUE(after);
-  EXPECT_EQ((*after)["scene"], 1) << "the other player left: back to the lobby";
+  EXPECT_EQ((*after)["scene"], 2);
+  EXPECT_EQ((*after)["hasOpponentLeft"], true);
+  EXPECT_EQ((*after)["player1Score"], 1);
+  EXPECT_EQ(Screens(*after)["connectionNotice"], false);
+  EXPECT_EQ(Screens(*after)["gameoverScreen"], true);
+  EXPECT_EQ(Labels(*after)["winnerInfo"], "Bob did not come back.\nYou win by forfeit!\nAlice: 1\nvs\nBob: 0");
   EXPECT_TRUE(alice.LogHas("OnPlayerLeftRoom: Bob"));
+  auto lobby = alice.WaitForDump("lobby", 0ms);
+  ASSERT_TRUE(lobby);
+  EXPECT_EQ((*lobby)["scene"], 1);
   EXPECT_TRUE(alice.LogHas("OnLeftRoom: the room was left"));
 }
 
