@@ -255,8 +255,9 @@ void OnlineGameManager::SendMatchState() {
 }
 
 void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
-  if (!event.content.IsArray() || isLeaving || hasOpponentLeft) return;
-  const roomservice::ValueArray& values = event.content.AsArray();
+  if (isLeaving || hasOpponentLeft) return;
+  static const roomservice::ValueArray none;
+  const roomservice::ValueArray& values = event.content.IsArray() ? event.content.AsArray() : none;
   std::optional<std::int32_t> phaseValue = IntAt(values, 0);
   std::optional<std::int32_t> current = IntAt(values, 1);
   std::optional<std::int32_t> score1 = IntAt(values, 2);
