@@ -2,7 +2,8 @@
 // scripts. A room created by one player and joined by name by the other, the ready handshake,
 // turns, losses on both devices with the same scores, the rematch with the other player
 // beginning, the way back to the lobby; a random join that finds the open room, and the other
-// player vanishing; a random search that runs out of time.
+// player vanishing (the other device waits for him while the room keeps his seat, then wins by
+// forfeit); the leave button; a random search that runs out of time.
 //
 // Timing: both games run paced to the wall clock. The second game is started only once the first
 // has made its room (it needs the room's name), so its script's times are shifted by the first
@@ -292,6 +293,42 @@ TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
   ASSERT_TRUE(lobby);
   EXPECT_EQ((*lobby)["scene"], 1);
   EXPECT_TRUE(alice.LogHas("OnLeftRoom: the room was left"));
+}
+
+TEST_F(OnlineMatchTest, TheLeaveButtonEndsTheMatchForBothWithAForfeit) {
+  ScriptBuilder aliceScript;
+  aliceScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
+  aliceScript.Press(3.6, "ContineuNextPlayer").Press(4.0, "ContineuNextPlayer");
+  aliceScript.Dump(5.6, "told").Press(5.8, "GotoLobby").Dump(7.0, "lobby").Quit(7.2);
+  ScriptBuilder bobScript;
+  bobScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom");
+  // Bob leaves in the middle of Alice's turn, with the leave button of the play screen.
+  bobScript.Dump(4.6, "playing").Press(4.8, "LeaveMatch").Dump(5.6, "left").Quit(5.8);
+  ASSERT_TRUE(alice.Start(aliceScript, Options(7)));
+  ASSERT_TRUE(bob.Start(bobScript, Options(8)));
+  EXPECT_EQ(alice.Wait(30s), 0);
+  EXPECT_EQ(bob.Wait(30s), 0);
+
+  auto playing = bob.WaitForDump("playing", 0ms);
+  ASSERT_TRUE(playing);
+  EXPECT_EQ((*playing)["gameState"], "Playing");
+  EXPECT_EQ((*playing)["currentPlayer"], "Player1");
+  auto left = bob.WaitForDump("left", 0ms);
+  ASSERT_TRUE(left);
+  EXPECT_EQ((*left)["scene"], 1) << "the leaver is back in the lobby";
+  // Alice is told at once (no waiting for a rejoin) and wins the game by forfeit.
+  auto told = alice.WaitForDump("told", 0ms);
+  ASSERT_TRUE(told);
+  EXPECT_EQ((*told)["scene"], 2);
+  EXPECT_EQ((*told)["isOpponentAway"], false);
+  EXPECT_EQ((*told)["hasOpponentLeft"], true);
+  EXPECT_EQ((*told)["player1Score"], 1);
+  EXPECT_EQ(Screens(*told)["gameoverScreen"], true);
+  EXPECT_EQ(Screens(*told)["btnRevenge"], false);
+  EXPECT_EQ(Labels(*told)["winnerInfo"], "Bob left the match.\nYou win by forfeit!\nAlice: 1\nvs\nBob: 0");
+  auto lobby = alice.WaitForDump("lobby", 0ms);
+  ASSERT_TRUE(lobby);
+  EXPECT_EQ((*lobby)["scene"], 1);
 }
 
 // One game with nothing open: the search tries once a second until its time is up. No other game
