@@ -67,7 +67,8 @@ void OnlineGameManager::RefreshTapButton() {
   // player after the one who placed (the current player).
   bool mine = phase == MatchPhase::FirstTurn ? currentPlayer == myPlayerState : currentPlayer != myPlayerState;
   const roomservice::Player& next = mine ? mLocalPlayer : mRemotePlayer;
-  ui->ShowTapIfReadyScreen(next.nickname, mine && !isOpponentAway && !isReconnecting);
+  ui->ShowTapIfReadyScreen(next.nickname, mine);
+  if (isOpponentAway || isReconnecting) ui->SetTapIfReadyEnabled(false);
 }
 
 // ---- the other player's connection -----------------------------------------------------------------

@@ -79,6 +79,10 @@ void OnlineUIManager::HiedTapIfReadyScreen() {
   if (Button* tap = btnTapIfReady.Get(); tap && tap->gameObject().activeSelf()) tap->gameObject().SetActive(false);
 }
 
+void OnlineUIManager::SetTapIfReadyEnabled(bool _enabled) {
+  if (Button* tap = btnTapIfReady.Get()) tap->SetEnabled(_enabled);
+}
+
 void OnlineUIManager::SetWinnerInfoText(const std::string& _text) { SetLabel(winnerInfo, _text); }
 void OnlineUIManager::SetBtnRevengeText(const std::string& _txt) { SetLabel(tmpRevenge, _txt); }
 void OnlineUIManager::SetBtnRevengeInteractable(bool _interactable) {

@@ -64,6 +64,8 @@ class OnlineUIManager : public ComponentOf<OnlineUIManager> {
   void ShowTapIfReadyScreen2(const std::string& _txt, bool _enabled);
   void setCustomTextToTapIfReadyScreen(const std::string& _txt);
   void HiedTapIfReadyScreen();
+  // The tap-if-ready button shown as it is, usable or not (held while a connection is down).
+  void SetTapIfReadyEnabled(bool _enabled);
   void SetWinnerInfoText(const std::string& _text);
   void SetBtnRevengeText(const std::string& _txt);
   void SetBtnRevengeInteractable(bool _interactable);

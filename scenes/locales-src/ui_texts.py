@@ -161,7 +161,7 @@ TEXTS = {
                                        "{playerNickname} n'est pas de retour dans la partie.",
                                        "{playerNickname} non è più in partita."),
     "ONLINE_CONNECTION_LOST": ("The connection was lost for too long. The match is over.",
-                               "Die Verbindung war zu lange weg. Das Spiel ist vorbei.",
+                               "Die Verbindung war zu lange unterbrochen. Das Spiel ist vorbei.",
                                "La conexión se perdió demasiado tiempo. La partida ha terminado.",
                                "La connexion a été perdue trop longtemps. La partie est terminée.",
                                "La connessione è mancata troppo a lungo. La partita è finita."),

@@ -57,6 +57,7 @@ TEST_F(OnlineRejoinTest, TheOtherPlayersDropHoldsTheHandOverUntilTheyAreBack) {
   EXPECT_EQ(Label(Screens().tmpConnectionNotice), "Bob lost the connection.\nWaiting for them to come back…");
   EXPECT_TRUE(TapButton().gameObject().activeInHierarchy());
   EXPECT_FALSE(TapButton().enabled()) << "a first turn message would not reach Bob";
+  EXPECT_EQ(Label(Screens().tmpTapIfReady), "Master, your turn!\nTap when you are ready") << "still this player's turn";
   EXPECT_FALSE(Tap());
   EXPECT_EQ(Match().gameState, GameState::Prepare);
 
