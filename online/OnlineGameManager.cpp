@@ -263,6 +263,8 @@ void OnlineGameManager::OnDisconnected(roomservice::DisconnectCause cause) {
   if (isLeaving || cause == roomservice::DisconnectCause::DisconnectByClientLogic) return;
   if (isReconnecting) return;  // a failed rejoin attempt: the rejoin routine tries again
   if (recoverable) Recover();
+  // Nobody to play with any more: nothing to get back to; the lobby button is enough.
+  if (hasOpponentLeft) return;
   // Whatever the cause, the match waits for this device only while the room keeps its seat.
   StartReconnecting();
 }

@@ -238,6 +238,12 @@ void OnlineGameManager::ReturnToLobby() {
     });
     return;
   }
+  // A rejoin still under way must not land the player back in the room from the lobby.
+  roomservice::ClientState state = client.State();
+  if (state != roomservice::ClientState::Disconnected && state != roomservice::ClientState::PeerCreated &&
+      !client.IsConnectedAndReady()) {
+    Session().Disconnect();
+  }
   world().LoadScene(LOBBY_SCENE);
 }
 

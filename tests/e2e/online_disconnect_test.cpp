@@ -238,7 +238,7 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToThe
   aliceScript.Dump(6.0, "placed").Dump(9.5, "forfeit");
   // The service is killed once Bob is in the lobby (about 12 s); Alice's lobby button then still
   // works on the first press.
-  aliceScript.Press(15.0, "GotoLobby").Dump(17.0, "gone").Quit(17.2);
+  aliceScript.Dump(14.7, "service-gone").Press(15.0, "GotoLobby").Dump(17.0, "gone").Quit(17.2);
   // Bob is frozen from about 6.1 s to 11.1 s; the room gave his seat up at about 8.6 s.
   bobScript.Dump(12.5, "lobby").Quit(12.7);
   GameOptions options = DropOptions(roomd, 1500);
@@ -278,7 +278,14 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToThe
   EXPECT_EQ(Labels(*bobLobby)["tmpConnectionStatus"], "Ready! Create a room or join one");
   EXPECT_TRUE(bob.LogHas("online: the connection dropped; reconnecting to the match"));
 
-  // With the service gone, one press of the lobby button leaves the match screen.
+  // With nobody left to play with, the lost service brings no reconnecting notice; one press
+  // of the lobby button leaves the match screen.
+  auto serviceGone = alice.WaitForDump("service-gone", 0ms);
+  ASSERT_TRUE(serviceGone);
+  EXPECT_EQ((*serviceGone)["scene"], 2);
+  EXPECT_EQ((*serviceGone)["isReconnecting"], false);
+  EXPECT_EQ(Screens(*serviceGone)["connectionNotice"], false);
+  EXPECT_TRUE(alice.LogHas("Cause of Disconecton: ___-----___--->>> ClientTimeout"));
   auto gone = alice.WaitForDump("gone", 0ms);
   ASSERT_TRUE(gone);
   EXPECT_TRUE((*gone)["scene"] == 1 || (*gone)["scene"] == 0) << (*gone)["scene"];
