@@ -153,6 +153,26 @@ void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targ
   if (isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay) StartNextGame();
 }
 
+void OnlineGameManager::ReadReadinessFromRoom() {
+  // Only between games (or before the first): a game being played has no readiness to wait for.
+  if (gameState != GameState::Prepare && gameState != GameState::GameOver) return;
+  if (!isFirstTurn && gameState == GameState::Prepare) return;
+  bool wasBothReady = isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay;
+  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  for (roomservice::Player* player : Session().Client().PlayerList()) {
+    std::optional<bool> ready = ReadyOf(player->customProperties);
+    if (!ready) continue;
+    if (player->userId == masterUserId) {
+      isMasterPlayerReadyToPlay = *ready;
+      if (ui) ui->SetPlayer1GameOverScreenReady(*ready);
+    } else {
+      isOtherPlayerReadyToPlay = *ready;
+      if (ui) ui->SetPlayer2GameOverScreenReady(*ready);
+    }
+  }
+  if (!wasBothReady && isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay) StartNextGame();
+}
+
 void OnlineGameManager::StartNextGame() {
   if (hasOpponentLeft || isLeaving) return;
   Log::Info("restart game-------------------------------");

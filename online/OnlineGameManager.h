@@ -174,6 +174,9 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   void Recover();
   // Both players ready: the next game starts (the ready handshake's last step).
   void StartNextGame();
+  // Readiness changes the room passed on while a connection was down arrive as player records,
+  // not as property updates: the flags are read from the records again.
+  void ReadReadinessFromRoom();
 
   // Dropped connections, forfeits, leaving (OnlineGameManagerRejoin.cpp).
   bool IsRemote(const roomservice::Player& player);

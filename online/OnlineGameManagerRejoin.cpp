@@ -89,6 +89,7 @@ void OnlineGameManager::OnOpponentBack() {
   Log::Info("online: the other player is back");
   if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HideConnectionNotice();
   if (roomservice::Player* live = Session().Client().FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
+  ReadReadinessFromRoom();
   SendMatchState();
   RefreshTapButton();
 }
@@ -188,6 +189,7 @@ void OnlineGameManager::OnRejoined() {
     OnOpponentAway();
     return;
   }
+  ReadReadinessFromRoom();
   // This player's piece, if it is still in the air above the bin, is theirs to move again. The
   // device that stayed then sends the match as it stands.
   if (CurrentPhase() == MatchPhase::PieceInPlay && currentPlayer == myPlayerState && !itemsInScene.empty()) {

@@ -118,6 +118,25 @@ TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
   EXPECT_TRUE(log.Has("OnLeftRoom: the room was left"));
 }
 
+TEST_F(OnlineRejoinTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
+  StartPlaying();
+  int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
+  ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
+  ASSERT_TRUE(bob.client.RemoteCall(piece, "OnlineTriggerEnter", roomservice::EventReceivers::Others, {Value(1)}));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
+  ASSERT_TRUE(Press("RestartGameOnlineMode"));
+  Settle();
+  BobDrops();
+  // Bob asks for the rematch while his connection is down: it goes with his rejoin, as his record.
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
+  BobComesBack();
+  ASSERT_TRUE(game->RunUntil([&] { return !Screens().gameoverScreen->activeSelf(); }, {&bob}));
+  EXPECT_TRUE(Match().isFirstTurn);
+  EXPECT_EQ(Match().currentPlayer, PlayerState::Player2) << "the other player begins the rematch";
+  EXPECT_EQ(Match().player2Score, 1);
+}
+
 // This device comes back: the other device's match state decides, whatever was missed meanwhile.
 struct StateCase {
   const char* name;
