@@ -20,8 +20,10 @@
 //     "OnlineTriggerEnter" ([int32 loser]): the piece ended the game on the owner's device; the
 //     argument names the player who lost there, so that both devices score the same player.
 //   networked clones of the piece templates (at (0, 4, 0), no rotation) and of "ItemExplodeAnim".
-//   raised event 3 (MATCH_STATE_EVENT_CODE), reliable, to the others: sent by the device that
-//     stayed in the room when the other player comes back after a dropped connection:
+//   raised event 4 (MATCH_STATE_REQUEST_EVENT_CODE), reliable, to the others, no payload: sent by
+//     a device that has rejoined the room after a dropped connection.
+//   raised event 3 (MATCH_STATE_EVENT_CODE), reliable, to the others: the answer of the device
+//     that stayed in the room:
 //     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser]
 //     phase: 0 a game waits for its first turn message, 1 a piece is in play, 2 a placed piece
 //     waits for the hand-over, 3 the game is over. The returning device takes the match from it.
@@ -60,6 +62,7 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   static constexpr std::uint8_t ON_ITEM_PLACED_EVENT_CODE = 1;
   static constexpr std::uint8_t CONTINEU_NEXT_PLAYER_EVENT_CODE = 2;
   static constexpr std::uint8_t MATCH_STATE_EVENT_CODE = 3;
+  static constexpr std::uint8_t MATCH_STATE_REQUEST_EVENT_CODE = 4;
   static constexpr const char* PLAYER_READY_CUSTOM_PROPERTY_KEY = "playerReady";
   static constexpr const char* BEGIN_CUSTOM_PROPERTY_KEY = "beginCustomProperty";
   static constexpr int LOBBY_SCENE = 1;

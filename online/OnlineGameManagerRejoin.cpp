@@ -1,9 +1,10 @@
 // Dropped connections, forfeits and leaving the online match.
 //
 // The room keeps a dropped player's seat for its player time-to-live. The device that stayed shows
-// that it waits; when the player comes back it sends the match as it stands (event 3), which the
-// returning device takes over, since only the device that stayed saw everything the room passed
-// on meanwhile. A player who does not come back in time, or who leaves, loses by forfeit. The
+// that it waits. The returning device asks for the match as it stands (event 4) and takes over the
+// answer (event 3), since only the device that stayed saw everything the room passed on meanwhile;
+// it asks even when the other device never saw it go (a new connection that took over the seat
+// before the old one timed out). A player who does not come back in time, or who leaves, loses by forfeit. The
 // dropped device shows that it reconnects, tries to rejoin until the seat is given up, and then
 // goes back to the lobby with a message.
 #include <limits>
@@ -90,7 +91,6 @@ void OnlineGameManager::OnOpponentBack() {
   if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HideConnectionNotice();
   if (roomservice::Player* live = Session().Client().FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
   ReadReadinessFromRoom();
-  SendMatchState();
   RefreshTapButton();
 }
 
@@ -190,8 +190,9 @@ void OnlineGameManager::OnRejoined() {
     return;
   }
   ReadReadinessFromRoom();
-  // This player's piece, if it is still in the air above the bin, is theirs to move again. The
-  // device that stayed then sends the match as it stands.
+  client.RaiseEvent(MATCH_STATE_REQUEST_EVENT_CODE, roomservice::Value(), roomservice::EventReceivers::Others,
+                    roomservice::Delivery::Reliable);
+  // This player's piece, if it is still in the air above the bin, is theirs to move again.
   if (CurrentPhase() == MatchPhase::PieceInPlay && currentPlayer == myPlayerState && !itemsInScene.empty()) {
     GameObject* newest = itemsInScene.back().item.Get();
     isTochControlActive = newest && !newest->IsDestroyed();

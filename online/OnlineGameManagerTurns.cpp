@@ -35,6 +35,7 @@ std::optional<std::int32_t> TurnPayload(const roomservice::Value& content) {
 void OnlineGameManager::OnEvent(const roomservice::EventData& event) {
   if (event.code == CONTINEU_NEXT_PLAYER_EVENT_CODE) RE_ContineuNextPlayerOnClick(event);
   else if (event.code == MATCH_STATE_EVENT_CODE) AdoptMatchState(event);
+  else if (event.code == MATCH_STATE_REQUEST_EVENT_CODE && event.senderActorNumber == mRemotePlayer.actorNumber) SendMatchState();
 }
 
 void OnlineGameManager::ContineuNextPlayer() {

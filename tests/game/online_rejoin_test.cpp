@@ -64,7 +64,11 @@ TEST_F(OnlineRejoinTest, TheOtherPlayersDropHoldsTheHandOverUntilTheyAreBack) {
   BobComesBack();
   EXPECT_FALSE(NoticeShown());
   EXPECT_TRUE(TapButton().enabled());
-  // Bob got the match as it stands here: its first turn, Player1 to begin, no scores.
+  // Bob asks for the match as it stands here and gets it: its first turn, Player1 to begin, no
+  // scores.
+  Settle();
+  EXPECT_EQ(bob.EventCount(OnlineGameManager::MATCH_STATE_EVENT_CODE), 0) << "sent when asked for";
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE, Value()));
   ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_EVENT_CODE) == 1; }, {&bob}));
   for (const auto& event : bob.events) {
     if (event.code != OnlineGameManager::MATCH_STATE_EVENT_CODE) continue;
