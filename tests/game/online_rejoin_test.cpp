@@ -1,11 +1,15 @@
 // Dropped connections in the online match against a real binquake-roomd (this process is the
 // room's master client, a bare room client the other device, in a room that keeps a dropped
 // player's seat). As the device that stayed: the other player's drop shows a notice and holds the
-// hand-over, the return sends the match as it stands, a player gone for good loses by forfeit,
-// and the lobby button then leaves at once. As the device that comes back: the match state
-// message of the other device is taken over, whatever this device missed meanwhile. The leave
-// button gives the seat up for good.
+// hand-over, the match state goes to the returning device when it asks, a player gone for good
+// loses by forfeit, and the lobby button then leaves at once. As the device that comes back: it
+// shows that it reconnects, asks for the match state, keeps its role though the room handed the
+// master role on, and takes the other device's match state over, whatever it missed meanwhile.
+// The leave button gives the seat up for good.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "e2e/support/OnlineWorld.h"
 #include "engine/ui/Button.h"
@@ -120,6 +124,35 @@ TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
   ASSERT_TRUE(game->RunUntil([&] { return bob.client.CurrentRoom()->PlayerCount() == 1; }, {&bob}))
       << "gone for good, not kept as a dropped player";
   EXPECT_TRUE(log.Has("OnLeftRoom: the room was left"));
+}
+
+TEST_F(OnlineRejoinTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsItsRole) {
+  StartPlaying();
+  // This device stops for longer than the service waits for it (a second) and than its own
+  // connection waits (two); meanwhile the room hands the master role to Bob.
+  auto silentUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2300);
+  while (std::chrono::steady_clock::now() < silentUntil) {
+    bob.client.Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(bob.client.IsMasterClient());
+  bob.events.clear();
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {&bob}));
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_EQ(Label(Screens().tmpConnectionNotice), "Connection lost. Reconnecting to the match…");
+  EXPECT_FALSE(Match().IsTochControlActive());
+  ASSERT_TRUE(game->RunUntil([&] { return !Match().isReconnecting && game->client().InRoom(); }, {&bob}));
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_TRUE(Match().IsTochControlActive()) << "the piece still in the air is this player's again";
+  ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; },
+                             {&bob}));
+  // Roles stay with the players: Bob's readiness is still the other player's.
+  EXPECT_FALSE(game->client().IsMasterClient());
+  EXPECT_TRUE(Match().isMaster);
+  EXPECT_EQ(Match().myPlayerState, PlayerState::Player1);
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
+  ASSERT_TRUE(game->RunUntil([&] { return !Match().isOtherPlayerReadyToPlay; }, {&bob}));
+  EXPECT_TRUE(Match().isMasterPlayerReadyToPlay);
 }
 
 TEST_F(OnlineRejoinTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
