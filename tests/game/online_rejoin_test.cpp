@@ -14,6 +14,7 @@
 #include "e2e/support/OnlineWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
 
@@ -153,6 +154,19 @@ TEST_F(OnlineRejoinTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsItsRole) 
   bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
   ASSERT_TRUE(game->RunUntil([&] { return !Match().isOtherPlayerReadyToPlay; }, {&bob}));
   EXPECT_TRUE(Match().isMasterPlayerReadyToPlay);
+}
+
+TEST_F(OnlineRejoinTest, WithTheServiceGoneTheSeatTimeRunsOutAndTheLobbySaysWhy) {
+  StartPlaying();
+  roomd.Kill();
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {}, 5));
+  // Attempts that find no service are tried again until the room's seat time is over.
+  ASSERT_TRUE(game->RunUntil([&] { return game->world().ActiveSceneIndex() == 1; }, {}, 8));
+  EXPECT_TRUE(log.Has("online: the room's time for a rejoin is over"));
+  game->RunFor(0.1);
+  LobbyUIManager* lobby = LobbyUIManager::Instance.Get();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(Label(lobby->joinFailed), "The connection was lost for too long. The match is over.");
 }
 
 TEST_F(OnlineRejoinTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
