@@ -62,6 +62,10 @@ void LobbyManager::Start() {
   SetPlayerNickname();
   SetupToggleBegin();
   if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputServerAddressText(Session().ChosenAddress());
+  // Why the last match ended, when it could not end on its own screen (kept until connected).
+  if (!OnlineGameManager::lobbyNotice.empty()) {
+    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
+  }
   Connect();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
   // A client that already waits on the master server (it got there while another scene was
@@ -254,10 +258,12 @@ void LobbyManager::OnConnectedToMaster() {
   if (isJoinRoomRoutineRunning) return;
   if (ui) {
     UnlockRoomControls();
-    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText("");
+    // The failure line starts empty, or says why the last match ended.
+    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
     ui->OnRoomNameChanged();
   }
   keepFailureOnMasterArrival = false;
+  OnlineGameManager::lobbyNotice.clear();
   SetCloudRegionToDropdown();
   client.JoinLobby();
 }
@@ -322,8 +328,14 @@ void LobbyManager::OnDisconnected(roomservice::DisconnectCause cause) {
   if (switching) return;
   // The home button goes home. Any other end of the connection keeps the player here, where the
   // failure line names the cause and the server field can name another service.
-  if (goingHome || cause == roomservice::DisconnectCause::DisconnectByClientLogic) {
+  if (goingHome) {
     world().LoadScene(0);
+    return;
+  }
+  // The match scene let its connection go on the way here, and the end came after this lobby had
+  // started: the lobby makes its own.
+  if (cause == roomservice::DisconnectCause::DisconnectByClientLogic) {
+    Connect();
     return;
   }
   std::string region = regionAsked.empty() ? Session().Settings().fixedRegion : regionAsked;

@@ -44,6 +44,8 @@ roomservice::RoomOptions GameRoomOptions() {
   options.publishUserId = true;
   options.isVisible = true;
   options.isOpen = true;
+  // A player whose connection drops keeps the seat for a while and can rejoin the match.
+  options.playerTtlMs = RoomSession::PlayerTtlMs();
   return options;
 }
 

@@ -44,6 +44,7 @@ void OnlineGameManager::RegisterOperations() {
   RegisterOperation("ContineuNextPlayer", [this] { ContineuNextPlayer(); });
   RegisterOperation("RestartGameOnlineMode", [this] { RestartGameOnlineMode(); });
   RegisterOperation("GotoLobby", [this] { GotoLobby(); });
+  RegisterOperation("LeaveMatch", [this] { LeaveMatch(); });
 }
 
 void OnlineGameManager::OnEnable() {
@@ -67,7 +68,17 @@ void OnlineGameManager::Start() {
   PublishLocalProperties();
   playersInRoom.clear();
   for (roomservice::Player* player : Session().Client().PlayerList()) playersInRoom.push_back(*player);
+  KeepMasterUserId();
   Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(firstTurnByMasterPlayer));
+}
+
+void OnlineGameManager::KeepMasterUserId() {
+  // Room callbacks may come before the first frame: the first look decides.
+  if (!masterUserId.empty()) return;
+  roomservice::RoomClient& client = Session().Client();
+  if (roomservice::Player* master = client.MasterClient()) masterUserId = master->userId;
+  // The room is out of reach once the connection has dropped; its seat time is needed then.
+  if (roomservice::Room* room = client.CurrentRoom()) seatTtlMs = room->playerTtlMs;
 }
 
 void OnlineGameManager::PublishLocalProperties() { Session().Client().SetLocalPlayerProperties(playerReadyHashtable); }
@@ -83,6 +94,11 @@ void OnlineGameManager::Dump(nlohmann::json& out) const {
   out["isOtherPlayerReadyToPlay"] = isOtherPlayerReadyToPlay;
   out["hasContineuNextPlayerClicked"] = hasContineuNextPlayerClicked;
   out["hasAskedForRematch"] = hasAskedForRematch;
+  out["isHandOverPending"] = isHandOverPending;
+  out["isOpponentAway"] = isOpponentAway;
+  out["hasOpponentLeft"] = hasOpponentLeft;
+  out["isReconnecting"] = isReconnecting;
+  out["isLeaving"] = isLeaving;
   out["firstTurnByMasterPlayer"] = firstTurnByMasterPlayer;
   out["localNickname"] = mLocalPlayer.nickname;
   out["remoteNickname"] = mRemotePlayer.nickname;
@@ -114,12 +130,17 @@ void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targ
   Log::InfoF("OnPlayerPropertiesUpdate of {}: playerReady {}", targetPlayer.nickname,
              changedReady ? TrueFalse(*changedReady) : "");
   roomservice::RoomClient& client = Session().Client();
-  roomservice::Player* master = client.MasterClient();
+  KeepMasterUserId();
+  // The player who was the master client when the match began, whoever holds the role now.
+  roomservice::Player* master = nullptr;
+  for (roomservice::Player* player : client.PlayerList()) {
+    if (player->userId == masterUserId) master = player;
+  }
   if (master && isFirstRound) {
     auto begin = master->customProperties.find(BEGIN_CUSTOM_PROPERTY_KEY);
     if (begin != master->customProperties.end() && begin->second.IsBool()) firstTurnByMasterPlayer = begin->second.AsBool();
   }
-  bool targetIsMaster = master && targetPlayer.userId == master->userId;
+  bool targetIsMaster = targetPlayer.userId == masterUserId;
   std::optional<bool> ready = ReadyOf(targetPlayer.customProperties);
   if (!ready) return;
   OnlineUIManager* ui = OnlineUIManager::Instance.Get();
@@ -130,22 +151,47 @@ void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targ
     isOtherPlayerReadyToPlay = *ready;
     if (ui) ui->SetPlayer2GameOverScreenReady(*ready);
   }
-  if (isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay) {
-    Log::Info("restart game-------------------------------");
-    if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
-    PrepareGameOnlineMode();
-    if (ui) {
-      ui->SetGameOverScreenInactie();
-      ui->SetPlayerScreenActive();
+  if (isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay) StartNextGame();
+}
+
+void OnlineGameManager::ReadReadinessFromRoom() {
+  // Only between games (or before the first): a game being played has no readiness to wait for.
+  if (gameState != GameState::Prepare && gameState != GameState::GameOver) return;
+  if (!isFirstTurn && gameState == GameState::Prepare) return;
+  bool wasBothReady = isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay;
+  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  for (roomservice::Player* player : Session().Client().PlayerList()) {
+    std::optional<bool> ready = ReadyOf(player->customProperties);
+    if (!ready) continue;
+    if (player->userId == masterUserId) {
+      isMasterPlayerReadyToPlay = *ready;
+      if (ui) ui->SetPlayer1GameOverScreenReady(*ready);
+    } else {
+      isOtherPlayerReadyToPlay = *ready;
+      if (ui) ui->SetPlayer2GameOverScreenReady(*ready);
     }
+  }
+  if (!wasBothReady && isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay) StartNextGame();
+}
+
+void OnlineGameManager::StartNextGame() {
+  if (hasOpponentLeft || isLeaving) return;
+  Log::Info("restart game-------------------------------");
+  if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
+  PrepareGameOnlineMode();
+  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
+    ui->SetGameOverScreenInactie();
+    ui->SetPlayerScreenActive();
   }
 }
 
 void OnlineGameManager::PrepareGameOnlineMode() {
   roomservice::RoomClient& client = Session().Client();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAME, "RoomName", client.CurrentRoom() ? client.CurrentRoom()->name : "");
-  isMaster = client.IsMasterClient();
+  KeepMasterUserId();
+  isMaster = client.LocalPlayer().userId == masterUserId;
   isFirstTurn = true;
+  isHandOverPending = false;
   myPlayerState = isMaster ? PlayerState::Player1 : PlayerState::Player2;
   // The rematch button works again for the end of this game.
   hasAskedForRematch = false;
@@ -178,6 +224,12 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   if (!ui) return;
   const roomservice::Player& beginner = firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
   ui->ShowTapIfReadyScreen(beginner.nickname, currentPlayer == myPlayerState);
+  ShowPlayerTexts();
+}
+
+void OnlineGameManager::ShowPlayerTexts() {
+  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  if (!ui) return;
   ui->SetMasterPlayerText(MasterPlayer().nickname);
   ui->SetScoreToMasterPlayer(std::to_string(player1Score));
   ui->SetOtherPlayerText(OtherPlayer().nickname);
@@ -196,10 +248,17 @@ void OnlineGameManager::OnApplicationPause(bool paused) {
 
 void OnlineGameManager::OnPlayerEnteredRoom(const roomservice::Player& newPlayer) {
   Log::Info("OnPlayerEnteredRoom: " + newPlayer.nickname);
+  if (isOpponentAway && IsRemote(newPlayer)) OnOpponentBack();
 }
 
 void OnlineGameManager::OnPlayerLeftRoom(const roomservice::Player& otherPlayer) {
   Log::Info("OnPlayerLeftRoom: " + otherPlayer.nickname);
+  if (!IsRemote(otherPlayer)) return;
+  if (otherPlayer.isInactive) {
+    // The connection dropped; the room keeps the seat for its player time-to-live.
+    OnOpponentAway();
+    return;
+  }
   roomservice::RoomClient& client = Session().Client();
   // Local copies only; nothing is sent. The records are looked up, never kept: a player who has
   // left for good has none any more.
@@ -208,11 +267,12 @@ void OnlineGameManager::OnPlayerLeftRoom(const roomservice::Player& otherPlayer)
   }
   mLocalPlayer.customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);
   mRemotePlayer.customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);
-  client.LeaveRoom(true);
+  OnOpponentGone(isOpponentAway);
 }
 
 void OnlineGameManager::OnLeftRoom() {
   Log::Info("OnLeftRoom: the room was left");
+  isLeaving = true;
   Session().Client().LoadScene(LOBBY_SCENE);
 }
 
@@ -223,7 +283,14 @@ void OnlineGameManager::OnConnectedToMaster() { Log::Info("oncConnect-----------
 void OnlineGameManager::OnDisconnected(roomservice::DisconnectCause cause) {
   // The match scene and its screens stay as they are.
   LogDisconnectCauses(cause);
-  if (CanRecoverFromDisconnect(cause)) Recover();
+  bool recoverable = CanRecoverFromDisconnect(cause);
+  if (isLeaving || cause == roomservice::DisconnectCause::DisconnectByClientLogic) return;
+  if (isReconnecting) return;  // a failed rejoin attempt: the rejoin routine tries again
+  if (recoverable) Recover();
+  // Nobody to play with any more: nothing to get back to; the lobby button is enough.
+  if (hasOpponentLeft) return;
+  // Whatever the cause, the match waits for this device only while the room keeps its seat.
+  StartReconnecting();
 }
 
 void OnlineGameManager::LogDisconnectCauses(roomservice::DisconnectCause cause) {
@@ -238,23 +305,5 @@ bool OnlineGameManager::CanRecoverFromDisconnect(roomservice::DisconnectCause ca
 }
 
 void OnlineGameManager::Recover() { RecoverRoomConnection(Session()); }
-
-Routine OnlineGameManager::CheckConnection() {
-  std::int32_t t = 0;
-  while (!Session().IsConnected()) {
-    co_await WaitForSeconds{1};
-    ++t;
-    co_await WaitUntil{[this, &t] { return Session().Client().ReconnectToMaster() || t > 10; }};
-  }
-  roomservice::RoomClient& client = Session().Client();
-  if (t > 10) {
-    world().LoadScene(HOME_SCENE);
-  } else if (client.InRoom()) {
-    // The left-room handler then loads the lobby.
-    client.LeaveRoom(true);
-  } else {
-    world().LoadScene(LOBBY_SCENE);
-  }
-}
 
 }  // namespace bq

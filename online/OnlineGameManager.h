@@ -20,10 +20,25 @@
 //     "OnlineTriggerEnter" ([int32 loser]): the piece ended the game on the owner's device; the
 //     argument names the player who lost there, so that both devices score the same player.
 //   networked clones of the piece templates (at (0, 4, 0), no rotation) and of "ItemExplodeAnim".
+//   raised event 4 (MATCH_STATE_REQUEST_EVENT_CODE), reliable, to the others, no payload: sent by
+//     a device that has rejoined the room after a dropped connection.
+//   raised event 3 (MATCH_STATE_EVENT_CODE), reliable, to the others: the answer of the device
+//     that stayed in the room:
+//     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser]
+//     phase: 0 a game waits for its first turn message, 1 a piece is in play, 2 a placed piece
+//     waits for the hand-over, 3 the game is over. The returning device takes the match from it.
+//
+// A dropped connection (the room keeps a player's seat for its player time-to-live, see
+// RoomSession::PlayerTtlMs): the dropped device shows that it is reconnecting and tries to rejoin
+// until that time is up, then returns to the lobby with a message; the other device shows that
+// it waits, and wins by forfeit when the player does not come back. Leaving on purpose (the leave
+// button, the lobby button) gives the seat up at once, and the other device wins by forfeit.
 //
 // Files: OnlineGameManager.cpp (creation, start-up, room callbacks, ready handshake, disconnects),
 // OnlineGameManagerTurns.cpp (turn message, pieces), OnlineGameManagerEnd.cpp (end of a game,
-// rematch, way back to the lobby). Main thread only.
+// rematch, way back to the lobby), OnlineGameManagerRejoin.cpp (dropped connections, forfeits,
+// leaving). Main thread only.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,10 +61,21 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
 
   static constexpr std::uint8_t ON_ITEM_PLACED_EVENT_CODE = 1;
   static constexpr std::uint8_t CONTINEU_NEXT_PLAYER_EVENT_CODE = 2;
+  static constexpr std::uint8_t MATCH_STATE_EVENT_CODE = 3;
+  static constexpr std::uint8_t MATCH_STATE_REQUEST_EVENT_CODE = 4;
   static constexpr const char* PLAYER_READY_CUSTOM_PROPERTY_KEY = "playerReady";
   static constexpr const char* BEGIN_CUSTOM_PROPERTY_KEY = "beginCustomProperty";
   static constexpr int LOBBY_SCENE = 1;
   static constexpr int HOME_SCENE = 0;
+  // A text for the lobby to show when it opens (why the match ended); the lobby clears it.
+  static inline std::string lobbyNotice;
+  // How long a way back to the lobby waits for the room to confirm the leave before it goes.
+  static constexpr int LEAVE_WAIT_MS = 2000;
+  // How often a dropped device tries to rejoin while the room keeps its seat.
+  static constexpr double REJOIN_RETRY_SECONDS = 1.5;
+
+  // Where a game stands, as the match state message carries it.
+  enum class MatchPhase : std::int32_t { FirstTurn = 0, PieceInPlay = 1, HandOver = 2, GameOver = 3 };
 
   std::unique_ptr<Component> Clone() const override { return std::make_unique<OnlineGameManager>(*this); }
 
@@ -67,6 +93,23 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   bool hasContineuNextPlayerClicked = false;
   // The rematch button has been pressed since the last game ended (it acts once per game).
   bool hasAskedForRematch = false;
+  // The user id of the room's master client when the match began: the roles stay with the
+  // players even when the room hands the master role on while a player is away.
+  std::string masterUserId;
+  // The room's player time-to-live: how long a dropped player may rejoin (0 not at all, -1 always).
+  int seatTtlMs = 0;
+  // A placed piece waits for the hand-over (from the placement until the next turn message).
+  bool isHandOverPending = false;
+  // The player who lost the last game (Idle before the first loss).
+  PlayerState lastLoser = PlayerState::Idle;
+  // The other player's connection dropped; the room keeps the seat for a while.
+  bool isOpponentAway = false;
+  // The other player is gone for good (left, or did not come back in time).
+  bool hasOpponentLeft = false;
+  // This device lost its connection and tries to rejoin the room.
+  bool isReconnecting = false;
+  // The way back to the lobby has begun; nothing else is started any more.
+  bool isLeaving = false;
 
   // ---- protocol ----
   void RE_ContineuNextPlayerOnClick(const roomservice::EventData& event);
@@ -79,6 +122,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   void LostGameOnline(PlayerState _winner) override;
   void RestartGameOnlineMode();
   void GotoLobby();
+  // The leave button of the play screen: gives the seat up and goes back to the lobby.
+  void LeaveMatch();
   // A piece ended the game (the owner's trigger or top-zone check, or the owner's remote call):
   // counts only while a game is being played, so one loss is counted once on each device.
   // `loser` is the player who lost on the device that saw it; both devices then score alike.
@@ -86,6 +131,10 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
 
   // ---- disconnects ----
   void LogDisconnectCauses(roomservice::DisconnectCause cause);
+  // Where the game stands on this device.
+  MatchPhase CurrentPhase() const;
+  // The returning device takes the match from the device that stayed (event 3).
+  void AdoptMatchState(const roomservice::EventData& event);
 
   RoomSession& Session();
 
@@ -103,6 +152,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   void OnPlayerEnteredRoom(const roomservice::Player& newPlayer) override;
   void OnPlayerLeftRoom(const roomservice::Player& otherPlayer) override;
   void OnLeftRoom() override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(short returnCode, const std::string& message) override;
   void OnConnectedToMaster() override;
   void OnDisconnected(roomservice::DisconnectCause cause) override;
 
@@ -117,13 +168,48 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   const roomservice::Player& MasterPlayer() const;
   const roomservice::Player& OtherPlayer() const;
   void PublishLocalProperties();
+  // Notes who is the room's master client and the room's seat time, once, at the match's first
+  // look at the room.
+  void KeepMasterUserId();
   Routine SetWinnerText(PlayerState _winner);
   void ResetToZeroOnlineMode(bool _resetPlayerScore);
   bool CanRecoverFromDisconnect(roomservice::DisconnectCause cause);
   void Recover();
-  Routine CheckConnection();
+  // Both players ready: the next game starts (the ready handshake's last step).
+  void StartNextGame();
+  // Readiness changes the room passed on while a connection was down arrive as player records,
+  // not as property updates: the flags are read from the records again.
+  void ReadReadinessFromRoom();
+
+  // Dropped connections, forfeits, leaving (OnlineGameManagerRejoin.cpp).
+  bool IsRemote(const roomservice::Player& player);
+  void OnOpponentAway();
+  void OnOpponentBack();
+  // The other player is gone for good: the local player wins by forfeit.
+  void OnOpponentGone(bool wasAway);
+  // The text entry that says how the other player went.
+  const char* OpponentGoneKey() const;
+  void StartReconnecting();
+  Routine KeepRejoining();
+  void OnRejoined();
+  // The match cannot go on on this device: back to the lobby with `noticeKey`'s text.
+  void GiveUpMatch(const std::string& noticeKey);
+  // Leaves the room for good (the left-room handler loads the lobby), or loads the lobby at once
+  // when there is no room to leave; a leave the room never confirms loads it after a while.
+  void ReturnToLobby();
+  void SendMatchState();
+  // Enables the tap-if-ready button where this device's player moves next and the other player
+  // is there to see it.
+  void RefreshTapButton();
+  void ShowPlayerTexts();
+
+  std::chrono::steady_clock::time_point rejoinDeadline;
 
   bool listening = false;
+  // The other player's connection had dropped before it was gone (it did not come back).
+  bool opponentWasAway = false;
+  // The game in progress was won because the other player was gone.
+  bool wonByForfeit = false;
 };
 
 }  // namespace bq

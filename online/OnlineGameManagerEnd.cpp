@@ -52,6 +52,8 @@ void OnlineGameManager::LostGameOnline(PlayerState _winner) {
   isOtherPlayerReadyToPlay = false;
   isFirstRound = false;
   hasAskedForRematch = false;
+  isHandOverPending = false;
+  lastLoser = _winner == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1;
   // Named before the state moves on, so the event names the player who lost.
   FBAManager::LogEvent(FBAManager::ONLINEGAME_LOST_GAME, "player", GetPlayerwhersTurnItIs().nickname);
   gameState = GameState::GameOver;
@@ -63,7 +65,8 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
   std::string buttonText;
   bool won = _winner == myPlayerState;
   Localization& localization = world().Get<Localization>();
-  auto firstLine = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "YOU_WON" : "YOU_LOST");
+  const char* firstKey = won ? (wonByForfeit ? "ONLINE_WIN_BY_FORFEIT" : "YOU_WON") : "YOU_LOST";
+  auto firstLine = localization.GetLocalizedStringAsync(TEXT_TABLE, firstKey);
   co_await WaitUntil{[&firstLine] { return firstLine->IsDone(); }};
   resultText += firstLine->Text();
   auto buttonLabel = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "DEFEAT_AGAIN" : "REVENGE");
@@ -72,6 +75,11 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
   resultText += "\n" + GameText(world(), "ONLINE_RESULT_SCORES",
                                 {{"player1", MasterPlayer().nickname}, {"player1Score", player1Score},
                                  {"player2", OtherPlayer().nickname}, {"player2Score", player2Score}});
+  if (hasOpponentLeft) {
+    // Why there is no rematch: the other player is gone.
+    resultText = localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", mRemotePlayer.nickname}}) +
+                 "\n" + resultText;
+  }
   if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
     ui->SetWinnerInfoText(resultText);
     ui->SetBtnRevengeText(buttonText);
@@ -81,7 +89,7 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
 void OnlineGameManager::RestartGameOnlineMode() {
   // One request per game: every press would otherwise flip the first turn again, and the two
   // devices agree on who begins only when each flipped it once.
-  if (hasAskedForRematch || gameState != GameState::GameOver) return;
+  if (hasAskedForRematch || hasOpponentLeft || isLeaving || gameState != GameState::GameOver) return;
   hasAskedForRematch = true;
   if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->SetBtnRevengeInteractable(false);
   ResetToZeroOnlineMode(false);
@@ -109,10 +117,10 @@ void OnlineGameManager::ResetToZeroOnlineMode(bool _resetPlayerScore) {
 }
 
 void OnlineGameManager::GotoLobby() {
-  roomservice::RoomClient& client = Session().Client();
-  if (!Session().IsConnected()) client.ReconnectToMaster();
+  // One press is enough, with or without a connection: the room is left for good when there is
+  // one, and the lobby then deals with the connection itself.
   GoToHome();
-  StartCoroutine(CheckConnection());
+  ReturnToLobby();
 }
 
 }  // namespace bq

@@ -34,6 +34,8 @@ std::optional<std::int32_t> TurnPayload(const roomservice::Value& content) {
 
 void OnlineGameManager::OnEvent(const roomservice::EventData& event) {
   if (event.code == CONTINEU_NEXT_PLAYER_EVENT_CODE) RE_ContineuNextPlayerOnClick(event);
+  else if (event.code == MATCH_STATE_EVENT_CODE) AdoptMatchState(event);
+  else if (event.code == MATCH_STATE_REQUEST_EVENT_CODE && event.senderActorNumber == mRemotePlayer.actorNumber) SendMatchState();
 }
 
 void OnlineGameManager::ContineuNextPlayer() {
@@ -65,6 +67,7 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
     return;
   }
   if (ui) ui->HiedTapIfReadyScreen();
+  isHandOverPending = false;
   if (*placedBy == 1) {
     currentPlayer = PlayerState::Player2;
     if (ui) {
@@ -112,15 +115,11 @@ void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
 void OnlineGameManager::OnItemPlaced(GameObject& /*_item*/) {
   isTochControlActive = false;
   hasContineuNextPlayerClicked = false;
+  isHandOverPending = true;
   if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
-  // The screen names the player who moves next; only that player's device can tap it.
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
-    if (currentPlayer == myPlayerState) {
-      ui->ShowTapIfReadyScreen(mRemotePlayer.nickname, false);
-    } else {
-      ui->ShowTapIfReadyScreen(mLocalPlayer.nickname, true);
-    }
-  }
+  // The screen names the player who moves next; only that player's device can tap it (and
+  // not while the other player's connection is down).
+  RefreshTapButton();
   FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
 }
 

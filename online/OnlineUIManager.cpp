@@ -79,11 +79,31 @@ void OnlineUIManager::HiedTapIfReadyScreen() {
   if (Button* tap = btnTapIfReady.Get(); tap && tap->gameObject().activeSelf()) tap->gameObject().SetActive(false);
 }
 
+void OnlineUIManager::SetTapIfReadyEnabled(bool _enabled) {
+  if (Button* tap = btnTapIfReady.Get()) tap->SetEnabled(_enabled);
+}
+
 void OnlineUIManager::SetWinnerInfoText(const std::string& _text) { SetLabel(winnerInfo, _text); }
 void OnlineUIManager::SetBtnRevengeText(const std::string& _txt) { SetLabel(tmpRevenge, _txt); }
 void OnlineUIManager::SetBtnRevengeInteractable(bool _interactable) {
   if (Button* button = btnRevenge.Get()) button->SetInteractable(_interactable);
 }
+void OnlineUIManager::SetBtnRevengeActive(bool _active) {
+  if (Button* button = btnRevenge.Get()) button->gameObject().SetActive(_active);
+}
+
+void OnlineUIManager::ShowConnectionNotice(const std::string& key, const std::string& nickname) {
+  noticeNickname = nickname;
+  SetActive(connectionNotice, true);
+  if (LocalizedString* text = connectionNoticeText.Get()) {
+    text->SetEnabled(true);
+    text->SetEntry(text->table.empty() ? "UI" : text->table, key);
+    text->RefreshString();
+  }
+}
+
+void OnlineUIManager::HideConnectionNotice() { SetActive(connectionNotice, false); }
+
 void OnlineUIManager::SetPlayerScreenActive() { SetActive(playScreen, true); }
 void OnlineUIManager::SetPlayerScreenInactive() { SetActive(playScreen, false); }
 void OnlineUIManager::SetGameOverScreenActie() { SetActive(gameoverScreen, true); }
@@ -109,7 +129,11 @@ void OnlineUIManager::Dump(nlohmann::json& out) const {
     screens["btnTapIfReadyEnabled"] = btnTapIfReady->enabled();
   }
   if (gameoverScreen) screens["gameoverScreen"] = gameoverScreen->activeSelf();
-  if (btnRevenge) screens["btnRevengeInteractable"] = btnRevenge->interactable();
+  if (btnRevenge) {
+    screens["btnRevengeInteractable"] = btnRevenge->interactable();
+    screens["btnRevenge"] = btnRevenge->gameObject().activeSelf();
+  }
+  if (connectionNotice) screens["connectionNotice"] = connectionNotice->activeInHierarchy();
   out["screens"] = screens;
   nlohmann::json labels;
   auto label = [&](const char* field, const Ref<Text>& text) {
@@ -123,6 +147,7 @@ void OnlineUIManager::Dump(nlohmann::json& out) const {
   label("winnerInfo", winnerInfo);
   label("tmpRevenge", tmpRevenge);
   label("playerInRoomGameOverScreen", playerInRoomGameOverScreen);
+  label("tmpConnectionNotice", tmpConnectionNotice);
   out["labels"] = labels;
   out["player1Ready"] = player1IsReady ? "hook" : "questmark";
   out["player2Ready"] = player2IsReady ? "hook" : "questmark";

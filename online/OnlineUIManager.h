@@ -40,10 +40,17 @@ class OnlineUIManager : public ComponentOf<OnlineUIManager> {
   std::shared_ptr<Texture> hook;
   Ref<LocalizedString> tmpOLTapIfReadyLocal;
   Ref<LocalizedString> tmpOLTapIfReadyRemote;
+  // The notice about a dropped connection (this device's or the other player's), over the play
+  // screen; its text is a localized entry that may show noticeNickname.
+  Ref<GameObject> connectionNotice;
+  Ref<Text> tmpConnectionNotice;
+  Ref<LocalizedString> connectionNoticeText;
 
   static inline Ref<OnlineUIManager> Instance;
   // Read by the tap-if-ready texts.
   std::string playerNickname;
+  // Read by the connection notice.
+  std::string noticeNickname;
 
   void SetMasterPlayerText(const std::string& _txt);
   void SetOtherPlayerText(const std::string& _txt);
@@ -57,9 +64,15 @@ class OnlineUIManager : public ComponentOf<OnlineUIManager> {
   void ShowTapIfReadyScreen2(const std::string& _txt, bool _enabled);
   void setCustomTextToTapIfReadyScreen(const std::string& _txt);
   void HiedTapIfReadyScreen();
+  // The tap-if-ready button shown as it is, usable or not (held while a connection is down).
+  void SetTapIfReadyEnabled(bool _enabled);
   void SetWinnerInfoText(const std::string& _text);
   void SetBtnRevengeText(const std::string& _txt);
   void SetBtnRevengeInteractable(bool _interactable);
+  // The rematch button is hidden when the other player is gone.
+  void SetBtnRevengeActive(bool _active);
+  void ShowConnectionNotice(const std::string& key, const std::string& nickname);
+  void HideConnectionNotice();
   void SetPlayerScreenActive();
   void SetPlayerScreenInactive();
   void SetGameOverScreenActie();

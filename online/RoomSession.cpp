@@ -28,6 +28,11 @@ roomservice::ConnectionSettings RoomSession::SettingsFromBuild(bool* startsLocal
   return settings;
 }
 
+int RoomSession::PlayerTtlMs() {
+  // The service refuses a time-to-live beyond its limit; a negative one would keep seats forever.
+  return std::max(0, BuildSettings::GetInt("roomService.playerTtlMs", DEFAULT_PLAYER_TTL_MS));
+}
+
 RoomSession& RoomSession::Ensure(World& world) {
   if (RoomSession* session = world.TryGet<RoomSession>()) return *session;
   bool startsLocalService = false;

@@ -12,7 +12,9 @@
 // so two windows on one machine meet with no set-up. That check may take a few seconds; it runs
 // on a helper thread and the connection starts at the first frame after it is done.
 // Further build settings: "roomService.connectTimeoutMs" and "roomService.disconnectTimeoutMs"
-// (the client's time-outs; tests shorten them), "roomService.region" (a fixed region code).
+// (the client's time-outs; tests shorten them), "roomService.region" (a fixed region code),
+// "roomService.playerTtlMs" (how long the game's rooms keep the seat of a player whose connection
+// dropped, so that the player can rejoin the match; 20 s by default).
 //
 // Networked objects of the current room: the match scene registers the templates that may be
 // cloned by name; Instantiate makes a networked clone (the others get a copy), copies of other
@@ -51,6 +53,9 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   // address was given at all (the service on this machine is then started when none answers).
   static roomservice::ConnectionSettings SettingsFromBuild(bool* startsLocalService = nullptr,
                                                            const std::string& chosenAddress = {});
+  // The player time-to-live of the rooms this game creates, in milliseconds.
+  static int PlayerTtlMs();
+  static constexpr int DEFAULT_PLAYER_TTL_MS = 20000;
 
   // The world's session, added on first use with the build's settings.
   static RoomSession& Ensure(World& world);

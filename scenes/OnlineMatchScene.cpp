@@ -153,7 +153,8 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   tapButton.targetGraphic = Ref<Graphic>(&shade);
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
-  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {480, 170});
+  // Below the leave button.
+  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.75f}, {480, 170});
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapTextObject = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
   TextLook tapLook = ui::Look(28, true);
@@ -168,6 +169,9 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   screens.tmpOLTapIfReadyLocal = AddTextBinding(tapText, "ONLINE_TAP_IF_READY_YOU", nickname);
   screens.tmpOLTapIfReadyRemote = AddTextBinding(tapText, "ONLINE_TAP_IF_READY_OTHER", nickname);
   tap.SetActive(false);
+  // Leaving gives the match up (the other player wins by forfeit); under the first name plate.
+  ui::MakeButton(world, "BtnLeaveMatch", play.transform(), {0, 1}, {124, 52}, {72, -120}, ButtonStyle::Secondary,
+                 "ONLINE_LEAVE_MATCH", &match, "LeaveMatch");
 
   // Game over: the result, who is in the room, both readiness marks, rematch and lobby.
   GameObject& over = ui::Stretched(world, "gameoverScreen", root);
@@ -217,6 +221,24 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   ui::MakeButton(world, "BtnGotoLobby", panel.transform(), {0.5f, 0}, {260, 68}, {0, 70}, ButtonStyle::Secondary,
                  "ONLINE_BACK_TO_LOBBY", &match, "GotoLobby");
   over.SetActive(false);
+
+  // A dropped connection: a strip between the game-over panel and the banner, over every screen,
+  // that catches no pointer (the lobby and leave buttons stay usable under it).
+  GameObject& notice = ui::Node(world, "connectionNotice", root, {0.5f, 0}, {500, 62}, {0, 114});
+  ui::Panel(notice).raycastTarget = false;
+  GameObject& noticeTextObject = ui::Stretched(world, "tmpConnectionNotice", notice.transform(), 8);
+  TextLook noticeLook = ui::Look(20, true);
+  noticeLook.autoSize = true;
+  noticeLook.fontSizeMin = 12;
+  Text& noticeText = ui::Label(noticeTextObject, "", noticeLook, ui::TextColor());
+  screens.connectionNoticeText = AddTextBinding(noticeText, "ONLINE_RECONNECTING", [screensRef] {
+    LocalizedArguments values;
+    if (OnlineUIManager* owner = screensRef.Get()) values["playerNickname"] = owner->noticeNickname;
+    return values;
+  });
+  notice.SetActive(false);
+  screens.connectionNotice = Ref<GameObject>(&notice);
+  screens.tmpConnectionNotice = Ref<Text>(&noticeText);
 
   screens.playScreen = Ref<GameObject>(&play);
   screens.tmpPlayer1 = Ref<Text>(one.name);

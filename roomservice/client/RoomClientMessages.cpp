@@ -245,7 +245,14 @@ void RoomClient::Impl::OnGameJoined(const GameJoined& reply) {
     for (const auto& [viewId, record] : listed) {
         const bool mine = record->ownerActorNumber == reply.actorNumber;
         if (mine) highestOwnSerial = std::max(highestOwnSerial, viewId % VIEW_ID_BLOCK);
-        if (objects.count(viewId)) continue;
+        if (auto known = objects.find(viewId); known != objects.end()) {
+            // Back after a drop: others' objects may have moved and come to rest meanwhile, and a
+            // resting object is not sent again, so start from the pose the server kept. Own
+            // objects are sent again, for whatever moved here while the server did not hear.
+            if (mine) known->second.dirty = true;
+            else known->second.smoother = PoseSmoother(PoseFromRecord(record->pose));
+            continue;
+        }
         ObjectState state;
         state.object = NetworkObject{viewId, record->ownerActorNumber, record->templateName, mine, PoseFromRecord(record->pose)};
         state.smoother = PoseSmoother(state.object.pose);

@@ -2,7 +2,8 @@
 // scripts. A room created by one player and joined by name by the other, the ready handshake,
 // turns, losses on both devices with the same scores, the rematch with the other player
 // beginning, the way back to the lobby; a random join that finds the open room, and the other
-// player vanishing; a random search that runs out of time and leaves a usable lobby.
+// player vanishing (the other device waits for him while the room keeps his seat, then wins by
+// forfeit); the leave button; a random search that runs out of time and leaves a usable lobby.
 //
 // Timing: both games run paced to the wall clock. The second game is started only once the first
 // has made its room (it needs the room's name), so its script's times are shifted by the first
@@ -111,7 +112,9 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   bobScript.Press(bobTime(REMATCH + 0.3), "RestartGameOnlineMode").Dump(bobTime(REMATCH + 0.6), "rematch-one");
   bobScript.Dump(bobTime(REMATCH + 2.0), "rematch");
   Turn(bobScript, bobTime(S4), true);
-  bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.6), "lobby").Quit(bobTime(LOBBY + 1.8));
+  // Alice leaves: Bob is told so on his game-over screen and takes its lobby button.
+  bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.0), "told").Press(bobTime(LOBBY + 1.2), "GotoLobby");
+  bobScript.Dump(bobTime(LOBBY + 2.4), "lobby").Quit(bobTime(LOBBY + 2.6));
   ASSERT_TRUE(bob.Start(bobScript, Options(23)));
 
   EXPECT_EQ(alice.Wait(60s), 0);
@@ -208,7 +211,16 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   EXPECT_EQ(Labels(*aliceOver2)["winnerInfo"], "You won!\nAlice: 1\nvs\nBob: 1");
   EXPECT_EQ(Labels(*bobOver2)["winnerInfo"], "You lost!\nAlice: 1\nvs\nBob: 1");
 
-  // Alice's lobby button: she leaves the room, Bob follows as the other player left.
+  // Alice's lobby button: she leaves the room for good. Bob stays on his game-over screen, told
+  // that she left, with no rematch to ask for, until he takes the lobby button too.
+  auto bobTold = bob.WaitForDump("told", 0ms);
+  ASSERT_TRUE(bobTold);
+  EXPECT_EQ((*bobTold)["scene"], 2);
+  EXPECT_EQ((*bobTold)["hasOpponentLeft"], true);
+  EXPECT_EQ(Labels(*bobTold)["winnerInfo"], "Alice left the match.\nYou lost!\nAlice: 1\nvs\nBob: 1");
+  EXPECT_EQ(Screens(*bobTold)["gameoverScreen"], true);
+  EXPECT_EQ(Screens(*bobTold)["btnRevenge"], false);
+  EXPECT_EQ((*bobTold)["player2Score"], 1) << "a game already over changes no score";
   auto aliceLobby = alice.WaitForDump("lobby", 0ms);
   auto bobLobby = bob.WaitForDump("lobby", 0ms);
   ASSERT_TRUE(aliceLobby && bobLobby);
@@ -230,12 +242,16 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
 TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
   ScriptBuilder aliceScript;
   aliceScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
-  aliceScript.Dump(3.6, "match").Dump(7.5, "after").Quit(7.6);
+  aliceScript.Dump(3.6, "match").Dump(5.2, "waiting").Dump(7.5, "after").Press(7.6, "GotoLobby");
+  aliceScript.Dump(8.6, "lobby").Quit(8.7);
   ScriptBuilder bobScript;
   bobScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom").Dump(1.8, "searching");
-  // Bob's program ends without leaving the room: the service drops him after its time-out.
+  // Bob's program ends without leaving the room: the service drops him after its time-out, and
+  // the room keeps his seat for a second and a half.
   bobScript.Dump(3.6, "match").Quit(4.0);
-  ASSERT_TRUE(alice.Start(aliceScript, Options(5)));
+  GameOptions aliceOptions = Options(5);
+  aliceOptions.settings = {"roomService.playerTtlMs=1500"};
+  ASSERT_TRUE(alice.Start(aliceScript, aliceOptions));
   ASSERT_TRUE(bob.Start(bobScript, Options(6)));
   EXPECT_EQ(alice.Wait(30s), 0);
   EXPECT_EQ(bob.Wait(30s), 0);
@@ -256,11 +272,63 @@ TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {
   EXPECT_TRUE(bob.LogHas("Time29"));
   EXPECT_TRUE(bob.LogHas("Player Bob joined room "));
 
+  // While the room keeps Bob's seat, Alice is told that he is away.
+  auto waiting = alice.WaitForDump("waiting", 0ms);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ((*waiting)["isOpponentAway"], true);
+  EXPECT_EQ(Screens(*waiting)["connectionNotice"], true);
+  EXPECT_EQ(Labels(*waiting)["tmpConnectionNotice"], "Bob lost the connection.\nWaiting for them to come back…");
+  EXPECT_EQ(Screens(*waiting)["btnTapIfReadyEnabled"], false) << "no first tap while he cannot see it";
+  // He does not come back: Alice wins the game by forfeit and goes back to the lobby with one press.
   auto after = alice.WaitForDump("after", 0ms);
   ASSERT_TRUE(after);
-  EXPECT_EQ((*after)["scene"], 1) << "the other player left: back to the lobby";
+  EXPECT_EQ((*after)["scene"], 2);
+  EXPECT_EQ((*after)["hasOpponentLeft"], true);
+  EXPECT_EQ((*after)["player1Score"], 1);
+  EXPECT_EQ(Screens(*after)["connectionNotice"], false);
+  EXPECT_EQ(Screens(*after)["gameoverScreen"], true);
+  EXPECT_EQ(Labels(*after)["winnerInfo"], "Bob did not come back.\nYou win by forfeit!\nAlice: 1\nvs\nBob: 0");
   EXPECT_TRUE(alice.LogHas("OnPlayerLeftRoom: Bob"));
+  auto lobby = alice.WaitForDump("lobby", 0ms);
+  ASSERT_TRUE(lobby);
+  EXPECT_EQ((*lobby)["scene"], 1);
   EXPECT_TRUE(alice.LogHas("OnLeftRoom: the room was left"));
+}
+
+TEST_F(OnlineMatchTest, TheLeaveButtonEndsTheMatchForBothWithAForfeit) {
+  ScriptBuilder aliceScript;
+  aliceScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
+  aliceScript.Press(3.6, "ContineuNextPlayer").Press(4.0, "ContineuNextPlayer");
+  aliceScript.Dump(5.6, "told").Press(5.8, "GotoLobby").Dump(7.0, "lobby").Quit(7.2);
+  ScriptBuilder bobScript;
+  bobScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom");
+  // Bob leaves in the middle of Alice's turn, with the leave button of the play screen.
+  bobScript.Dump(4.6, "playing").Press(4.8, "LeaveMatch").Dump(5.6, "left").Quit(5.8);
+  ASSERT_TRUE(alice.Start(aliceScript, Options(7)));
+  ASSERT_TRUE(bob.Start(bobScript, Options(8)));
+  EXPECT_EQ(alice.Wait(30s), 0);
+  EXPECT_EQ(bob.Wait(30s), 0);
+
+  auto playing = bob.WaitForDump("playing", 0ms);
+  ASSERT_TRUE(playing);
+  EXPECT_EQ((*playing)["gameState"], "Playing");
+  EXPECT_EQ((*playing)["currentPlayer"], "Player1");
+  auto left = bob.WaitForDump("left", 0ms);
+  ASSERT_TRUE(left);
+  EXPECT_EQ((*left)["scene"], 1) << "the leaver is back in the lobby";
+  // Alice is told at once (no waiting for a rejoin) and wins the game by forfeit.
+  auto told = alice.WaitForDump("told", 0ms);
+  ASSERT_TRUE(told);
+  EXPECT_EQ((*told)["scene"], 2);
+  EXPECT_EQ((*told)["isOpponentAway"], false);
+  EXPECT_EQ((*told)["hasOpponentLeft"], true);
+  EXPECT_EQ((*told)["player1Score"], 1);
+  EXPECT_EQ(Screens(*told)["gameoverScreen"], true);
+  EXPECT_EQ(Screens(*told)["btnRevenge"], false);
+  EXPECT_EQ(Labels(*told)["winnerInfo"], "Bob left the match.\nYou win by forfeit!\nAlice: 1\nvs\nBob: 0");
+  auto lobby = alice.WaitForDump("lobby", 0ms);
+  ASSERT_TRUE(lobby);
+  EXPECT_EQ((*lobby)["scene"], 1);
 }
 
 // One game with nothing open, paced to the clock with a short search time: the search finds no

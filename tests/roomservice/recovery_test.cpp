@@ -64,6 +64,12 @@ TEST_F(RecoveryTest, RejoinWithinTheTimeToLiveRestoresTheSeat) {
     }));
     Player* bobAsAnnSeesHim = ann.client.FindPlayer(2);
 
+    // While Bob is away, Ann's object moves and comes to rest (a resting object is not sent
+    // again), and Bob's moves on his side, where nothing is sent.
+    const Pose annRests{Vec3{2, 1, 0}, 30};
+    const Pose bobMoved{Vec3{-1, 2, 0}, 45};
+    ann.client.SetObjectPose(annObject, annRests);
+    bob.client.SetObjectPose(bobObject, bobMoved);
     BobGoesSilent("OnPlayerLeftRoom 2 inactive");
     EXPECT_TRUE(ann.client.FindPlayer(2)->isInactive);
     EXPECT_EQ(ann.client.FindObject(bobObject)->ownerActorNumber, 2);  // kept while he may return
@@ -81,6 +87,16 @@ TEST_F(RecoveryTest, RejoinWithinTheTimeToLiveRestoresTheSeat) {
     EXPECT_TRUE(bob.listener.instantiated.empty());
     EXPECT_NE(bob.client.FindObject(annObject), nullptr);
     EXPECT_NE(bob.client.FindObject(bobObject), nullptr);
+    // Each sees where the other's object is now.
+    ServiceFor({&ann, &bob}, 400);
+    const std::optional<Pose> annAsBobSeesIt = bob.client.ObjectPose(annObject);
+    const std::optional<Pose> bobAsAnnSeesIt = ann.client.ObjectPose(bobObject);
+    ASSERT_TRUE(annAsBobSeesIt && bobAsAnnSeesIt);
+    EXPECT_NEAR(annAsBobSeesIt->position.x, annRests.position.x, 0.01);
+    EXPECT_NEAR(annAsBobSeesIt->position.y, annRests.position.y, 0.01);
+    EXPECT_NEAR(annAsBobSeesIt->rotation, annRests.rotation, 0.01);
+    EXPECT_NEAR(bobAsAnnSeesIt->position.x, bobMoved.position.x, 0.01);
+    EXPECT_NEAR(bobAsAnnSeesIt->position.y, bobMoved.position.y, 0.01);
     // New clones continue after the old view ids.
     EXPECT_GT(bob.client.Instantiate("Can", Vec3{}), bobObject);
 }

@@ -183,6 +183,14 @@ void GameProcess::Kill() {
   if (reader_.joinable()) reader_.join();
 }
 
+void GameProcess::Pause() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
+void GameProcess::Resume() {
+  if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 std::vector<std::string> GameProcess::LogLines() const {
   std::vector<std::string> lines;
   std::ifstream file(folder_ / "game.log");

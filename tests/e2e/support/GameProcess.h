@@ -56,6 +56,9 @@ class GameProcess {
   // Waits for the exit; kills the game after `timeout`. The exit status, -1 when killed.
   int Wait(std::chrono::milliseconds timeout);
   void Kill();
+  // SIGSTOP / SIGCONT: the game stops dead, as a device whose app is frozen, and goes on later.
+  void Pause();
+  void Resume();
 
   const std::string& Name() const { return name_; }
   // When Start spawned the process (steady clock).

@@ -175,6 +175,7 @@ class OnlineMatchFixture : public ::testing::Test {
     roomservice::RoomOptions options;
     options.maxPlayers = 2;
     options.publishUserId = true;
+    options.playerTtlMs = playerTtlMs;
     ASSERT_TRUE(game->client().CreateRoom("MATCH", options));
     ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom(); }, {&bob}));
     ASSERT_TRUE(bob.client.JoinRoom("MATCH"));
@@ -212,6 +213,8 @@ class OnlineMatchFixture : public ::testing::Test {
     ASSERT_FALSE(Match().isFirstTurn);
   }
 
+  // The room's player time-to-live (0: a dropped player is gone at once).
+  int playerTtlMs = 0;
   LogCapture log;
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                  ("binquake-online-" + std::to_string(::getpid()) + "-" +

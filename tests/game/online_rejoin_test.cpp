@@ -1,0 +1,259 @@
+// Dropped connections in the online match against a real binquake-roomd (this process is the
+// room's master client, a bare room client the other device, in a room that keeps a dropped
+// player's seat). As the device that stayed: the other player's drop shows a notice and holds the
+// hand-over, the match state goes to the returning device when it asks, a player gone for good
+// loses by forfeit, and the lobby button then leaves at once. As the device that comes back: it
+// shows that it reconnects, asks for the match state, keeps its role though the room handed the
+// master role on, and takes the other device's match state over, whatever it missed meanwhile.
+// The leave button gives the seat up for good.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/support/OnlineWorld.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "online/LobbyUIManager.h"
+#include "online/OnlineGameManager.h"
+#include "online/OnlineUIManager.h"
+
+namespace bq::test {
+namespace {
+
+using roomservice::Value;
+using roomservice::ValueArray;
+using Phase = OnlineGameManager::MatchPhase;
+
+class OnlineRejoinTest : public OnlineMatchFixture {
+ protected:
+  OnlineRejoinTest() { playerTtlMs = 1500; }
+
+  std::string Label(const Ref<Text>& text) { return text ? text->text() : std::string(); }
+  bool NoticeShown() { return Screens().connectionNotice && Screens().connectionNotice->activeInHierarchy(); }
+
+  // Bob's connection drops; the room keeps his seat.
+  void BobDrops() {
+    ASSERT_TRUE(bob.client.LeaveRoom(true));
+    ASSERT_TRUE(game->RunUntil([&] { return Match().isOpponentAway; }, {&bob}));
+  }
+  void BobComesBack() {
+    ASSERT_TRUE(game->RunUntil([&] { return bob.client.State() == roomservice::ClientState::ConnectedToMasterServer; },
+                               {&bob}));
+    bob.client.Disconnect();
+    ASSERT_TRUE(game->RunUntil([&] { return bob.client.State() == roomservice::ClientState::Disconnected; }, {&bob}));
+    bob.events.clear();
+    ASSERT_TRUE(bob.client.ReconnectAndRejoin());
+    ASSERT_TRUE(game->RunUntil([&] { return !Match().isOpponentAway && bob.client.InRoom(); }, {&bob}));
+  }
+  // The match state message as the device that stayed sends it.
+  void SendState(Phase phase, PlayerState current, int score1, int score2, PlayerState lastLoser) {
+    ValueArray payload{Value(static_cast<std::int32_t>(phase)), Value(static_cast<std::int32_t>(current)),
+                       Value(score1), Value(score2), Value(static_cast<std::int32_t>(lastLoser))};
+    ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_EVENT_CODE, Value(payload)));
+    Settle();
+  }
+};
+
+TEST_F(OnlineRejoinTest, TheOtherPlayersDropHoldsTheHandOverUntilTheyAreBack) {
+  ASSERT_TRUE(TapButton().enabled()) << "this device begins";
+  BobDrops();
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_EQ(Label(Screens().tmpConnectionNotice), "Bob lost the connection.\nWaiting for them to come back…");
+  EXPECT_TRUE(TapButton().gameObject().activeInHierarchy());
+  EXPECT_FALSE(TapButton().enabled()) << "a first turn message would not reach Bob";
+  EXPECT_EQ(Label(Screens().tmpTapIfReady), "Master, your turn!\nTap when you are ready") << "still this player's turn";
+  EXPECT_FALSE(Tap());
+  EXPECT_EQ(Match().gameState, GameState::Prepare);
+
+  BobComesBack();
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_TRUE(TapButton().enabled());
+  // Bob asks for the match as it stands here and gets it: its first turn, Player1 to begin, no
+  // scores.
+  Settle();
+  EXPECT_EQ(bob.EventCount(OnlineGameManager::MATCH_STATE_EVENT_CODE), 0) << "sent when asked for";
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE, Value()));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_EVENT_CODE) == 1; }, {&bob}));
+  for (const auto& event : bob.events) {
+    if (event.code != OnlineGameManager::MATCH_STATE_EVENT_CODE) continue;
+    EXPECT_EQ(event.content.AsArray(), (ValueArray{Value(0), Value(1), Value(0), Value(0), Value(0)}));
+  }
+  StartPlaying();
+}
+
+struct GoneCase {
+  const char* name;
+  bool dropsFirst;  // the connection drops and the seat runs out; else the player leaves
+  const char* firstLine;
+};
+
+class OnlineForfeitTest : public OnlineRejoinTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(OnlineForfeitTest, APlayerGoneForGoodLosesTheGameInProgressByForfeit) {
+  const GoneCase& testCase = GetParam();
+  StartPlaying();
+  if (testCase.dropsFirst) {
+    BobDrops();
+  } else {
+    ASSERT_TRUE(bob.client.LeaveRoom(false));
+  }
+  ASSERT_TRUE(game->RunUntil([&] { return Match().hasOpponentLeft; }, {&bob}));
+  Settle();
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_EQ(Match().gameState, GameState::GameOver);
+  EXPECT_EQ(Match().player1Score, 1);
+  EXPECT_EQ(Match().player2Score, 0);
+  EXPECT_EQ(Label(Screens().winnerInfo), std::string(testCase.firstLine) + "\nYou win by forfeit!\nMaster: 1\nvs\nBob: 0");
+  EXPECT_FALSE(Screens().btnRevenge->gameObject().activeSelf()) << "nobody to play a rematch with";
+  EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
+  EXPECT_EQ(game->world().ActiveSceneIndex(), 2) << "the player sees why before leaving";
+  // One press of the lobby button leaves the room for good and loads the lobby.
+  ASSERT_TRUE(Press("GotoLobby"));
+  ASSERT_TRUE(game->RunUntil([&] { return game->world().ActiveSceneIndex() == 1; }, {&bob}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gone, OnlineForfeitTest,
+                         ::testing::Values(GoneCase{"Left", false, "Bob left the match."},
+                                           GoneCase{"DidNotComeBack", true, "Bob did not come back."}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
+  StartPlaying();
+  ASSERT_TRUE(Press("LeaveMatch"));
+  ASSERT_TRUE(game->RunUntil([&] { return game->world().ActiveSceneIndex() == 1; }, {&bob}));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.client.CurrentRoom()->PlayerCount() == 1; }, {&bob}))
+      << "gone for good, not kept as a dropped player";
+  EXPECT_TRUE(log.Has("OnLeftRoom: the room was left"));
+}
+
+TEST_F(OnlineRejoinTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsItsRole) {
+  StartPlaying();
+  // This device stops for longer than the service waits for it (a second) and than its own
+  // connection waits (two); meanwhile the room hands the master role to Bob.
+  auto silentUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2300);
+  while (std::chrono::steady_clock::now() < silentUntil) {
+    bob.client.Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(bob.client.IsMasterClient());
+  bob.events.clear();
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {&bob}));
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_EQ(Label(Screens().tmpConnectionNotice), "Connection lost.\nReconnecting to the match…");
+  EXPECT_FALSE(Match().IsTochControlActive());
+  ASSERT_TRUE(game->RunUntil([&] { return !Match().isReconnecting && game->client().InRoom(); }, {&bob}));
+  EXPECT_FALSE(NoticeShown());
+  EXPECT_TRUE(Match().IsTochControlActive()) << "the piece still in the air is this player's again";
+  ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; },
+                             {&bob}));
+  // Roles stay with the players: Bob's readiness is still the other player's.
+  EXPECT_FALSE(game->client().IsMasterClient());
+  EXPECT_TRUE(Match().isMaster);
+  EXPECT_EQ(Match().myPlayerState, PlayerState::Player1);
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
+  ASSERT_TRUE(game->RunUntil([&] { return !Match().isOtherPlayerReadyToPlay; }, {&bob}));
+  EXPECT_TRUE(Match().isMasterPlayerReadyToPlay);
+}
+
+TEST_F(OnlineRejoinTest, WithTheServiceGoneTheSeatTimeRunsOutAndTheLobbySaysWhy) {
+  StartPlaying();
+  roomd.Kill();
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {}, 5));
+  // Attempts that find no service are tried again until the room's seat time is over.
+  ASSERT_TRUE(game->RunUntil([&] { return game->world().ActiveSceneIndex() == 1; }, {}, 8));
+  EXPECT_TRUE(log.Has("online: the room's time for a rejoin is over"));
+  game->RunFor(0.1);
+  LobbyUIManager* lobby = LobbyUIManager::Instance.Get();
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(Label(lobby->joinFailed), "The connection was lost for too long. The match is over.");
+}
+
+TEST_F(OnlineRejoinTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
+  StartPlaying();
+  int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
+  ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
+  ASSERT_TRUE(bob.client.RemoteCall(piece, "OnlineTriggerEnter", roomservice::EventReceivers::Others, {Value(1)}));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
+  ASSERT_TRUE(Press("RestartGameOnlineMode"));
+  Settle();
+  BobDrops();
+  // Bob asks for the rematch while his connection is down: it goes with his rejoin, as his record.
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
+  BobComesBack();
+  ASSERT_TRUE(game->RunUntil([&] { return !Screens().gameoverScreen->activeSelf(); }, {&bob}));
+  EXPECT_TRUE(Match().isFirstTurn);
+  EXPECT_EQ(Match().currentPlayer, PlayerState::Player2) << "the other player begins the rematch";
+  EXPECT_EQ(Match().player2Score, 1);
+}
+
+// This device comes back: the other device's match state decides, whatever was missed meanwhile.
+struct StateCase {
+  const char* name;
+  bool playingHere;  // this device has begun the game (its own piece is in play)
+  Phase phase;
+  PlayerState current;
+  int score1, score2;
+  PlayerState lastLoser;
+  GameState wantState;
+  PlayerState wantCurrent;
+  bool wantHandOver;
+  bool wantTap;  // the tap-if-ready button shown and usable
+  std::size_t wantPieces;
+  int wantScore1, wantScore2;
+};
+
+class OnlineReturnTest : public OnlineRejoinTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(OnlineReturnTest, TheReturningDeviceTakesTheMatchAsTheOtherDeviceSendsIt) {
+  const StateCase& testCase = GetParam();
+  if (testCase.playingHere) StartPlaying();
+  SendState(testCase.phase, testCase.current, testCase.score1, testCase.score2, testCase.lastLoser);
+  EXPECT_EQ(Match().gameState, testCase.wantState);
+  EXPECT_EQ(Match().currentPlayer, testCase.wantCurrent);
+  EXPECT_EQ(Match().isHandOverPending, testCase.wantHandOver);
+  EXPECT_EQ(TapButton().gameObject().activeInHierarchy() && TapButton().enabled(), testCase.wantTap);
+  EXPECT_EQ(Match().itemsInScene.size(), testCase.wantPieces);
+  EXPECT_EQ(Match().player1Score, testCase.wantScore1);
+  EXPECT_EQ(Match().player2Score, testCase.wantScore2);
+  EXPECT_EQ(Label(Screens().scorePlayer1), std::to_string(testCase.wantScore1));
+  EXPECT_EQ(Label(Screens().scorePlayer2), std::to_string(testCase.wantScore2));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Missed, OnlineReturnTest,
+    ::testing::Values(
+        // The first turn message was lost: this player begins, so the piece comes here.
+        StateCase{"TheFirstTurn", false, Phase::PieceInPlay, PlayerState::Player1, 2, 3, PlayerState::Player1,
+                  GameState::Playing, PlayerState::Player1, false, false, 1, 2, 3},
+        // The first turn message and the other player's placement: this player moves next.
+        StateCase{"TheOtherPlayersPlacement", false, Phase::HandOver, PlayerState::Player2, 0, 4, PlayerState::Player1,
+                  GameState::Playing, PlayerState::Player2, true, true, 0, 0, 4},
+        // The game ended meanwhile: the loss counts here once, with the other device's scores.
+        StateCase{"TheEndOfTheGame", true, Phase::GameOver, PlayerState::Idle, 0, 1, PlayerState::Player1,
+                  GameState::GameOver, PlayerState::Idle, false, false, 1, 0, 1},
+        StateCase{"Nothing", true, Phase::PieceInPlay, PlayerState::Player1, 1, 1, PlayerState::Player2,
+                  GameState::Playing, PlayerState::Player1, false, false, 1, 1, 1}),
+    [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OnlineRejoinTest, MalformedMatchStateMessagesAreIgnored) {
+  const Value cases[] = {
+      Value(1),
+      Value(ValueArray{Value(1), Value(1), Value(0), Value(0)}),
+      Value(ValueArray{Value(9), Value(1), Value(0), Value(0), Value(0)}),
+      Value(ValueArray{Value(1), Value(1), Value(-1), Value(0), Value(0)}),
+      Value(ValueArray{Value("1"), Value(1), Value(0), Value(0), Value(0)}),
+  };
+  for (const Value& content : cases) {
+    ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_EVENT_CODE, content));
+    Settle(0.2);
+    EXPECT_EQ(Match().gameState, GameState::Prepare);
+    EXPECT_TRUE(Match().isFirstTurn);
+    EXPECT_EQ(Match().player1Score, 0);
+  }
+  EXPECT_EQ(log.Count("match state message with a malformed payload"), 5);
+}
+
+}  // namespace
+}  // namespace bq::test
