@@ -66,6 +66,12 @@ void SoundManager::PlayBackgroundMusic(const std::shared_ptr<Sound>& music, bool
     Log::Error("sound: the sound object has no music source");
     return;
   }
+  // Asked again for the piece already looping (the home scene starting up once more after a
+  // lobby or an online match): it goes on. Starting it over would cut in mid-bar with the
+  // piece's loud opening.
+  bool alreadyLooping = musicState == PlayingState::Playing && loop && source->isPlaying() && source->loop() &&
+                        source->clip() == music->clip;
+  if (alreadyLooping) return;
   source->SetClip(music->clip);
   source->SetLoop(loop);
   source->Play();

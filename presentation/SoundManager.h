@@ -1,7 +1,8 @@
 #pragma once
 // SoundManager: the background music and the short effects, with the two stored switches
 // ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
-// effect sound at once, each extra copy quieter. Kept across scene loads; reached through
+// effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
+// the music goes on where it is. Kept across scene loads; reached through
 // Instance. SoundSettings shows the switches as the settings screen's toggles.
 #include <cstdint>
 #include <memory>

@@ -23,8 +23,8 @@
 #include "pieces/DontGoThuroughThings2D.h"
 #include "pieces/IgnoreUiRaycastWhenInactive.h"
 #include "pieces/ObjectDragger.h"
-#include "pieces/PositionForPackage.h"
 #include "presentation/CameraManager.h"
+#include "presentation/FlutteringButterfly.h"
 #include "presentation/Share.h"
 #include "presentation/UiManager.h"
 #include "scenes/HomeWorld.h"
@@ -147,10 +147,12 @@ void BuildDecorations(World& world) {
     Vec2 size{item["size"][0].get<float>(), item["size"][1].get<float>()};
 
     if (!item.value("draggable", false)) {
-      // The butterfly: in the sky beside the bin, nearer on a narrow screen.
+      // The butterfly: over the fence beside the bin, wandering about its place (never as far as
+      // the bin). It is drawn behind the bin and the pieces, so it never hides them.
       renderer.sortingLayerName = "Background";
       renderer.sortingOrder = 5;
-      object.AddComponent<PositionForPackage>();
+      auto& flutter = object.AddComponent<FlutteringButterfly>();
+      if (item.contains("reach")) flutter.reach = {item["reach"][0].get<float>(), item["reach"][1].get<float>()};
       continue;
     }
     renderer.sortingLayerName = "Default";

@@ -18,6 +18,7 @@
 #include "opponent/AIPlayer2.h"
 #include "pieces/Product.h"
 #include "pieces/RewardText.h"
+#include "presentation/DriftingCloud.h"
 #include "presentation/ParticleEffect.h"
 #include "scenes/PieceCatalogue.h"
 #include "scenes/UiKit.h"
@@ -124,6 +125,14 @@ void BuildBinAndZones(World& world) {
   nlohmann::json art = ReadJson("art.json");
   nlohmann::json bin = ReadJson("bin.json");
   if (art.contains("background")) SpriteObject(world, "BackgroundImage", art["background"], "Background");
+  // The clouds drift across the sky in front of the backdrop, behind everything else.
+  int cloudOrder = 1;
+  for (const auto& cloud : art.value("clouds", nlohmann::json::array())) {
+    GameObject& object = SpriteObject(world, "Cloud", cloud, "Background", cloudOrder++);
+    auto& drift = object.AddComponent<DriftingCloud>();
+    drift.speed = cloud.value("speed", drift.speed);
+    if (cloud.contains("size")) drift.halfWidth = cloud["size"][0].get<float>() / 2;
+  }
   if (bin.contains("back")) SpriteObject(world, "BinBack", bin["back"], "BinBack");
   if (bin.contains("front")) SpriteObject(world, "Bin", bin["front"], "BinFront");
   // The walls, floor and rims block the computer's search too, so they sit on the pieces' layer.

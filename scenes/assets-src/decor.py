@@ -234,9 +234,11 @@ DECOR = [
     ("Gnome", "gnome", gnome, True, (-1.9, GROUND - 0.74)),
     ("Cat", "cat", cat, True, (1.75, GROUND - 0.9)),
     ("FlowerPot", "flowerPot", flower_pot, True, (-1.25, GROUND - 0.94)),
-    # placed by the game beside the bin (x depends on the screen's width)
-    ("Butterfly", "butterfly", butterfly, False, (1.39, 1.33)),
+    # over the fence beside the bin, where the game lets it wander (BUTTERFLY_REACH)
+    ("Butterfly", "butterfly", butterfly, False, (1.85, -0.35)),
 ]
+# How far the butterfly wanders from its place on each axis (world units).
+BUTTERFLY_REACH = (0.3, 0.18)
 
 
 def build(name, drawing):
@@ -269,6 +271,13 @@ def check(items):
                 faults.append("%s: stands over the bin or off the screen" % item["name"])
             if y - hh > GROUND or y + hh < GROUND - 1.6:
                 faults.append("%s: does not stand on the lawn" % item["name"])
+        elif "reach" in item:
+            # wherever it wanders it keeps clear of the bin (and its rim) and on the screen
+            rx, ry = item["reach"]
+            if abs(x) - rx - hw < 0.85 + 0.12 + 0.04 or abs(x) + rx + hw > 2.8125:
+                faults.append("%s: wanders over the bin or off the screen" % item["name"])
+            if y + ry + hh > 5.0 or y - ry - hh < GROUND:
+                faults.append("%s: wanders off the sky and the fence" % item["name"])
     for fault in faults:
         print(fault)
     if faults:
@@ -282,9 +291,12 @@ def main():
         items.append({"name": scene_name, "sprite": "art/decor/%s.png" % file_name, "pixelsPerUnit": PPU,
                       "size": [w / PPU, h / PPU], "position": [round(place[0], 4), round(place[1], 4)],
                       "draggable": draggable})
+        if file_name == "butterfly":
+            items[-1]["reach"] = list(BUTTERFLY_REACH)
     data = {"items": items,
             "note": "World units. Draggable items stand on the lawn below the bin (ground y %s); the sprite's "
-                    "centre is the object's origin." % fmt(GROUND)}
+                    "centre is the object's origin. 'reach': how far a still item wanders from its place "
+                    "on each axis." % fmt(GROUND)}
     with open(os.path.join(DATA, "decor.json"), "w") as f:
         json.dump(data, f, indent=1)
         f.write("\n")

@@ -174,6 +174,33 @@ def cloud(cx, cy, s, opacity):
     return '<g opacity="%s">%s%s</g>' % (fmt(opacity), parts, base)
 
 
+# The clouds of the sky: (file, scale, opacity, start place, drift in world units per second).
+# The further (smaller, fainter) a cloud, the slower it drifts.
+CLOUDS = [
+    ("cloud-big", 0.9, 0.9, (-1.5, 3.9), 0.09),
+    ("cloud-middle", 0.7, 0.75, (1.1, 2.55), 0.065),
+    ("cloud-low", 0.6, 0.6, (-2.2, 1.7), 0.05),
+    ("cloud-far", 0.5, 0.6, (2.5, 4.5), 0.035),
+]
+# The outer reach of cloud(0, 0, 1, ...): x from -0.73 to 0.7, y from -0.2 to 0.48.
+CLOUD_BOX = (-0.73, 0.7, -0.2, 0.48)
+
+
+def build_clouds(ppu):
+    """One sprite per cloud, its origin the cloud's anchor, at the backdrop's resolution."""
+    out = []
+    x0, x1, y0, y1 = CLOUD_BOX
+    for name, s, opacity, place, speed in CLOUDS:
+        margin = 2.0 / ppu
+        w = int(math.ceil((max(-x0, x1) * s + margin) * 2 * ppu))
+        h = int(math.ceil((max(-y0, y1) * s + margin) * 2 * ppu))
+        render(svg_document(w, h, world_group(w, h, ppu, 0.0, 0.0, cloud(0.0, 0.0, s, opacity))), name,
+               os.path.join(DATA, "art/%s.png" % name))
+        out.append({"sprite": "art/%s.png" % name, "pixelsPerUnit": ppu, "size": [w / ppu, h / ppu],
+                    "position": list(place), "speed": speed})
+    return out
+
+
 def build_background():
     w, h = BACKGROUND_PX
     ppu = w / VIEW_W
@@ -191,10 +218,7 @@ def build_background():
     g = [rect(left - 0.1, bottom - 0.1, right + 0.1, top + 0.1, "url(#sky)")]
     g.append(circle((1.55, 3.55), 1.2, "url(#sun)"))
     g.append(circle((1.55, 3.55), 0.34, "#fff6d6", opacity=0.9))
-    g.append(cloud(-1.5, 3.9, 0.9, 0.9))
-    g.append(cloud(1.1, 2.55, 0.7, 0.75))
-    g.append(cloud(-2.2, 1.7, 0.6, 0.6))
-    g.append(cloud(2.5, 4.5, 0.5, 0.6))
+    # the clouds are sprites of their own (build_clouds): the game moves them across the sky
     # far hills and a near hedge
     g.append(path("M%s -0.9 L %s 0.0 Q -1.8 0.55 -0.6 0.05 Q 0.5 -0.35 1.5 0.25 Q 2.3 0.6 %s 0.1 L %s -0.9 Z" % (
         fmt(left - 0.1), fmt(left - 0.1), fmt(right + 0.1), fmt(right + 0.1)), fill=P["hillFar"]))
@@ -359,6 +383,7 @@ def main():
     build_bin()
     art = {
         "background": build_background(),
+        "clouds": build_clouds(BACKGROUND_PX[0] / VIEW_W),
         "explode": build_explode(),
         "appear": build_appear(),
         "testMarker": build_marker(),

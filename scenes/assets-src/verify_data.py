@@ -3,7 +3,9 @@ skin, the sounds and the jokes, and the total size of scenes/data.
 
 Exit status 1 and one line per fault when anything is wrong.
 """
+import array
 import json
+import math
 import os
 import subprocess
 import sys
@@ -70,6 +72,14 @@ def check_art():
         e = art[key]
         check_png(e["sprite"], (e["frameWidth"] * e["frames"], e["frameHeight"]))
     check_png(art["testMarker"]["sprite"])
+    clouds = art.get("clouds", [])
+    if not clouds:
+        faults.append("art.json: the sky has no clouds")
+    for c in clouds:
+        ppu = c["pixelsPerUnit"]
+        check_png(c["sprite"], (round(c["size"][0] * ppu), round(c["size"][1] * ppu)))
+        if not 0 < c.get("speed", 0) < 0.5:
+            faults.append("art.json: %s drifts at %s units/s (0..0.5 expected)" % (c["sprite"], c.get("speed")))
 
 
 def check_ui():
@@ -105,6 +115,32 @@ def check_sounds():
             faults.append("sound %s is %.1f s, too long for an effect" % (name, seconds))
 
 
+def check_music_loop():
+    """The music restarts from its first sample after its last: neither end may fade, and the two
+    samples that meet at the loop point must lie close together (no click)."""
+    path = os.path.join(DATA, "sounds", "background.ogg")
+    if not os.path.isfile(path):
+        return
+    raw = subprocess.run(["sox", path, "-t", "raw", "-e", "signed", "-b", "16", "-c", "1", "-"], check=True,
+                         capture_output=True).stdout
+    samples = array.array("h")
+    samples.frombytes(raw[:len(raw) // 2 * 2])
+    if sys.byteorder == "big":
+        samples.byteswap()
+    window = int(soxi(path, "-r")) // 20  # 50 ms
+
+    def rms(part):
+        return math.sqrt(sum(v * v for v in part) / max(1, len(part)))
+
+    whole = rms(samples)
+    for name, part in (("start", samples[:window]), ("end", samples[-window:])):
+        if rms(part) < whole / 3:
+            faults.append("background music fades at its %s: %.0f RMS against %.0f overall" % (name, rms(part), whole))
+    peak = max(abs(v) for v in samples) or 1
+    if abs(samples[-1] - samples[0]) > 0.1 * peak:
+        faults.append("background music jumps at its loop point (%d to %d)" % (samples[-1], samples[0]))
+
+
 def check_jokes():
     jokes = load("jokes.json")
     if len(jokes) < 12:
@@ -136,6 +172,7 @@ def main():
     check_art()
     check_ui()
     check_sounds()
+    check_music_loop()
     check_jokes()
     total = check_size()
     for f in faults:

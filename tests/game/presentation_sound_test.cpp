@@ -1,5 +1,5 @@
 // The sound player: the stored switches, the cap of seven copies with falling volume, and the
-// music states across pause, resume and the settings screen's toggles.
+// music states across pause, resume, the settings screen's toggles and a repeated request to play.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -163,6 +163,53 @@ TEST_F(SoundTest, MusicOffAtStartThenOnStartsFromTheBeginning) {
   EXPECT_EQ(sound.musicState, PlayingState::Playing);
   EXPECT_NEAR(sound.audioSources[1]->time(), 0.0f, 1e-3);
   EXPECT_TRUE(sound.audioSources[1]->loop());
+}
+
+// The music asked for again while it plays (the home scene starting up once more) goes on where
+// it is; anything else starts the asked-for music from its beginning.
+TEST_F(SoundTest, AskedAgainTheLoopingMusicGoesOnAndAnythingElseStartsOver) {
+  struct Case {
+    const char* name;
+    bool stopFirst;
+    bool otherClip;
+    bool loop;
+    bool startsOver;
+  };
+  const Case cases[] = {
+      {"the same looping piece while it plays", false, false, true, false},
+      {"the same piece after a stop", true, false, true, true},
+      {"another piece", false, true, true, true},
+      {"the same piece once through", false, false, false, true},
+  };
+  auto other = AudioClip::CreateSilent("other", 30.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundManager& sound = MakeSoundManager();
+    AudioSource& source = *sound.audioSources[1];
+    sound.PlayBackgroundMusic(sound.background, true);
+    test::RunFrames(world, 120);
+    float before = source.time();
+    ASSERT_GT(before, 1.9f);
+    std::size_t startsBefore = starts.size();
+    if (c.stopFirst) sound.StopBackgroundMusic();
+    auto again = std::make_shared<Sound>();
+    again->clip = c.otherClip ? other : sound.background->clip;
+    sound.PlayBackgroundMusic(again, c.loop);
+    EXPECT_EQ(sound.musicState, PlayingState::Playing);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_EQ(source.clip(), again->clip);
+    if (c.startsOver) {
+      EXPECT_NEAR(source.time(), 0.0f, 1e-3);
+      EXPECT_EQ(starts.size(), startsBefore + 1) << "one new voice";
+    } else {
+      EXPECT_NEAR(source.time(), before, 1e-3) << "goes on where it was";
+      EXPECT_EQ(starts.size(), startsBefore) << "no second voice, no restart";
+    }
+    sound.StopBackgroundMusic();
+    world.Destroy(sound.gameObject());
+    test::RunFrames(world, 1);
+    SoundManager::Instance = nullptr;
+  }
 }
 
 }  // namespace

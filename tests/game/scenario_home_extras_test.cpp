@@ -1,9 +1,13 @@
 // The home scene's extras as a player meets them, through the real input path: the credits
-// button, a decoration dragged over the bin that slides off it, and sharing the pile from the
-// pause screen in the player's language.
+// button, a decoration dragged over the bin that slides off it, sharing the pile from the pause
+// screen in the player's language, the drifting clouds and the butterfly, and the music going on
+// when the home scene starts again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "Scenario.h"
@@ -13,7 +17,11 @@
 #include "engine/platform/Image.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/UiImage.h"
+#include "engine/platform/AudioSource.h"
 #include "pieces/MObjectSave.h"
+#include "presentation/DriftingCloud.h"
+#include "presentation/FlutteringButterfly.h"
+#include "presentation/SoundManager.h"
 #include "presentation/Share.h"
 #include "services/BuildSettings.h"
 
@@ -126,6 +134,65 @@ TEST_F(HomeExtrasTest, ThePauseScreenSharesThePileInThePlayersLanguageAndLeavesN
     EXPECT_FALSE(object->activeSelf());
     EXPECT_EQ(object->GetComponent<UiImage>()->sprite, nullptr);
   }
+}
+
+TEST_F(HomeExtrasTest, TheCloudsDriftAndTheButterflyWandersBesideTheBinNeverOverIt) {
+  test::Scenario scenario;
+  struct Track {
+    Vec3 first, last;
+    bool seen = false;
+  };
+  std::map<const GameObject*, Track> clouds;
+  Track butterfly;
+  float butterflyNearestTheBin = 1e9f, butterflyLowest = 1e9f, butterflyHalfWidth = 0, butterflyHalfHeight = 0;
+  auto record = [](Track& track, Vec3 at) {
+    if (!track.seen) track.first = at;
+    track.seen = true;
+    track.last = at;
+  };
+  scenario.Run(R"([{"t": 8.0, "quit": true}])", 120, 0, [&](World& world, double) {
+    for (DriftingCloud* cloud : world.FindObjectsOfType<DriftingCloud>()) {
+      record(clouds[&cloud->gameObject()], cloud->transform().position());
+    }
+    if (auto* flutter = world.FindObjectOfType<FlutteringButterfly>()) {
+      Vec3 at = flutter->transform().position();
+      record(butterfly, at);
+      // The sprite's extent at its widest (wings open): 0.4 x 0.34 world units at scale 1.
+      butterflyHalfWidth = 0.2f * flutter->transform().localScale().x;
+      butterflyHalfHeight = 0.17f * flutter->transform().localScale().y;
+      butterflyNearestTheBin = std::min(butterflyNearestTheBin, std::abs(at.x) - butterflyHalfWidth);
+      butterflyLowest = std::min(butterflyLowest, at.y - butterflyHalfHeight);
+    }
+  });
+  ASSERT_GE(clouds.size(), 3u) << "the sky has its clouds as objects of their own";
+  for (const auto& [object, track] : clouds) {
+    SCOPED_TRACE(object->name());
+    EXPECT_GT(track.last.x - track.first.x, 0.2f) << "drifted with the wind in eight seconds";
+    EXPECT_FLOAT_EQ(track.last.y, track.first.y);
+  }
+  ASSERT_TRUE(butterfly.seen);
+  EXPECT_GT(std::hypot(butterfly.last.x - butterfly.first.x, butterfly.last.y - butterfly.first.y), 0.05f);
+  // The bin's outer face with its rim is at |x| 1.01; the lawn starts at y -1.56.
+  EXPECT_GT(butterflyNearestTheBin, 1.01f) << "never over the bin";
+  EXPECT_GT(butterflyLowest, -1.56f) << "above the lawn the decorations stand on";
+}
+
+TEST_F(HomeExtrasTest, TheMusicGoesOnWhenTheHomeSceneStartsAgain) {
+  test::Scenario scenario;
+  scenario.Run(R"([{"t": 3.0, "quit": true}])");
+  SoundManager* sound = SoundManager::Instance.Get();
+  ASSERT_NE(sound, nullptr);
+  ASSERT_GT(sound->audioSources.size(), 1u);
+  AudioSource* music = sound->audioSources[1].Get();
+  ASSERT_NE(music, nullptr);
+  ASSERT_TRUE(music->isPlaying());
+  float before = music->time();
+  ASSERT_GT(before, 2.5f);
+  // The home scene again, as after the lobby: the kept player goes on with the piece.
+  scenario.Run(R"([{"t": 4.0, "quit": true}])");
+  ASSERT_EQ(SoundManager::Instance.Get(), sound) << "the same kept player";
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_NEAR(music->time(), before + 1.0f, 0.1f) << "not started over from the top";
 }
 
 }  // namespace
