@@ -105,6 +105,7 @@ DatagramGuard::Verdict DatagramGuard::Inspect(std::uint32_t host, std::uint16_t 
                 case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: payload = Read16(command + size - 2); break;
                 case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
                 case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
+                    verdict.fragments = true;
                     const auto& fragment = *reinterpret_cast<const ENetProtocolSendFragment*>(command);
                     payload = Read16(reinterpret_cast<const std::uint8_t*>(&fragment.dataLength));
                     const std::uint32_t number = Read32(reinterpret_cast<const std::uint8_t*>(&fragment.fragmentNumber));

@@ -23,6 +23,7 @@ public:
         bool overLimit = false;      // drop the datagram; the source floods
         bool connect = false;        // it asks for a new connection
         bool oversized = false;      // it starts a fragmented message beyond maxPacketBytes
+        bool fragments = false;      // it carries pieces of fragmented messages
         std::uint16_t peerId = 0xFFF;  // the peer slot it names (0xFFF: none)
         std::uint32_t connectId = 0;   // of a connection request, as ENet keeps it
     };

@@ -75,6 +75,7 @@ private:
     void AdmitHandshake(const _ENetAddress& from, std::uint32_t connectId, std::uint64_t nowMs);
     void ActOnDatagrams();
     void WatchPeers(std::uint64_t nowMs);
+    void CapUnfinished(std::uint64_t nowMs);
     // Resets the peer at once (no further datagram of it is read) after telling it why.
     void CutOff(Session& session, protocol::DisconnectReason reason, const char* cause);
     // A warning about a source, at most one line per cause per interval (LogLimiter).
@@ -147,6 +148,8 @@ private:
     std::vector<Flagged> oversized;      // started a message too large for ENet to take
     std::size_t sessionsAtLastTrim = 0;
     bool memoryToReturn = false;
+    bool fragmentsArrived = false;
+    std::uint64_t lastUnfinishedCheckMs = 0;
 };
 
 // Checks room options against the server's limits and fills in defaults (maxPlayers 0).

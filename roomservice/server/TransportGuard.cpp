@@ -20,6 +20,10 @@ namespace {
 // The listener whose thread is running; ENet's intercept hook carries no user pointer, and
 // each listener services its host on its own thread only.
 thread_local Listener* servingListener = nullptr;
+// Memory goes back to the system once this many connections have closed since the last time.
+constexpr std::size_t TRIM_AFTER_LEAVERS = 16;
+// How soon after fragments arrive the listener's cap on unfinished data is checked again.
+constexpr std::uint64_t UNFINISHED_CHECK_MS = 10;
 
 bool SameEndpoint(const ENetAddress& left, const ENetAddress& right) {
     return left.host == right.host && left.port == right.port;
@@ -68,6 +72,7 @@ int Listener::Intercept() {
     }
     if (verdict.connect) AdmitHandshake(from, verdict.connectId, nowMs);
     if (verdict.oversized) flag(oversized);
+    fragmentsArrived = fragmentsArrived || verdict.fragments;
     return 0;
 }
 
@@ -130,12 +135,17 @@ void Listener::ActOnDatagrams() {
         if (stillThere(flagged))
             CutOff(*static_cast<Session*>(flagged.peer->data), DisconnectReason::OperationLimit, "datagram limit exceeded");
     floods.clear();
+    // Fragments fill memory faster than the regular peer check runs; the listener's cap is
+    // checked again soon after they arrive.
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    if (fragmentsArrived && nowMs - lastUnfinishedCheckMs >= UNFINISHED_CHECK_MS) {
+        fragmentsArrived = false;
+        CapUnfinished(nowMs);
+    }
 }
 
 void Listener::WatchPeers(std::uint64_t nowMs) {
     const ServerConfig& config = context.config;
-    std::size_t unfinished = 0;
-    std::vector<std::size_t> holders;  // slots of peers with unfinished data
     std::vector<Session*> slowReaders;
     for (std::size_t slot = 0; slot < host->peerCount; ++slot) {
         ENetPeer& peer = host->peers[slot];
@@ -157,15 +167,7 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         }
         watch.handshakeSinceMs = 0;
         auto* session = static_cast<Session*>(peer.data);
-        if (!session) continue;
-        if (peer.totalWaitingData > 0) {
-            if (watch.waitingSinceMs == 0) watch.waitingSinceMs = nowMs;
-            unfinished += peer.totalWaitingData;
-            holders.push_back(slot);
-        } else {
-            watch.waitingSinceMs = 0;
-        }
-        if (!session->closing && config.maxQueuedBytesPerPeer > 0 &&
+        if (session && !session->closing && config.maxQueuedBytesPerPeer > 0 &&
             QueuedBytes(peer, config.maxQueuedBytesPerPeer) > config.maxQueuedBytesPerPeer)
             slowReaders.push_back(session);
     }
@@ -177,15 +179,35 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::OperationLimit));
         memoryToReturn = true;
     }
-    if (config.maxUnfinishedBytesPerListener == 0 || unfinished <= config.maxUnfinishedBytesPerListener) return;
+    CapUnfinished(nowMs);
+}
+
+void Listener::CapUnfinished(std::uint64_t nowMs) {
+    lastUnfinishedCheckMs = nowMs;
+    const std::size_t cap = context.config.maxUnfinishedBytesPerListener;
+    std::size_t unfinished = 0;
+    std::vector<std::size_t> holders;  // slots of peers with unfinished data
+    for (std::size_t slot = 0; slot < host->peerCount; ++slot) {
+        ENetPeer& peer = host->peers[slot];
+        PeerWatch& watch = watches[slot];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED || peer.totalWaitingData == 0 || !peer.data) {
+            watch.waitingSinceMs = 0;
+            continue;
+        }
+        if (watch.connectId != peer.connectID) watch = PeerWatch{peer.connectID, 0, 0};
+        if (watch.waitingSinceMs == 0) watch.waitingSinceMs = nowMs;
+        unfinished += peer.totalWaitingData;
+        holders.push_back(slot);
+    }
+    if (cap == 0 || unfinished <= cap) return;
     // Over the listener's cap: the oldest unfinished data goes first, with its peer.
     std::sort(holders.begin(), holders.end(),
               [&](std::size_t left, std::size_t right) { return watches[left].waitingSinceMs < watches[right].waitingSinceMs; });
     for (std::size_t slot : holders) {
-        if (unfinished <= config.maxUnfinishedBytesPerListener) break;
+        if (unfinished <= cap) break;
         ENetPeer& peer = host->peers[slot];
         unfinished -= peer.totalWaitingData;
-        if (peer.data) CutOff(*static_cast<Session*>(peer.data), DisconnectReason::OperationLimit, "unfinished messages");
+        CutOff(*static_cast<Session*>(peer.data), DisconnectReason::OperationLimit, "unfinished messages");
     }
 }
 
@@ -214,7 +236,7 @@ void Listener::ReturnMemoryIfIdle() {
     // Peers that left free their buffers to the allocator, which keeps them; give them back
     // to the system once many went (or an attacker's were dropped), at most once a check.
     sessionsAtLastTrim = std::max(sessionsAtLastTrim, sessions.size());
-    if (!memoryToReturn && sessions.size() + 64 > sessionsAtLastTrim) return;
+    if (!memoryToReturn && sessions.size() + TRIM_AFTER_LEAVERS > sessionsAtLastTrim) return;
     malloc_trim(0);
     memoryToReturn = false;
     sessionsAtLastTrim = sessions.size();

@@ -39,6 +39,15 @@ public:
     std::string userId;
     std::string ticket;
 
+    // Below the protocol, for attacks on the transport:
+    // Queues `count` ENet pings and sends them at once (they carry no message).
+    void SendPings(int count);
+    // Every fragment but the last of a reliable message of totalBytes (at least 2000): the
+    // server has to park the message, never to complete it.
+    bool SendUnfinishedMessage(std::uint32_t totalBytes);
+    // Takes in what the server sent (acknowledgements, messages) without returning it.
+    void Service() { Pump(0); }
+
 private:
     void Pump(int timeoutMs);
 
