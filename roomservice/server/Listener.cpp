@@ -78,10 +78,13 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
     // error), and a peer parks at most this much unfinished data.
     host->maximumPacketSize = PacketLimit(context.config);
     host->maximumWaitingData = context.config.maxUnfinishedBytesPerPeer;
-    // ENet itself ignores connects from an address beyond this many peers on this host; the
-    // quota over all listeners is in HandleConnect.
+    // ENet itself ignores connects from an address beyond this many peers on this host
+    // (half-open ones included), without a word; the quota over all listeners, which the
+    // client hears of, is in HandleConnect. ENet's bound leaves room for that answer.
     if (context.config.maxConnectionsPerAddress > 0)
-        host->duplicatePeers = std::min<std::size_t>(context.config.maxConnectionsPerAddress, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+        host->duplicatePeers = std::min<std::size_t>(
+            context.config.maxConnectionsPerAddress + std::max<std::size_t>(context.config.maxHandshakesPerAddress, 1),
+            ENET_PROTOCOL_MAXIMUM_PEER_ID);
     host->intercept = &Listener::InterceptDatagram;
     watches.assign(host->peerCount, PeerWatch{});
     // Thousands of clients send in bursts; a larger socket buffer rides out a busy moment

@@ -314,5 +314,109 @@ TEST(TransportAttack, MessageFarBeyondTheLimitIsAnsweredAndItsSenderDisconnected
     EXPECT_EQ(raw.disconnectData, OPERATION_LIMIT);
 }
 
+// Quotas per source address and per user, over all listeners.
+class SourceLimitTest : public ::testing::Test {
+protected:
+    void Start(std::vector<std::string> arguments) {
+        server = StartServer(std::move(arguments));
+        ASSERT_TRUE(server);
+    }
+    // A connection of `user` (its ticket) creating `roomName`: the reply's error code, or
+    // Ok once it is in the room. The connection stays open in `holders`.
+    ReturnCode Create(const RawClient& user, const std::string& roomName, std::string* errorText = nullptr) {
+        auto client = std::make_unique<RawClient>();
+        client->ticket = user.ticket;
+        if (!client->Connect(server->Port()) || !client->Send(RawJoin(*client, protocol::JoinMode::Create, roomName)))
+            return ReturnCode::InternalError;
+        for (int waited = 0; waited < 40; ++waited) {
+            std::optional<protocol::Message> reply = client->Receive(50);
+            if (!reply) continue;
+            if (std::holds_alternative<protocol::GameJoined>(*reply)) {
+                holders.push_back(std::move(client));
+                return ReturnCode::Ok;
+            }
+            if (auto* error = std::get_if<protocol::ErrorReply>(&*reply)) {
+                if (errorText) *errorText = error->message;
+                return static_cast<ReturnCode>(error->code);
+            }
+        }
+        return ReturnCode::InternalError;
+    }
+
+    std::unique_ptr<TestServer> server;
+    std::vector<std::unique_ptr<RawClient>> holders;
+};
+
+TEST_F(SourceLimitTest, ConnectionsBeyondTheAddressQuotaAreRefusedWithACauseUntilOneLeaves) {
+    Start({"--max-connections-per-address", "3"});
+    RawClient first, second, third, refused;
+    for (RawClient* client : {&first, &second, &third}) ASSERT_TRUE(client->Connect(server->Port()));
+    ASSERT_TRUE(refused.Connect(server->Port()));
+    ASSERT_TRUE(refused.WaitForDisconnect());
+    EXPECT_EQ(refused.disconnectData, static_cast<std::uint32_t>(DisconnectReason::MaxClients));
+    EXPECT_TRUE(second.IsConnected());
+
+    ASSERT_TRUE(first.Leave());
+    RawClient later;
+    ASSERT_TRUE(later.Connect(server->Port()));
+    EXPECT_TRUE(later.AuthenticateHere());
+    EXPECT_TRUE(later.IsConnected());
+}
+
+struct RoomQuotaCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool oneUser;  // every room by the same user, else each by a user of its own
+    const char* refusalText;
+};
+
+class RoomQuotaTest : public SourceLimitTest, public ::testing::WithParamInterface<RoomQuotaCase> {};
+
+TEST_P(RoomQuotaTest, ThirdRoomIsRefusedUntilAnEarlierOneCloses) {
+    const RoomQuotaCase& testCase = GetParam();
+    Start(testCase.arguments);
+    std::vector<RawClient> users(3);
+    for (RawClient& user : users) ASSERT_TRUE(user.Authenticate(server->Port()));
+    auto userFor = [&](int room) -> RawClient& { return users[testCase.oneUser ? 0 : room]; };
+
+    EXPECT_EQ(Create(userFor(0), "QUOTA0"), ReturnCode::Ok);
+    EXPECT_EQ(Create(userFor(1), "QUOTA1"), ReturnCode::Ok);
+    std::string refusal;
+    EXPECT_EQ(Create(userFor(2), "QUOTA2", &refusal), ReturnCode::ServerFull);
+    EXPECT_EQ(refusal, testCase.refusalText);
+
+    // The first room closes with its last player; its place is free again.
+    ASSERT_TRUE(holders.front()->Send(protocol::LeaveGame{3, false}));
+    ASSERT_TRUE(holders.front()->ReceiveType<protocol::OkReply>());
+    EXPECT_EQ(Create(userFor(2), "QUOTA2"), ReturnCode::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quotas, RoomQuotaTest,
+    ::testing::Values(RoomQuotaCase{"PerUser", {"--max-rooms-per-user", "2"}, true, "You have too many open rooms"},
+                      RoomQuotaCase{"PerAddress", {"--max-rooms-per-address", "2"}, false,
+                                    "Too many open rooms from this address"}),
+    [](const ::testing::TestParamInfo<RoomQuotaCase>& info) { return info.param.name; });
+
+TEST(LogLimit, OneLinePerCauseAndIntervalThenTheCountOfTheOthers) {
+    auto server = StartServer({"--log-interval-ms", "500"});
+    ASSERT_TRUE(server);
+    RawClient raw;
+    ASSERT_TRUE(raw.Connect(server->Port()));
+    const std::vector<std::uint8_t> garbage = {0xde, 0xad, 0xbe, 0xef};
+    for (int index = 0; index < 30; ++index) ASSERT_TRUE(raw.SendBytes(garbage));
+    for (int index = 0; index < 30; ++index) ASSERT_TRUE(raw.ReceiveType<protocol::ErrorReply>());
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(raw.SendBytes(garbage));
+    ASSERT_TRUE(raw.ReceiveType<protocol::ErrorReply>());
+
+    const std::string log = server->ReadLog();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("refused message"); at != std::string::npos; at = log.find("refused message", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_NE(log.find("(29 more such lines from 127.0.0.1 held back)"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace roomservice::testing

@@ -36,6 +36,12 @@ void RawClient::Drop() {
     inbox.clear();
 }
 
+bool RawClient::Leave(int timeoutMs) {
+    if (!peer || !connected) return false;
+    enet_peer_disconnect(peer, 0);
+    return WaitForDisconnect(timeoutMs);
+}
+
 bool RawClient::SendBytes(const std::vector<std::uint8_t>& bytes, bool reliable) {
     if (!peer || !connected) return false;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);

@@ -20,6 +20,7 @@ public:
     ~RawClient();
     bool Connect(std::uint16_t port, int timeoutMs = 2000);
     void Drop();  // resets the connection without telling the server
+    bool Leave(int timeoutMs = 2000);  // disconnects and waits until the server has let go
     bool IsConnected() const { return connected; }
 
     bool Send(const protocol::Message& message, bool reliable = true);
