@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
     app.add_option("--message-burst", config.messageBurst, "messages per connection allowed at once")
         ->capture_default_str();
     app.add_option("--max-datagrams-per-second", config.maxDatagramsPerSecond,
-                   "UDP datagrams per source and second, pings included (twice as many at once); 0: none")
+                   "UDP datagrams per source and second, pings included (twice as many at once; 0: no limit)")
         ->capture_default_str();
     app.add_option("--max-commands-per-second", config.maxCommandsPerSecond,
-                   "ENet commands per source and second (twice as many at once)")
+                   "ENet commands per source and second (twice as many at once; 0: no limit)")
         ->capture_default_str();
     app.add_option("--max-bytes-per-second", config.maxBytesPerSecond,
-                   "received bytes per source and second (twice as many at once)")
+                   "received bytes per source and second (twice as many at once; 0: no limit)")
         ->capture_default_str();
     app.add_option("--max-unfinished-bytes-per-peer", config.maxUnfinishedBytesPerPeer,
                    "unfinished fragmented messages one connection may park")

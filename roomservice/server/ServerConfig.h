@@ -74,7 +74,7 @@ struct ServerConfig {
     std::uint32_t handshakeTimeoutMs = 2000;
 
     // Rooms one user (ticket) and one source address may have open at once.
-    std::size_t maxRoomsPerUser = 4;
+    std::size_t maxRoomsPerUser = 8;
     std::size_t maxRoomsPerAddress = 256;
 
     // Warnings about one source: one line per cause per interval, with the count of the others.
