@@ -73,6 +73,10 @@ bool DatagramGuard::Charge(Bucket& bucket, double commands, double bytes, std::u
         if (measure.tokens < 0) within = false;
     }
     bucket.flooding = !within;
+    // No debt beyond empty: a flooder is let in again after one quiet second, whatever the
+    // size of the datagram that tipped it over.
+    if (!within)
+        for (Measure& measure : measures) measure.tokens = std::max(measure.tokens, 0.0);
     return within;
 }
 
