@@ -8,8 +8,10 @@
 namespace roomservice::server {
 
 namespace {
-constexpr std::size_t MAX_SOURCES = 65536;
 constexpr std::uint64_t FORGET_AFTER_MS = 5000;
+// When the table is full: sources quiet this long make room, at most this often.
+constexpr std::uint64_t FORGET_WHEN_FULL_AFTER_MS = 1000;
+constexpr std::uint64_t FULL_PRUNE_INTERVAL_MS = 100;
 constexpr double BURST_SECONDS = 2.0;
 
 std::uint16_t Read16(const std::uint8_t* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
@@ -127,20 +129,24 @@ DatagramGuard::Verdict DatagramGuard::Inspect(std::uint32_t host, std::uint16_t 
     const std::uint64_t key = (static_cast<std::uint64_t>(host) << 16) | port;
     auto found = sources.find(key);
     if (found == sources.end() && sources.size() >= MAX_SOURCES) {
-        Prune(nowMs);
-        if (sources.size() >= MAX_SOURCES) {
-            verdict.overLimit = !Charge(strangers, static_cast<double>(commands), static_cast<double>(length), nowMs);
-            return verdict;
+        if (nowMs - lastFullPruneMs >= FULL_PRUNE_INTERVAL_MS) {
+            lastFullPruneMs = nowMs;
+            Forget(nowMs, FORGET_WHEN_FULL_AFTER_MS);
         }
+        // Still full (a flood of forged sources): a new source passes unmetered rather than
+        // being shut out with them; the listener's own bounds still hold.
+        if (sources.size() >= MAX_SOURCES) return verdict;
     }
     Bucket& bucket = found != sources.end() ? found->second : sources[key];
     verdict.overLimit = !Charge(bucket, static_cast<double>(commands), static_cast<double>(length), nowMs);
     return verdict;
 }
 
-void DatagramGuard::Prune(std::uint64_t nowMs) {
+void DatagramGuard::Prune(std::uint64_t nowMs) { Forget(nowMs, FORGET_AFTER_MS); }
+
+void DatagramGuard::Forget(std::uint64_t nowMs, std::uint64_t quietMs) {
     for (auto it = sources.begin(); it != sources.end();) {
-        if (nowMs - it->second.lastMs > FORGET_AFTER_MS)  // by then its buckets are full again
+        if (nowMs - it->second.lastMs > quietMs)  // by then its buckets are (nearly) full again
             it = sources.erase(it);
         else
             ++it;

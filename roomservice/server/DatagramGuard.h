@@ -6,8 +6,8 @@
 // message larger than the listener takes. Acknowledgements and pings cost as much as
 // messages here, so a flood of them cannot stall the listener.
 //
-// The table of sources is bounded: sources silent for a few seconds are forgotten, and when
-// it is full a new source is still counted, in a shared bucket of strangers.
+// The table of sources is bounded: sources silent for a few seconds are forgotten, sooner
+// when it is full, and while it stays full (forged sources) a new source is not metered.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +28,9 @@ public:
         std::uint32_t connectId = 0;   // of a connection request, as ENet keeps it
     };
 
+    // Sources tracked at most: four times the peers of the largest listener, about 1 MiB.
+    static constexpr std::size_t MAX_SOURCES = 16384;
+
     DatagramGuard(const ServerConfig& config, std::size_t maxPacketBytes);
 
     Verdict Inspect(std::uint32_t host, std::uint16_t port, const std::uint8_t* data, std::size_t length,
@@ -44,11 +47,12 @@ private:
     };
     // Returns false when the source is over one of its limits.
     bool Charge(Bucket& bucket, double commands, double bytes, std::uint64_t nowMs) const;
+    void Forget(std::uint64_t nowMs, std::uint64_t quietMs);
 
     const ServerConfig& config;
     const std::size_t maxPacketBytes;
     std::unordered_map<std::uint64_t, Bucket> sources;
-    Bucket strangers;
+    std::uint64_t lastFullPruneMs = 0;
 };
 
 }  // namespace roomservice::server

@@ -149,6 +149,24 @@ TEST(DatagramGuard, ForgetsQuietSources) {
     EXPECT_EQ(guard.TrackedSources(), 1u);
 }
 
+TEST(DatagramGuard, FullTableLetsNewSourcesPassUnmeteredUntilQuietOnesMakeRoom) {
+    const ServerConfig config = Limits(10, 0, 0);
+    DatagramGuard guard(config, 16384);
+    const Bytes ping = Pings(1);
+    // As from forged sources, one datagram each.
+    for (std::size_t index = 0; index < DatagramGuard::MAX_SOURCES; ++index)
+        guard.Inspect(static_cast<std::uint32_t>(index), 9, ping.data(), ping.size(), T0);
+    auto floodPasses = [&](std::uint64_t nowMs) {
+        for (int index = 0; index < 30; ++index)
+            if (guard.Inspect(HOST, 5000, ping.data(), ping.size(), nowMs).overLimit) return false;
+        return true;
+    };
+    EXPECT_TRUE(floodPasses(T0));  // not shut out with the forged ones
+    // A second on, the forged sources are quiet and make room: the newcomer is metered again.
+    EXPECT_FALSE(floodPasses(T0 + 1500));
+    EXPECT_LT(guard.TrackedSources(), 10u);
+}
+
 TEST(LogLimiter, OneLinePerSourceAndCauseThenTheCountHeldBack) {
     LogLimiter limiter(1000);
     std::size_t heldBack = 99;
