@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
                    "received bytes per source and second (twice as many at once; 0: no limit)")
         ->capture_default_str();
     app.add_option("--max-unfinished-bytes-per-peer", config.maxUnfinishedBytesPerPeer,
-                   "unfinished fragmented messages one connection may park")
+                   "unfinished fragmented messages one connection may park (0: ENet's own 32 MiB)")
         ->capture_default_str();
     app.add_option("--max-unfinished-bytes-per-listener", config.maxUnfinishedBytesPerListener,
                    "unfinished messages over one listener; beyond it the oldest one's connection is cut off (0: no cap)")

@@ -77,7 +77,7 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
     // ENet reassembles nothing beyond PacketLimit (the intercept answers such a start with an
     // error), and a peer parks at most this much unfinished data.
     host->maximumPacketSize = PacketLimit(context.config);
-    host->maximumWaitingData = context.config.maxUnfinishedBytesPerPeer;
+    if (context.config.maxUnfinishedBytesPerPeer > 0) host->maximumWaitingData = context.config.maxUnfinishedBytesPerPeer;
     // ENet itself ignores connects from an address beyond this many peers on this host
     // (half-open ones included), without a word; the quota over all listeners, which the
     // client hears of, is in HandleConnect. ENet's bound leaves room for that answer.
