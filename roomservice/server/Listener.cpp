@@ -150,13 +150,16 @@ void Listener::HandleConnect(ENetPeer* peer) {
     while (promised > 0 && !load.promised.compare_exchange_weak(promised, promised - 1)) {
     }
     const std::size_t connected = context.connectedPeers.fetch_add(1) + 1;
-    spdlog::info("connection {} from {} on listener {}", ref.id, ref.address, index);
-    if (connected > context.config.maxClients) return Disconnect(ref, DisconnectReason::MaxClients);
     ref.addressCounted = context.connectionsPerAddress.TryAcquire(ref.ip);
     if (!ref.addressCounted) {
+        // One address trying again and again: its refusals are logged at the warning rate,
+        // not two lines each.
+        ref.logged = false;
         Warn(ref, "connections", "too many connections from this address; refused");
-        Disconnect(ref, DisconnectReason::MaxClients);
+        return Disconnect(ref, DisconnectReason::MaxClients);
     }
+    spdlog::info("connection {} from {} on listener {}", ref.id, ref.address, index);
+    if (connected > context.config.maxClients) Disconnect(ref, DisconnectReason::MaxClients);
 }
 
 void Listener::HandleReceive(ENetPeer* peer, ENetPacket* packet, std::uint8_t channel) {
@@ -283,9 +286,11 @@ void Listener::Forget(Session& sessionRef) {
     RemoveFromLobby(*session);
     const std::uint64_t seconds = (nowMs - session->connectedAtMs) / 1000;
     static const char* ROLE_NAMES[] = {"no role", "name server", "master server", "game server"};
-    spdlog::info("connection {} from {} ({}{}{}) closed after {} s{}{}{}", session->id, session->address,
-                 ROLE_NAMES[static_cast<int>(session->role)], session->userId.empty() ? "" : ", user ", session->userId,
-                 seconds, session->closing ? " by the server (" : "", session->closeReason, session->closing ? ")" : "");
+    if (session->logged)
+        spdlog::info("connection {} from {} ({}{}{}) closed after {} s{}{}{}", session->id, session->address,
+                     ROLE_NAMES[static_cast<int>(session->role)], session->userId.empty() ? "" : ", user ",
+                     session->userId, seconds, session->closing ? " by the server (" : "", session->closeReason,
+                     session->closing ? ")" : "");
     context.loads[index]->sessions.fetch_sub(1);
     context.connectedPeers.fetch_sub(1);
     if (session->addressCounted) context.connectionsPerAddress.Release(session->ip);

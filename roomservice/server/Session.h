@@ -32,6 +32,7 @@ struct Session {
     bool closing = false;  // a disconnect was requested; further messages are ignored
     const char* closeReason = "";
     bool addressCounted = false;  // holds one of its address's connections (QuotaTable)
+    bool logged = true;           // its opening and closing are logged (not for refused ones)
 
     // Set by authentication (master) or by joining (game).
     std::string userId;

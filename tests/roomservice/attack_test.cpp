@@ -356,6 +356,19 @@ TEST_F(SourceLimitTest, ConnectionsBeyondTheAddressQuotaAreRefusedWithACauseUnti
     EXPECT_EQ(refused.disconnectData, static_cast<std::uint32_t>(DisconnectReason::MaxClients));
     EXPECT_TRUE(second.IsConnected());
 
+    // Refusals again and again from one address make one log line per interval.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        RawClient again;
+        ASSERT_TRUE(again.Connect(server->Port()));
+        ASSERT_TRUE(again.WaitForDisconnect());
+    }
+    const std::string log = server->ReadLog();
+    std::size_t refusals = 0;
+    for (std::size_t at = log.find("too many connections"); at != std::string::npos;
+         at = log.find("too many connections", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 1u) << log;
+
     ASSERT_TRUE(first.Leave());
     RawClient later;
     ASSERT_TRUE(later.Connect(server->Port()));
