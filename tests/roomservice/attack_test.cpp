@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include "roomservice/protocol/ReturnCode.h"
@@ -170,6 +171,8 @@ struct HalfOpenCase {
     const char* name;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const HalfOpenCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class HalfOpenFloodTest : public ::testing::TestWithParam<HalfOpenCase> {};
 
@@ -382,6 +385,8 @@ struct RoomQuotaCase {
     bool oneUser;  // every room by the same user, else each by a user of its own
     const char* refusalText;
 };
+
+void PrintTo(const RoomQuotaCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class RoomQuotaTest : public SourceLimitTest, public ::testing::WithParamInterface<RoomQuotaCase> {};
 

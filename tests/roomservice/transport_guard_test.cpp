@@ -6,6 +6,7 @@
 #include <enet/enet.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "roomservice/server/DatagramGuard.h"
