@@ -84,6 +84,44 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--message-burst", config.messageBurst, "messages per connection allowed at once")
         ->capture_default_str();
+    app.add_option("--max-datagrams-per-second", config.maxDatagramsPerSecond,
+                   "UDP datagrams per source and second, pings included (twice as many at once; 0: no limit)")
+        ->capture_default_str();
+    app.add_option("--max-commands-per-second", config.maxCommandsPerSecond,
+                   "ENet commands per source and second (twice as many at once; 0: no limit)")
+        ->capture_default_str();
+    app.add_option("--max-bytes-per-second", config.maxBytesPerSecond,
+                   "received bytes per source and second (twice as many at once; 0: no limit)")
+        ->capture_default_str();
+    app.add_option("--max-unfinished-bytes-per-peer", config.maxUnfinishedBytesPerPeer,
+                   "unfinished fragmented messages one connection may park (0: ENet's own 32 MiB)")
+        ->capture_default_str();
+    app.add_option("--max-unfinished-bytes-per-listener", config.maxUnfinishedBytesPerListener,
+                   "unfinished messages over one listener; beyond it the oldest one's connection is cut off (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--max-queued-bytes-per-peer", config.maxQueuedBytesPerPeer,
+                   "replies queued for a connection that does not read them before it is disconnected (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
+                   "connections from one IP address over all listeners (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--max-handshakes-per-address", config.maxHandshakesPerAddress,
+                   "half-open connections from one IP address per listener; a newer one replaces the oldest (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--max-handshakes-per-listener", config.maxHandshakesPerListener,
+                   "half-open connections per listener; a newer one replaces the oldest (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--handshake-timeout-ms", config.handshakeTimeoutMs,
+                   "a connection whose ENet handshake has not finished after this is dropped")
+        ->capture_default_str();
+    app.add_option("--max-rooms-per-user", config.maxRoomsPerUser, "open rooms one user may have created (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--max-rooms-per-address", config.maxRoomsPerAddress,
+                   "open rooms created from one IP address (0: no cap)")
+        ->capture_default_str();
+    app.add_option("--log-interval-ms", config.logIntervalMs,
+                   "warnings about one source: one line per cause per interval, with a count")
+        ->capture_default_str();
     app.add_option("--peer-timeout-ms", config.peerTimeoutMs, "a silent connection is dropped after this")
         ->capture_default_str();
     app.add_option("--lobby-update-ms", config.lobbyUpdateMs, "how often lobby room lists are refreshed")

@@ -45,6 +45,9 @@ std::vector<std::string> NodeArguments(const std::string& program, int listeners
     return {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
             "--listeners", std::to_string(listeners), "--peers-per-listener", std::to_string(peersPerListener),
             "--max-clients", "40000", "--max-rooms", "40000",
+            // Every load client comes from this machine's one address.
+            "--max-connections-per-address", "0", "--max-handshakes-per-address", "0",
+            "--max-rooms-per-address", "0",
             "--log-level", logLevel, "--port-file", portFile};
 }
 

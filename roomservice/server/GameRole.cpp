@@ -49,17 +49,30 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
         if (context.directory->RoomCount() >= context.config.maxRooms)
             return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
+        // One user or one address cannot take up the server's rooms: each holds a few at most.
+        if (!context.roomsPerUser.TryAcquire(session.userId))
+            return refuse({ReturnCode::ServerFull, "You have too many open rooms"});
+        if (!context.roomsPerAddress.TryAcquire(session.ip)) {
+            context.roomsPerUser.Release(session.userId);
+            return refuse({ReturnCode::ServerFull, "Too many open rooms from this address"});
+        }
+        auto releaseQuota = [&] {
+            context.roomsPerUser.Release(session.userId);
+            context.roomsPerAddress.Release(session.ip);
+        };
         // Listed with the creator's seat taken: no matchmaker may promise that seat meanwhile.
         RoomEntry entry{session.scope, request.roomName, index, 1, request.options.maxPlayers, request.options.isOpen,
                         request.options.isVisible};
         // The directory decides between two players creating the same name at once.
         if (rooms.count(key) || !context.directory->Add(entry)) {
+            releaseQuota();
             if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
             return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
         }
         auto room = std::make_unique<Room>(*this, session.scope, request.roomName, request.options, index, nowMs);
         Room* created = room.get();
         rooms.emplace(key, std::move(room));
+        creators.emplace(key, Creator{session.userId, session.ip});
         context.loads[index]->rooms.fetch_add(1);
         spdlog::info("room {} created in region {} on listener {} (max {} players)", request.roomName, region, index,
                      request.options.maxPlayers);
@@ -101,6 +114,11 @@ void Listener::CloseRoom(const std::string& key, const char* why) {
     if (found == rooms.end()) return;
     spdlog::info("room {} closed ({})", found->second->Name(), why);
     context.directory->Remove(found->second->Scope(), found->second->Name());
+    if (auto creator = creators.find(key); creator != creators.end()) {
+        context.roomsPerUser.Release(creator->second.userId);
+        context.roomsPerAddress.Release(creator->second.ip);
+        creators.erase(creator);
+    }
     context.loads[index]->rooms.fetch_sub(1);
     rooms.erase(found);
 }

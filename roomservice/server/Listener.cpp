@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "roomservice/server/TextRules.h"
+
 namespace roomservice::server {
 
 using namespace protocol;
@@ -17,13 +19,21 @@ constexpr std::uint64_t IDLE_CHECK_MS = 1000;
 constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
 constexpr std::uint64_t NAME_SESSION_LIMIT_MS = 30000;
 constexpr int MAX_EVENTS_PER_ROUND = 20000;
-constexpr std::size_t MAX_WAITING_BYTES_PER_PEER = 512 * 1024;
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
+// ENet reassembles messages up to a few times the message limit, so that the decoder can
+// answer a somewhat oversized one and the connection goes on. ENet refuses larger ones as
+// they start, which leaves that reliable channel stuck: such a sender is told and disconnected.
+constexpr std::size_t PACKET_LIMIT_FACTOR = 4;
+constexpr std::size_t SMALLEST_PACKET_LIMIT = 1500;
 
-std::string AddressText(const ENetAddress& address) {
+std::string IpText(const ENetAddress& address) {
     char ip[64] = {0};
     enet_address_get_host_ip(&address, ip, sizeof(ip));
-    return std::string(ip) + ":" + std::to_string(address.port);
+    return ip;
+}
+
+std::size_t PacketLimit(const ServerConfig& config) {
+    return std::clamp(config.maxMessageBytes * PACKET_LIMIT_FACTOR, SMALLEST_PACKET_LIMIT, MAX_MESSAGE_BYTES);
 }
 
 const char* ReasonText(DisconnectReason reason) {
@@ -40,7 +50,9 @@ const char* ReasonText(DisconnectReason reason) {
 }
 }  // namespace
 
-Listener::Listener(ServerContext& context, int index) : context(context), index(index) {}
+Listener::Listener(ServerContext& context, int index)
+    : context(context), index(index), datagrams(context.config, PacketLimit(context.config)),
+      logLimiter(context.config.logIntervalMs) {}
 
 Listener::~Listener() {
     if (thread.joinable()) thread.join();
@@ -62,9 +74,19 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
         error = "cannot listen on " + context.config.bindAddress + ":" + std::to_string(port);
         return false;
     }
-    // ENet reassembles nothing beyond the wire limit; our own, smaller limit answers with an error.
-    host->maximumPacketSize = MAX_MESSAGE_BYTES;
-    host->maximumWaitingData = MAX_WAITING_BYTES_PER_PEER;
+    // ENet reassembles nothing beyond PacketLimit (the intercept answers such a start with an
+    // error), and a peer parks at most this much unfinished data.
+    host->maximumPacketSize = PacketLimit(context.config);
+    if (context.config.maxUnfinishedBytesPerPeer > 0) host->maximumWaitingData = context.config.maxUnfinishedBytesPerPeer;
+    // ENet itself ignores connects from an address beyond this many peers on this host
+    // (half-open ones included), without a word; the quota over all listeners, which the
+    // client hears of, is in HandleConnect. ENet's bound leaves room for that answer.
+    if (context.config.maxConnectionsPerAddress > 0)
+        host->duplicatePeers = std::min<std::size_t>(
+            context.config.maxConnectionsPerAddress + std::max<std::size_t>(context.config.maxHandshakesPerAddress, 1),
+            ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    host->intercept = &Listener::InterceptDatagram;
+    watches.assign(host->peerCount, PeerWatch{});
     // Thousands of clients send in bursts; a larger socket buffer rides out a busy moment
     // of this thread instead of dropping datagrams (the kernel caps it at rmem_max).
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
@@ -83,6 +105,7 @@ void Listener::Join() {
 }
 
 void Listener::Run() {
+    ServeOnThisThread();
     spdlog::info("listener {} serving on {}:{}", index, context.config.bindAddress, boundPort);
     while (!context.stopping.load(std::memory_order_relaxed)) {
         ENetEvent event;
@@ -101,6 +124,7 @@ void Listener::Run() {
             // call at the top of the loop takes in what came meanwhile, after the tick.
             result = enet_host_check_events(host, &event);
         }
+        ActOnDatagrams();
         if (result < 0) spdlog::error("listener {}: ENet service failed", index);
         Tick(ServerContext::NowMs());
         // No flush here: the next enet_host_service sends what is queued before it waits, and
@@ -111,8 +135,9 @@ void Listener::Run() {
 
 void Listener::HandleConnect(ENetPeer* peer) {
     const std::uint64_t nowMs = ServerContext::NowMs();
+    const std::string ip = IpText(peer->address);
     auto session = std::make_unique<Session>(
-        peer, context.nextSessionId.fetch_add(1), AddressText(peer->address),
+        peer, context.nextSessionId.fetch_add(1), ip, ip + ":" + std::to_string(peer->address.port),
         RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs), nowMs);
     Session& ref = *session;
     peer->data = &ref;
@@ -125,6 +150,14 @@ void Listener::HandleConnect(ENetPeer* peer) {
     while (promised > 0 && !load.promised.compare_exchange_weak(promised, promised - 1)) {
     }
     const std::size_t connected = context.connectedPeers.fetch_add(1) + 1;
+    ref.addressCounted = context.connectionsPerAddress.TryAcquire(ref.ip);
+    if (!ref.addressCounted) {
+        // One address trying again and again: its refusals are logged at the warning rate,
+        // not two lines each.
+        ref.logged = false;
+        Warn(ref, "connections", "too many connections from this address; refused");
+        return Disconnect(ref, DisconnectReason::MaxClients);
+    }
     spdlog::info("connection {} from {} on listener {}", ref.id, ref.address, index);
     if (connected > context.config.maxClients) Disconnect(ref, DisconnectReason::MaxClients);
 }
@@ -138,14 +171,14 @@ void Listener::HandleReceive(ENetPeer* peer, ENetPacket* packet, std::uint8_t ch
     }
     if (!session->limiter.Take(nowMs)) {
         enet_packet_destroy(packet);
-        spdlog::warn("connection {} from {} sends too many messages; disconnecting", session->id, session->address);
+        Warn(*session, "messages", "sends too many messages; disconnecting");
         Disconnect(*session, DisconnectReason::OperationLimit);
         return;
     }
     DecodeResult decoded = Decode(packet->data, packet->dataLength, context.config.maxMessageBytes);
     enet_packet_destroy(packet);
     if (!decoded.ok) {
-        spdlog::warn("connection {} from {}: refused message ({})", session->id, session->address, decoded.error);
+        Warn(*session, "refused", "refused message (" + decoded.error + ")");
         SendError(*session, decoded.requestId, static_cast<MessageType>(decoded.rawType),
                   decoded.tooLarge ? ReturnCode::MessageTooLarge : ReturnCode::InvalidMessage,
                   "Invalid message: " + decoded.error);
@@ -206,11 +239,12 @@ void Listener::Dispatch(Session& session, Message& message, bool reliable) {
         case MessageType::SetNickname: {
             auto& request = std::get<protocol::SetNickname>(message);
             if (room) return room->SetNickname(session, request);
-            if (master && request.nickname.size() <= context.config.maxNicknameBytes) {
-                session.nickname = request.nickname;
-                return;
-            }
-            return refuse(request.requestId, "Not in a room");
+            if (!master) return refuse(request.requestId, "Not in a room");
+            if (request.nickname.size() > context.config.maxNicknameBytes || !HasNoControlCharacters(request.nickname))
+                return SendError(session, request.requestId, type, ReturnCode::InvalidArgument,
+                                 "Nickname is too long or has control characters");
+            session.nickname = request.nickname;
+            return;
         }
         default: break;
     }
@@ -238,7 +272,12 @@ void Listener::Dispatch(Session& session, Message& message, bool reliable) {
 void Listener::HandleDisconnect(ENetPeer* peer) {
     Session* session = static_cast<Session*>(peer->data);
     peer->data = nullptr;
-    if (!session) return;
+    if (session) Forget(*session);
+}
+
+void Listener::Forget(Session& sessionRef) {
+    Session* session = &sessionRef;
+    session->peer->data = nullptr;
     const std::uint64_t nowMs = ServerContext::NowMs();
     if (Room* room = session->room) {
         room->ConnectionLost(*session, nowMs);
@@ -247,17 +286,21 @@ void Listener::HandleDisconnect(ENetPeer* peer) {
     RemoveFromLobby(*session);
     const std::uint64_t seconds = (nowMs - session->connectedAtMs) / 1000;
     static const char* ROLE_NAMES[] = {"no role", "name server", "master server", "game server"};
-    spdlog::info("connection {} from {} ({}{}{}) closed after {} s{}{}{}", session->id, session->address,
-                 ROLE_NAMES[static_cast<int>(session->role)], session->userId.empty() ? "" : ", user ", session->userId,
-                 seconds, session->closing ? " by the server (" : "", session->closeReason, session->closing ? ")" : "");
+    if (session->logged)
+        spdlog::info("connection {} from {} ({}{}{}) closed after {} s{}{}{}", session->id, session->address,
+                     ROLE_NAMES[static_cast<int>(session->role)], session->userId.empty() ? "" : ", user ",
+                     session->userId, seconds, session->closing ? " by the server (" : "", session->closeReason,
+                     session->closing ? ")" : "");
     context.loads[index]->sessions.fetch_sub(1);
     context.connectedPeers.fetch_sub(1);
+    if (session->addressCounted) context.connectionsPerAddress.Release(session->ip);
     sessions.erase(session->id);
 }
 
 void Listener::Tick(std::uint64_t nowMs) {
     if (nowMs - lastTickMs >= TICK_MS) {
         lastTickMs = nowMs;
+        WatchPeers(nowMs);
         std::vector<Room*> done;
         for (auto& [key, room] : rooms)
             if (room->Tick(nowMs)) done.push_back(room.get());
@@ -271,6 +314,8 @@ void Listener::Tick(std::uint64_t nowMs) {
         lastIdleCheckMs = nowMs;
         // Promises of clients that never came expire; routing needs them only for a moment.
         context.loads[index]->promised = 0;
+        datagrams.Prune(nowMs);
+        ReturnMemoryIfIdle();
         for (auto& [id, session] : sessions) {
             const std::uint64_t age = nowMs - session->connectedAtMs;
             if ((session->role == SessionRole::None && age > UNIDENTIFIED_LIMIT_MS) ||

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "roomservice/protocol/MessageCodec.h"
+#include "roomservice/server/DatagramGuard.h"
+#include "roomservice/server/LogLimiter.h"
 #include "roomservice/server/Room.h"
 #include "roomservice/server/ServerContext.h"
 #include "roomservice/server/Session.h"
@@ -23,6 +25,8 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetPacket;
+struct _ENetEvent;
+struct _ENetAddress;
 
 namespace roomservice::server {
 
@@ -57,9 +61,26 @@ private:
     void HandleConnect(_ENetPeer* peer);
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
+    void Forget(Session& session);  // a connection is gone: its room seat, lobby, counts
     void Dispatch(Session& session, protocol::Message& message, bool reliable);
     void Tick(std::uint64_t nowMs);
     void Shutdown();
+
+    // What a peer may cost (TransportGuard.cpp): every datagram is counted before ENet reads
+    // it, half-open connections are bounded in number and time, and a peer holding too much
+    // memory (unfinished messages, replies it does not read) is cut off.
+    static int InterceptDatagram(_ENetHost* host, _ENetEvent* event);
+    int Intercept();
+    void ServeOnThisThread();
+    void AdmitHandshake(const _ENetAddress& from, std::uint32_t connectId, std::uint64_t nowMs);
+    void ActOnDatagrams();
+    void WatchPeers(std::uint64_t nowMs);
+    void CapUnfinished(std::uint64_t nowMs);
+    // Resets the peer at once (no further datagram of it is read) after telling it why.
+    void CutOff(Session& session, protocol::DisconnectReason reason, const char* cause);
+    // A warning about a source, at most one line per cause per interval (LogLimiter).
+    void Warn(const Session& session, const char* cause, const std::string& text);
+    void ReturnMemoryIfIdle();
 
     // Name and master roles (NameMasterRoles.cpp).
     // anyNodeRegion: the name server also accepts regions that only other nodes serve.
@@ -100,10 +121,35 @@ private:
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;    // by scope + '\n' + name
     std::unordered_map<std::string, Lobby> lobbies;                  // by scope
+    struct Creator {
+        std::string userId;
+        std::string ip;
+    };
+    std::unordered_map<std::string, Creator> creators;               // by room key: whose quota a room uses
     std::uint64_t lastTickMs = 0;
     std::uint64_t lastLobbyMs = 0;
     std::uint64_t lastIdleCheckMs = 0;
     std::vector<std::uint8_t> encodeBuffer;
+
+    // Transport guard state.
+    struct PeerWatch {
+        std::uint32_t connectId = 0;       // the connection the times below belong to
+        std::uint64_t handshakeSinceMs = 0;
+        std::uint64_t waitingSinceMs = 0;  // since when it holds unfinished data (0: none)
+    };
+    struct Flagged {
+        _ENetPeer* peer;
+        std::uint32_t connectId;
+    };
+    DatagramGuard datagrams;
+    LogLimiter logLimiter;
+    std::vector<PeerWatch> watches;      // by peer slot
+    std::vector<Flagged> floods;         // over their datagram limits: cut off after the round
+    std::vector<Flagged> oversized;      // started a message too large for ENet to take
+    std::size_t sessionsAtLastTrim = 0;
+    bool memoryToReturn = false;
+    bool fragmentsArrived = false;
+    std::uint64_t lastUnfinishedCheckMs = 0;
 };
 
 // Checks room options against the server's limits and fills in defaults (maxPlayers 0).

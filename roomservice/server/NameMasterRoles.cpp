@@ -109,7 +109,8 @@ void Listener::HandleAuthenticate(Session& session, const Authenticate& request)
         session.userId = reply.userId;
         session.region = region;
         session.scope = ServerContext::Scope(request.appId, request.appVersion, region);
-        if (request.nickname.size() <= context.config.maxNicknameBytes) session.nickname = request.nickname;
+        if (request.nickname.size() <= context.config.maxNicknameBytes && HasNoControlCharacters(request.nickname))
+            session.nickname = request.nickname;
         spdlog::debug("connection {}: user {} on the master server of region {}", session.id, reply.userId, region);
     }
     Send(session, reply, true);

@@ -215,7 +215,14 @@ void Room::SetNickname(Session& session, const protocol::SetNickname& request) {
 }
 
 void Room::SetFlags(Session& session, const SetRoomFlags& request) {
-    if (!ActorOf(session)) return;
+    Actor* actor = ActorOf(session);
+    if (!actor) return;
+    // Opening and hiding the room is the master client's call, like loading scenes.
+    if (!IsMaster(*actor)) {
+        host.SendError(session, request.requestId, MessageType::SetRoomFlags, ReturnCode::NotAllowed,
+                       "Only the master client changes the room's flags");
+        return;
+    }
     if (request.changeMask & SetRoomFlags::CHANGE_OPEN) isOpen = request.isOpen;
     if (request.changeMask & SetRoomFlags::CHANGE_VISIBLE) isVisible = request.isVisible;
     host.Broadcast(ActiveSessions(), RoomFlagsChanged{isOpen, isVisible}, true);

@@ -51,6 +51,35 @@ struct ServerConfig {
     double maxMessagesPerSecond = 120;    // sustained, per connection
     double messageBurst = 240;            // messages allowed at once above the rate
 
+    // Datagrams as ENet receives them, before any message is made of them, per source
+    // (address and port; pings, acknowledgements and fragments included). Each rate is per
+    // second, and twice the rate may come at once.
+    double maxDatagramsPerSecond = 600;
+    double maxCommandsPerSecond = 2000;
+    double maxBytesPerSecond = 256 * 1024;
+
+    // Memory one peer may hold. Unfinished fragmented messages per peer and per listener
+    // (beyond the listener's cap the peer with the oldest unfinished data is cut off), and
+    // replies queued for a peer that does not read them.
+    std::size_t maxUnfinishedBytesPerPeer = 64 * 1024;
+    std::size_t maxUnfinishedBytesPerListener = 8 * 1024 * 1024;
+    std::size_t maxQueuedBytesPerPeer = 512 * 1024;
+
+    // Connections. Per source address over all listeners; half-open ones (the ENet handshake
+    // not finished) per listener, per source address and how long they may take. Newcomers
+    // push out the oldest half-open connection, so a flood cannot keep them out.
+    std::size_t maxConnectionsPerAddress = 64;
+    std::size_t maxHandshakesPerAddress = 16;
+    std::size_t maxHandshakesPerListener = 1024;
+    std::uint32_t handshakeTimeoutMs = 2000;
+
+    // Rooms one user (ticket) and one source address may have open at once.
+    std::size_t maxRoomsPerUser = 8;
+    std::size_t maxRoomsPerAddress = 256;
+
+    // Warnings about one source: one line per cause per interval, with the count of the others.
+    std::uint32_t logIntervalMs = 10000;
+
     // Time.
     std::uint32_t peerTimeoutMs = 10000;  // a silent peer is dropped after this
     std::uint32_t lobbyUpdateMs = 1000;   // lobby room lists are refreshed this often

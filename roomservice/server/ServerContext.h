@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "roomservice/server/QuotaTable.h"
 #include "roomservice/server/RoomDirectory.h"
 #include "roomservice/server/ServerConfig.h"
 #include "roomservice/server/TicketStore.h"
@@ -32,7 +33,10 @@ public:
     explicit ServerContext(ServerConfig config)
         : config(std::move(config)),
           directory(CreateInMemoryRoomDirectory()),
-          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000) {
+          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000),
+          connectionsPerAddress(this->config.maxConnectionsPerAddress),
+          roomsPerUser(this->config.maxRoomsPerUser),
+          roomsPerAddress(this->config.maxRoomsPerAddress) {
         for (int index = 0; index < this->config.listenerCount; ++index)
             loads.push_back(std::make_unique<ListenerLoad>());
     }
@@ -67,6 +71,10 @@ public:
     NodeRegistry* registry = nullptr;  // set when the region is shared with other nodes
     std::vector<std::unique_ptr<ListenerLoad>> loads;
     std::atomic<std::size_t> connectedPeers{0};
+    // What each source address and user holds over all listeners.
+    QuotaTable connectionsPerAddress;
+    QuotaTable roomsPerUser;
+    QuotaTable roomsPerAddress;
     std::atomic<std::uint64_t> nextSessionId{1};  // unique over all listeners, for log lines
     std::atomic<bool> stopping{false};
 

@@ -17,17 +17,22 @@ class Room;
 enum class SessionRole { None, NameServer, MasterServer, GameServer };
 
 struct Session {
-    Session(_ENetPeer* peer, std::uint64_t id, std::string address, RateLimiter limiter, std::uint64_t connectedAtMs)
-        : peer(peer), id(id), address(std::move(address)), limiter(limiter), connectedAtMs(connectedAtMs) {}
+    Session(_ENetPeer* peer, std::uint64_t id, std::string ip, std::string address, RateLimiter limiter,
+            std::uint64_t connectedAtMs)
+        : peer(peer), id(id), ip(std::move(ip)), address(std::move(address)), limiter(limiter),
+          connectedAtMs(connectedAtMs) {}
 
     _ENetPeer* peer;
     std::uint64_t id;
+    std::string ip;       // the source address, for per-address quotas
     std::string address;  // "ip:port", for log lines
     RateLimiter limiter;
     std::uint64_t connectedAtMs;
     SessionRole role = SessionRole::None;
     bool closing = false;  // a disconnect was requested; further messages are ignored
     const char* closeReason = "";
+    bool addressCounted = false;  // holds one of its address's connections (QuotaTable)
+    bool logged = true;           // its opening and closing are logged (not for refused ones)
 
     // Set by authentication (master) or by joining (game).
     std::string userId;

@@ -178,6 +178,9 @@ TEST_F(RoomRightsTest, GuestCannotMoveDestroyOrLoadForOthers) {
     ExpectRefused(guest, ReturnCode::NotAllowed);
     ASSERT_TRUE(guest.Send(protocol::LoadScene{2}));
     ExpectRefused(guest, ReturnCode::NotAllowed);
+    // Opening or hiding the room is the master client's (the owner's) call.
+    ASSERT_TRUE(guest.Send(protocol::SetRoomFlags{4, protocol::SetRoomFlags::CHANGE_OPEN, false, true}));
+    ExpectRefused(guest, ReturnCode::NotAllowed);
     // A view id from the owner's block is not the guest's to create.
     ASSERT_TRUE(guest.Send(protocol::Instantiate{"Can", protocol::PoseRecord{OWNER_VIEW + 1, 0, 0, 0, 0}}));
     ExpectRefused(guest, ReturnCode::InvalidArgument);
@@ -185,6 +188,58 @@ TEST_F(RoomRightsTest, GuestCannotMoveDestroyOrLoadForOthers) {
     EXPECT_FALSE(owner.ReceiveType<protocol::Destroyed>(200));
     EXPECT_FALSE(owner.ReceiveType<protocol::PoseRelay>(50));
     EXPECT_FALSE(owner.ReceiveType<protocol::SceneLoadRelay>(50));
+    EXPECT_FALSE(owner.ReceiveType<protocol::RoomFlagsChanged>(50));
+}
+
+TEST_F(RoomRightsTest, MasterClientChangesTheRoomFlags) {
+    ASSERT_TRUE(owner.Send(protocol::SetRoomFlags{4, protocol::SetRoomFlags::CHANGE_OPEN, false, true}));
+    std::optional<protocol::RoomFlagsChanged> flags = guest.ReceiveType<protocol::RoomFlagsChanged>();
+    ASSERT_TRUE(flags);
+    EXPECT_FALSE(flags->isOpen);
+}
+
+struct ControlCharacterCase {
+    const char* name;
+    std::string text;
+};
+
+class ControlCharacterTest : public ServerSafetyTest, public ::testing::WithParamInterface<ControlCharacterCase> {};
+
+// Names with control characters would act on the terminals and screens that show them.
+TEST_P(ControlCharacterTest, RoomNamesAndNicknamesWithThemAreRefused) {
+    const std::string text = "A" + GetParam().text + "B";
+    RawClient raw;
+    ASSERT_TRUE(raw.Authenticate(server.Port()));
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    ASSERT_TRUE(raw.Send(RawJoin(raw, protocol::JoinMode::Create, text)));
+    std::optional<protocol::ErrorReply> error = raw.ReceiveType<protocol::ErrorReply>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, static_cast<short>(ReturnCode::InvalidArgument));
+
+    ASSERT_TRUE(raw.Send(RawJoin(raw, protocol::JoinMode::Create, "PLAIN")));
+    ASSERT_TRUE(raw.ReceiveType<protocol::GameJoined>());
+    ASSERT_TRUE(raw.Send(protocol::SetNickname{6, text}));
+    error = raw.ReceiveType<protocol::ErrorReply>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, static_cast<short>(ReturnCode::InvalidArgument));
+    EXPECT_FALSE(raw.ReceiveType<protocol::NicknameChanged>(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ControlCharacterTest,
+    ::testing::Values(ControlCharacterCase{"Bell", "\x07"}, ControlCharacterCase{"Delete", "\x7f"},
+                      // C1: U+0085 (next line) and U+009B (control sequence introducer).
+                      ControlCharacterCase{"NextLine", "\xc2\x85"},
+                      ControlCharacterCase{"ControlSequenceIntroducer", "\xc2\x9b"}),
+    [](const ::testing::TestParamInfo<ControlCharacterCase>& info) { return info.param.name; });
+
+TEST_F(ServerSafetyTest, NamesWithCharactersNextToTheControlRangeAreTaken) {
+    RawClient raw;
+    ASSERT_TRUE(raw.Authenticate(server.Port()));
+    ASSERT_TRUE(raw.Connect(server.Port()));
+    // U+00A0 (0xC2 0xA0) has the lead byte of the C1 range but is a printable space.
+    ASSERT_TRUE(raw.Send(RawJoin(raw, protocol::JoinMode::Create, "Caf\xc3\xa9\xc2\xa0" "Bin")));
+    EXPECT_TRUE(raw.ReceiveType<protocol::GameJoined>());
 }
 
 TEST_F(RoomRightsTest, PlayersOfAnotherRoomAreNotReached) {

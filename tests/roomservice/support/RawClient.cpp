@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+
 namespace roomservice::testing {
 
 using namespace protocol;
@@ -34,6 +36,12 @@ void RawClient::Drop() {
     inbox.clear();
 }
 
+bool RawClient::Leave(int timeoutMs) {
+    if (!peer || !connected) return false;
+    enet_peer_disconnect(peer, 0);
+    return WaitForDisconnect(timeoutMs);
+}
+
 bool RawClient::SendBytes(const std::vector<std::uint8_t>& bytes, bool reliable) {
     if (!peer || !connected) return false;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -46,6 +54,50 @@ bool RawClient::SendBytes(const std::vector<std::uint8_t>& bytes, bool reliable)
 }
 
 bool RawClient::Send(const Message& message, bool reliable) { return SendBytes(Encode(message), reliable); }
+
+void RawClient::SendPings(int count) {
+    if (!peer || !connected) return;
+    for (int index = 0; index < count; ++index) enet_peer_ping(peer);
+    enet_host_flush(host);
+}
+
+bool RawClient::SendUnfinishedMessage(std::uint32_t totalBytes) {
+    if (!peer || !connected) return false;
+    // ENet datagrams by hand: header (peer id with session bits), then one reliable
+    // SEND_FRAGMENT each on the reliable channel, all fragments of the message but its last.
+    constexpr std::uint32_t FRAGMENT_BYTES = 1000;
+    const std::uint32_t count = (totalBytes + FRAGMENT_BYTES - 1) / FRAGMENT_BYTES;
+    ENetChannel& channel = peer->channels[CHANNEL_RELIABLE];
+    const std::uint16_t start = static_cast<std::uint16_t>(channel.outgoingReliableSequenceNumber + 1);
+    for (std::uint32_t number = 0; number + 1 < std::max<std::uint32_t>(count, 2); ++number) {
+        const std::uint16_t sequence = ++channel.outgoingReliableSequenceNumber;
+        std::vector<std::uint8_t> datagram;
+        auto put16 = [&](std::uint16_t value) {
+            datagram.push_back(static_cast<std::uint8_t>(value >> 8));
+            datagram.push_back(static_cast<std::uint8_t>(value));
+        };
+        auto put32 = [&](std::uint32_t value) {
+            put16(static_cast<std::uint16_t>(value >> 16));
+            put16(static_cast<std::uint16_t>(value));
+        };
+        put16(static_cast<std::uint16_t>(peer->outgoingPeerID |
+                                         (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT)));
+        datagram.push_back(static_cast<std::uint8_t>(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) |
+                           static_cast<std::uint8_t>(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+        datagram.push_back(CHANNEL_RELIABLE);
+        put16(sequence);
+        put16(start);
+        put16(static_cast<std::uint16_t>(FRAGMENT_BYTES));
+        put32(count);
+        put32(number);
+        put32(totalBytes);
+        put32(number * FRAGMENT_BYTES);
+        datagram.resize(datagram.size() + FRAGMENT_BYTES, 0x90);
+        ENetBuffer buffer{datagram.data(), datagram.size()};
+        if (enet_socket_send(host->socket, &peer->address, &buffer, 1) <= 0) return false;
+    }
+    return true;
+}
 
 void RawClient::Pump(int timeoutMs) {
     ENetEvent event;

@@ -20,6 +20,7 @@ public:
     ~RawClient();
     bool Connect(std::uint16_t port, int timeoutMs = 2000);
     void Drop();  // resets the connection without telling the server
+    bool Leave(int timeoutMs = 2000);  // disconnects and waits until the server has let go
     bool IsConnected() const { return connected; }
 
     bool Send(const protocol::Message& message, bool reliable = true);
@@ -38,6 +39,15 @@ public:
     bool AuthenticateHere(const std::string& region = "eu");
     std::string userId;
     std::string ticket;
+
+    // Below the protocol, for attacks on the transport:
+    // Queues `count` ENet pings and sends them at once (they carry no message).
+    void SendPings(int count);
+    // Every fragment but the last of a reliable message of totalBytes (at least 2000): the
+    // server has to park the message, never to complete it.
+    bool SendUnfinishedMessage(std::uint32_t totalBytes);
+    // Takes in what the server sent (acknowledgements, messages) without returning it.
+    void Service() { Pump(0); }
 
 private:
     void Pump(int timeoutMs);

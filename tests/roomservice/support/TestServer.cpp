@@ -116,6 +116,15 @@ int TestServer::Wait() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+long TestServer::ResidentKiB() const {
+    if (pid <= 0) return 0;
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
 std::string TestServer::ReadLog() const {
     std::ifstream file(logPath);
     std::stringstream text;

@@ -36,6 +36,9 @@ public:
     bool HasExited();
     int ExitStatus() const { return exitStatus; }
 
+    pid_t Pid() const { return pid; }
+    // The process's resident memory (VmRSS of /proc/<pid>/status), in KiB; 0 if unknown.
+    long ResidentKiB() const;
     std::uint16_t Port() const { return port; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
     const std::string& LogPath() const { return logPath; }
