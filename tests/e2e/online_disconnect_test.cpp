@@ -15,29 +15,12 @@
 #include <cmath>
 #include <thread>
 
-#include "e2e/support/GameProcess.h"
-#include "e2e/support/RoomdProcess.h"
+#include "e2e/support/TwoGames.h"
 
 namespace bq::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Where a new piece hangs, the bin's floor and a place in the loss zone beside the bin (world units).
-constexpr float SPAWN_X = 0, SPAWN_Y = 2.9f;
-constexpr float FLOOR_X = 0, FLOOR_Y = -1.1f;
-constexpr float OUTSIDE_X = -2.2f, OUTSIDE_Y = 0.0f;
-
-nlohmann::json Labels(const nlohmann::json& dump) { return dump.value("labels", nlohmann::json::object()); }
-nlohmann::json Screens(const nlohmann::json& dump) { return dump.value("screens", nlohmann::json::object()); }
-
-// Taps over a window, then two drags (the second catches a late piece).
-void Turn(ScriptBuilder& script, double start, bool spill) {
-  script.Press(start, "ContineuNextPlayer").Press(start + 0.4, "ContineuNextPlayer");
-  float toX = spill ? OUTSIDE_X : FLOOR_X;
-  float toY = spill ? OUTSIDE_Y : FLOOR_Y;
-  script.Drag(start + 1.0, SPAWN_X, SPAWN_Y, toX, toY, 0.35).Drag(start + 1.6, SPAWN_X, SPAWN_Y, toX, toY, 0.35);
-}
 
 // Alice creates a room and Bob finds it by a random search; the match starts at about 3 s and
 // Alice begins.
@@ -59,11 +42,7 @@ GameOptions DropOptions(const RoomdProcess& roomd, int playerTtlMs) {
 // The game's log when a test failed, to see why.
 void ReportLogs(std::initializer_list<GameProcess*> games) {
   if (!::testing::Test::HasFailure()) return;
-  for (GameProcess* game : games) {
-    std::string text;
-    for (const std::string& line : game->LogLines()) text += line + "\n";
-    ADD_FAILURE() << game->Name() << " log:\n" << text;
-  }
+  for (GameProcess* game : games) ADD_FAILURE() << game->Name() << " log:\n" << LogTail(*game);
 }
 
 TEST(OnlineDisconnectTest, ServerKilledDuringAMatchAndInTheLobby) {
@@ -150,16 +129,16 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameMat
   // places a piece; Alice takes the hand-over. Then Bob's device freezes (at about 10.2 s, for 4 s;
   // the service drops him a second later) and Alice places her piece while he is away, so its
   // placement never reaches him.
-  Turn(aliceScript, 3.6, true);
+  Turn(aliceScript, 3.6, true, 2);
   aliceScript.Press(6.6, "RestartGameOnlineMode");
   bobScript.Press(6.6, "RestartGameOnlineMode");
-  Turn(bobScript, 7.2, false);
+  Turn(bobScript, 7.2, false, 2);
   aliceScript.Press(9.6, "ContineuNextPlayer").Press(10.0, "ContineuNextPlayer").Dump(10.2, "before");
   bobScript.Dump(10.2, "before");
   aliceScript.Drag(11.6, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35).Drag(12.2, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35);
   aliceScript.Dump(13.0, "away");
   // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece.
-  Turn(bobScript, 15.5, false);
+  Turn(bobScript, 15.5, false, 2);
   aliceScript.Dump(18.6, "after").Quit(18.8);
   bobScript.Dump(18.6, "after").Quit(18.8);
   GameOptions options = DropOptions(roomd, 6000);
@@ -240,7 +219,7 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToThe
   ScriptBuilder aliceScript;
   ScriptBuilder bobScript;
   MeetInAMatch(aliceScript, bobScript);
-  Turn(aliceScript, 3.6, false);
+  Turn(aliceScript, 3.6, false, 2);
   aliceScript.Dump(6.0, "placed").Dump(9.5, "forfeit");
   // The service is killed once Bob is in the lobby (about 12 s); Alice's lobby button then still
   // works on the first press.

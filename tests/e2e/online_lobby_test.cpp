@@ -7,49 +7,22 @@
 
 #include <fstream>
 
-#include "e2e/support/GameProcess.h"
-#include "e2e/support/RoomdProcess.h"
+#include "e2e/support/TwoGames.h"
 
 namespace bq::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class OnlineLobbyFlowTest : public ::testing::Test {
+class OnlineLobbyFlowTest : public TwoGamesTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(roomd.Start()) << roomd.ReadLog(); }
-
-  void TearDown() override {
-    if (!HasFailure()) return;
-    for (GameProcess* game : {&alice, &bob}) {
-      std::vector<std::string> lines = game->LogLines();
-      std::string tail;
-      for (std::size_t index = lines.size() > 40 ? lines.size() - 40 : 0; index < lines.size(); ++index) {
-        tail += lines[index] + "\n";
-      }
-      ADD_FAILURE() << game->Name() << " log (last lines, folder " << folder.Path() << "):\n" << tail;
-    }
-  }
-
-  GameOptions Options(std::uint64_t seed) const {
-    GameOptions options;
-    options.roomService = roomd.Address();
-    options.seed = seed;
-    return options;
-  }
-
-  static nlohmann::json Labels(const nlohmann::json& dump) { return dump.value("labels", nlohmann::json::object()); }
+  OnlineLobbyFlowTest() : TwoGamesTest("online-lobby", 40) {}
 
   static std::string Repeated(const std::string& letter, int times) {
     std::string text;
     for (int count = 0; count < times; ++count) text += letter;
     return text;
   }
-
-  TestFolder folder{"online-lobby"};
-  RoomdProcess roomd{RoomdProgram(), folder.Path() / "roomd"};
-  GameProcess alice{"alice", folder.Path() / "alice"};
-  GameProcess bob{"bob", folder.Path() / "bob"};
 };
 
 TEST_F(OnlineLobbyFlowTest, TwoRandomSearchersWhoPressAtOnceMeetInOneRoom) {

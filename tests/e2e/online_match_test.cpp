@@ -15,59 +15,19 @@
 
 #include <algorithm>
 
-#include "e2e/support/GameProcess.h"
-#include "e2e/support/RoomdProcess.h"
+#include "e2e/support/TwoGames.h"
 
 namespace bq::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Where a new piece hangs (the spawn point), the bin's floor, and a place in the loss zone beside
-// the bin, in world units. A piece dragged onto the floor is placed at that contact.
-constexpr float SPAWN_X = 0, SPAWN_Y = 2.9f;
-constexpr float FLOOR_X = 0, FLOOR_Y = -1.1f;
-constexpr float OUTSIDE_X = -2.2f, OUTSIDE_Y = 0.0f;
 // One turn: taps over a window, then two drags (the second one catches a late piece).
 constexpr double TURN_SECONDS = 2.5;
 
-void Turn(ScriptBuilder& script, double start, bool spill) {
-  script.Press(start, "ContineuNextPlayer").Press(start + 0.4, "ContineuNextPlayer").Press(start + 0.8, "ContineuNextPlayer");
-  float toX = spill ? OUTSIDE_X : FLOOR_X;
-  float toY = spill ? OUTSIDE_Y : FLOOR_Y;
-  script.Drag(start + 1.0, SPAWN_X, SPAWN_Y, toX, toY, 0.35).Drag(start + 1.6, SPAWN_X, SPAWN_Y, toX, toY, 0.35);
-}
-
-class OnlineMatchTest : public ::testing::Test {
+class OnlineMatchTest : public TwoGamesTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(roomd.Start()) << roomd.ReadLog(); }
-
-  void TearDown() override {
-    if (!HasFailure()) return;
-    for (GameProcess* game : {&alice, &bob}) {
-      std::vector<std::string> lines = game->LogLines();
-      std::string tail;
-      for (std::size_t index = lines.size() > 60 ? lines.size() - 60 : 0; index < lines.size(); ++index) {
-        tail += lines[index] + "\n";
-      }
-      ADD_FAILURE() << game->Name() << " log (last lines, folder " << folder.Path() << "):\n" << tail;
-    }
-  }
-
-  GameOptions Options(std::uint64_t seed) const {
-    GameOptions options;
-    options.roomService = roomd.Address();
-    options.seed = seed;
-    return options;
-  }
-
-  static nlohmann::json Labels(const nlohmann::json& dump) { return dump.value("labels", nlohmann::json::object()); }
-  static nlohmann::json Screens(const nlohmann::json& dump) { return dump.value("screens", nlohmann::json::object()); }
-
-  TestFolder folder{"online-match"};
-  RoomdProcess roomd{RoomdProgram(), folder.Path() / "roomd"};
-  GameProcess alice{"alice", folder.Path() / "alice"};
-  GameProcess bob{"bob", folder.Path() / "bob"};
+  OnlineMatchTest() : TwoGamesTest("online-match", 60) {}
 };
 
 TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
