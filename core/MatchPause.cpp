@@ -82,13 +82,18 @@ void MatchPause::DropScheduledSteps(GameManager& match) {
   world().CancelDelayedTasksOf(match);
 }
 
-void MatchPause::RestartFromPause() {
-  if (!paused_) return;
+GameManager* MatchPause::LeavePausedGame() {
+  if (!paused_) return nullptr;
   LetGo();
-  GameManager* match = GameManager::Instance.Get();
   if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  GameManager* match = GameManager::Instance.Get();
+  if (match) DropScheduledSteps(*match);
+  return match;
+}
+
+void MatchPause::RestartFromPause() {
+  GameManager* match = LeavePausedGame();
   if (match == nullptr) return;
-  DropScheduledSteps(*match);
   if (match->gameMode == GameMode::OnePlayer) {
     match->RestartGameOnePlayer();
   } else if (match->gameMode == GameMode::TwoPlayer) {
@@ -101,12 +106,8 @@ void MatchPause::RestartFromPause() {
 }
 
 void MatchPause::HomeFromPause() {
-  if (!paused_) return;
-  LetGo();
-  GameManager* match = GameManager::Instance.Get();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  GameManager* match = LeavePausedGame();
   if (match == nullptr) return;
-  DropScheduledSteps(*match);
   // Going home resumes the music that the pause held.
   match->GoToHome();
 }

@@ -38,6 +38,9 @@ class MatchPause : public ComponentOf<MatchPause> {
   void LetGo();
   // The match's next steps were scheduled for a game that is left: they must not run.
   void DropScheduledSteps(GameManager& match);
+  // Ends the pause for a restart or the way home: the match, with its scheduled steps dropped;
+  // nothing when the game is not paused or there is no match.
+  GameManager* LeavePausedGame();
 
   bool paused_ = false;
   float timeScaleBefore_ = 1;

@@ -276,6 +276,16 @@ void LobbyManager::UnlockRoomControls() {
   ui->SetBtnJoinRoomText("joinRandom");
 }
 
+void LobbyManager::ResetRoomControls() {
+  UnlockRoomControls();
+  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  if (!ui) return;
+  ui->SetRoomNameActive(true);
+  // A name drawn for the last attempt is of no use to the next one, which draws its own.
+  ui->SetInputRoomNameText("");
+  ui->OnRoomNameChanged();
+}
+
 void LobbyManager::OnJoinedLobby() {
   Log::Info("Joined the lobby");
   hasResponeFromServer = true;

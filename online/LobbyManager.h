@@ -112,6 +112,8 @@ class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomC
   void EndSearchWithoutMatch();
   void LeaveSearchRoom();
   void UnlockRoomControls();
+  // The room controls unlocked, with the room name field open and empty.
+  void ResetRoomControls();
   void ShowNotice(const LobbyNotice& notice, bool keepOnMasterArrival);
   void ShowRefusal(short returnCode, const std::string& message, const std::string& askedRoom);
   bool CanRecoverFromDisconnect(roomservice::DisconnectCause cause);

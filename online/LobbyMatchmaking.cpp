@@ -219,15 +219,7 @@ void LobbyManager::LeaveSearchRoom() {
 }
 
 void LobbyManager::EndSearchWithoutMatch() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
-  if (ui) {
-    ui->SetBtnCreateJoinRoomInteractable(true);
-    ui->SetBtnJoinRoomInteractable(true);
-    ui->SetBtnJoinRoomText("joinRandom");
-    ui->SetRoomNameActive(true);
-    ui->SetInputRoomNameText("");
-    ui->OnRoomNameChanged();
-  }
+  ResetRoomControls();
   roomservice::RoomClient& client = Session().Client();
   if (client.IsConnected() && !client.InLobby()) client.JoinLobby();
 }
@@ -365,15 +357,7 @@ void LobbyManager::OnCreateRoomFailed(short returnCode, const std::string& messa
     return;
   }
   // The lobby is usable again at once, and says why there is no room.
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
-    ui->SetBtnCreateJoinRoomInteractable(true);
-    ui->SetBtnJoinRoomInteractable(true);
-    ui->SetBtnJoinRoomText("joinRandom");
-    ui->SetRoomNameActive(true);
-    // The name was drawn for this attempt; the next one draws another.
-    ui->SetInputRoomNameText("");
-    ui->OnRoomNameChanged();
-  }
+  ResetRoomControls();
   ShowRefusal(returnCode, message, roomName.value_or(std::string()));
   Session().Client().JoinLobby();
 }
