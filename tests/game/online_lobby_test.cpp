@@ -564,7 +564,9 @@ TEST(LobbyNotices, EveryDisconnectAndRefusalNamesItsCause) {
     LobbyNotice notice = NoticeForRefusal(static_cast<short>(each.code), "Said the server", each.room, each.nickname);
     EXPECT_EQ(notice.key, each.key);
     EXPECT_EQ(PassesWithAnotherTry(static_cast<short>(each.code)), each.passes);
-    if (notice.key == "LOBBY_ERR_REFUSED") EXPECT_EQ(std::get<std::string>(notice.values.at("reason")), "Said the server");
+    if (notice.key == "LOBBY_ERR_REFUSED") {
+      EXPECT_EQ(std::get<std::string>(notice.values.at("reason")), "Said the server");
+    }
   }
 
   // A server set tighter than the defaults names the refused field first.
