@@ -4,6 +4,8 @@
 // nullptr and Get() returns nullptr, so stale references never touch freed memory.
 #include <memory>
 
+#include "engine/Assert.h"
+
 namespace bq {
 
 // Every object the world owns carries one of these; Refs watch it through a weak_ptr.
@@ -27,8 +29,17 @@ class Ref {
   Ref(const Ref<U>& other) : target_(other.Get()), token_(other.Token()) {}
 
   T* Get() const { return token_.expired() ? nullptr : target_; }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Through -> and * the target must be alive: test the Ref (or use Get()) when it may not be.
+  T* operator->() const {
+    T* target = Get();
+    BQ_ASSERT(target != nullptr, "Ref used after its target was destroyed (or while empty)");
+    return target;
+  }
+  T& operator*() const {
+    T* target = Get();
+    BQ_ASSERT(target != nullptr, "Ref used after its target was destroyed (or while empty)");
+    return *target;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(std::nullptr_t) const { return Get() == nullptr; }
   bool operator==(const Ref& other) const { return Get() == other.Get(); }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Assert.h"
 #include "engine/Log.h"
 
 namespace bq {
@@ -46,8 +47,8 @@ World::~World() {
 }
 
 void World::MissingSystem(const char* name) {
-  std::fprintf(stderr, "engine: the world has no system %s\n", name);
-  std::abort();
+  bq::detail::AssertFailed("world.TryGet<S>() != nullptr", std::string("the world has no system ") + name, __FILE__,
+                           __LINE__);
 }
 
 // ---- objects ---------------------------------------------------------------------------

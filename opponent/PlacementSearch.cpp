@@ -23,12 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include <box2d/b2_shape.h>
-
 #include "opponent/PieceQueries.h"
 #include "opponent/PlacementGrid.h"
 #include "opponent/QuickBoxContact.h"
-#include "opponent/ShapeDistance.h"
 
 namespace bq {
 namespace {
@@ -42,27 +39,18 @@ constexpr float CHUNK_HEIGHT = 1.6f;
 
 float AngleAt(int angleIndex) { return static_cast<float>(angleIndex) * ANGLE_STEP_DEGREES; }
 
-bool Contains(const b2AABB& outer, const b2AABB& inner) {
-  return outer.lowerBound.x <= inner.lowerBound.x && outer.lowerBound.y <= inner.lowerBound.y &&
-         inner.upperBound.x <= outer.upperBound.x && inner.upperBound.y <= outer.upperBound.y;
+bool Contains(const Aabb& outer, const Aabb& inner) {
+  return outer.lower.x <= inner.lower.x && outer.lower.y <= inner.lower.y && inner.upper.x <= outer.upper.x &&
+         inner.upper.y <= outer.upper.y;
 }
 
-b2AABB Around(b2Vec2 center, float halfWidth, float halfHeight) {
-  b2AABB box;
-  box.lowerBound = {center.x - halfWidth, center.y - halfHeight};
-  box.upperBound = {center.x + halfWidth, center.y + halfHeight};
-  return box;
+Aabb Around(Vec2 center, float halfWidth, float halfHeight) {
+  return {{center.x - halfWidth, center.y - halfHeight}, {center.x + halfWidth, center.y + halfHeight}};
 }
-
-// A collected shape: what the exact test needs, and its world-space outline for the quick ones.
-struct SearchShape {
-  NearShape exact;
-  ShapeOutline outline;
-};
 
 struct AngleAxes {
-  b2Vec2 axisX;
-  b2Vec2 axisY;
+  Vec2 axisX;
+  Vec2 axisY;
 };
 
 }  // namespace
@@ -102,8 +90,8 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
   // sane box) the plain search decides.
   std::array<AngleAxes, ANGLE_COUNT> axes;
   for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
-    QueryBox box = MakeQueryBox({0, 0}, size, AngleAt(angleIndex));
-    if (!box.valid || !Contains(Around({0, 0}, reach - MARGIN, reach - MARGIN), box.aabb)) {
+    QueryBox box = QueryBox::Make({0, 0}, size, AngleAt(angleIndex));
+    if (!box.valid() || !Contains(Around({0, 0}, reach - MARGIN, reach - MARGIN), box.aabb())) {
       return FindPlacementReference(world, request);
     }
     float radians = AngleAt(angleIndex) * DEG_TO_RAD;
@@ -116,57 +104,49 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
   float bandLeft = std::min(-request.xRange, request.xRange) - reach;
   float bandRight = std::max(-request.xRange, request.xRange) + PlacementGrid::STEP + reach;
 
-  std::vector<NearShape> collected;
-  std::vector<SearchShape> chunkShapes;  // every shape the boxes of the chunk's rows can reach
-  b2AABB chunk;
+  std::vector<NearShape> chunkShapes;  // every shape the boxes of the chunk's rows can reach
+  Aabb chunk;
   bool haveChunk = false;
-  std::vector<const SearchShape*> rowShapes;
+  std::vector<const NearShape*> rowShapes;
   float rowY = 0;
   bool haveRow = false;
-  std::vector<const SearchShape*> near;  // the row's shapes this candidate's boxes may meet
+  std::vector<const NearShape*> near;  // the row's shapes this candidate's boxes may meet
 
   for (int candidate = 0; candidate < request.maxCandidates; ++candidate) {
     Vec2 point{grid.x(), grid.y()};
     if (request.onCandidate) request.onCandidate(point);
     result.point = point;
     result.candidatesTested = candidate + 1;
-    b2Vec2 at{point.x, point.y};
+    Vec2 at = point;
 
     if (!haveRow || point.y != rowY) {
-      b2AABB band;
-      band.lowerBound = {bandLeft, point.y - reach};
-      band.upperBound = {bandRight, point.y + reach};
+      Aabb band{{bandLeft, point.y - reach}, {bandRight, point.y + reach}};
       if (!haveChunk || !Contains(chunk, band)) {
         chunk = band;
-        chunk.upperBound.y = band.upperBound.y + CHUNK_HEIGHT;
-        collected.clear();
-        CollectNearShapes(world, chunk, request.layerMask, collected);
+        chunk.upper.y = band.upper.y + CHUNK_HEIGHT;
         chunkShapes.clear();
-        for (const NearShape& shape : collected) {
-          chunkShapes.push_back({shape, MakeOutline(*shape.shape, shape.childIndex, shape.transform)});
-        }
+        CollectNearShapes(world, chunk, request.layerMask, chunkShapes);
         haveChunk = true;
       }
       // The row keeps what the world's broad phase would give for its band.
       rowShapes.clear();
-      for (const SearchShape& shape : chunkShapes) {
-        if (b2TestOverlap(band, shape.exact.broadAabb)) rowShapes.push_back(&shape);
+      for (const NearShape& shape : chunkShapes) {
+        if (AabbsOverlap(band, shape.broadAabb())) rowShapes.push_back(&shape);
       }
       rowY = point.y;
       haveRow = true;
     }
 
-    b2AABB reachBox = Around(at, reach, reach);
+    Aabb reachBox = Around(at, reach, reach);
     near.clear();
     bool blockedAtEveryAngle = false;
     for (std::size_t index = 0; index < rowShapes.size(); ++index) {
-      const NearShape& shape = rowShapes[index]->exact;
-      if (!b2TestOverlap(reachBox, shape.broadAabb)) continue;
+      const NearShape& shape = *rowShapes[index];
+      if (!AabbsOverlap(reachBox, shape.broadAabb())) continue;
       // In core distances: within the inscribed circle (less a margin) the shape meets the box at
       // every angle; beyond the circumscribed circle (plus a margin) at none.
-      ShapeReach where = ClassifyShapeCore(at, *shape.shape, shape.childIndex, shape.transform,
-                                           inscribed - MARGIN + shape.geometricRadius,
-                                           circumscribed + MARGIN + shape.geometricRadius);
+      ShapeReach where = shape.ClassifyCore(at, inscribed - MARGIN + shape.geometricRadius(),
+                                            circumscribed + MARGIN + shape.geometricRadius());
       if (where == ShapeReach::Within) {
         blockedAtEveryAngle = true;
         // The next candidate is most likely blocked by the same shape: look at it first.
@@ -187,14 +167,14 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
       bool haveExactBox = false;
       QueryBox exactBox;
       for (std::size_t index = 0; index < near.size() && !blocked; ++index) {
-        const SearchShape& shape = *near[index];
-        BoxContact contact = QuickBoxContact(quick, shape.outline, shape.exact.geometricRadius, MARGIN);
+        const NearShape& shape = *near[index];
+        BoxContact contact = QuickBoxContact(quick, shape.outline(), shape.geometricRadius(), MARGIN);
         if (contact == BoxContact::Unsure) {
           if (!haveExactBox) {
-            exactBox = MakeQueryBox(point, size, AngleAt(angleIndex));
+            exactBox = QueryBox::Make(point, size, AngleAt(angleIndex));
             haveExactBox = true;
           }
-          contact = Overlaps(exactBox, shape.exact) ? BoxContact::Overlap : BoxContact::Apart;
+          contact = shape.Overlaps(exactBox) ? BoxContact::Overlap : BoxContact::Apart;
         }
         if (contact == BoxContact::Overlap) {
           blocked = true;

@@ -4,35 +4,15 @@
 #include <cmath>
 #include <limits>
 
-#include <box2d/b2_circle_shape.h>
-#include <box2d/b2_polygon_shape.h>
-
 namespace bq {
-
-ShapeOutline MakeOutline(const b2Shape& shape, int /*childIndex*/, const b2Transform& transform) {
-  ShapeOutline outline;
-  if (shape.GetType() == b2Shape::e_circle) {
-    outline.kind = ShapeOutline::Kind::Circle;
-    outline.center = b2Mul(transform, static_cast<const b2CircleShape&>(shape).m_p);
-  } else if (shape.GetType() == b2Shape::e_polygon) {
-    const auto& polygon = static_cast<const b2PolygonShape&>(shape);
-    outline.kind = ShapeOutline::Kind::Polygon;
-    outline.count = std::min(polygon.m_count, 8);
-    for (int index = 0; index < outline.count; ++index) {
-      outline.vertices[index] = b2Mul(transform, polygon.m_vertices[index]);
-      outline.normals[index] = b2Mul(transform.q, polygon.m_normals[index]);
-    }
-  }
-  return outline;
-}
 
 namespace {
 
 // The distance from a point to the box (0 inside).
-float PointBoxDistance(const OrientedBox& box, b2Vec2 point) {
-  b2Vec2 offset = point - box.center;
-  float alongX = std::abs(b2Dot(offset, box.axisX)) - box.halfX;
-  float alongY = std::abs(b2Dot(offset, box.axisY)) - box.halfY;
+float PointBoxDistance(const OrientedBox& box, Vec2 point) {
+  Vec2 offset = point - box.center;
+  float alongX = std::abs(Vec2::Dot(offset, box.axisX)) - box.halfX;
+  float alongY = std::abs(Vec2::Dot(offset, box.axisY)) - box.halfY;
   float outX = std::max(alongX, 0.0f);
   float outY = std::max(alongY, 0.0f);
   return std::sqrt(outX * outX + outY * outY);
@@ -42,25 +22,25 @@ float PointBoxDistance(const OrientedBox& box, b2Vec2 point) {
 // normals: above 0 they are apart by at least that much; at or below 0 they overlap.
 float Separation(const OrientedBox& box, const ShapeOutline& polygon) {
   float largest = -std::numeric_limits<float>::max();
-  const b2Vec2 axes[2] = {box.axisX, box.axisY};
+  const Vec2 axes[2] = {box.axisX, box.axisY};
   const float halves[2] = {box.halfX, box.halfY};
   for (int which = 0; which < 2; ++which) {
-    const b2Vec2& axis = axes[which];
+    const Vec2& axis = axes[which];
     float half = halves[which];
     float low = std::numeric_limits<float>::max();
     float high = -std::numeric_limits<float>::max();
     for (int index = 0; index < polygon.count; ++index) {
-      float projection = b2Dot(polygon.vertices[index] - box.center, axis);
+      float projection = Vec2::Dot(polygon.vertices[index] - box.center, axis);
       low = std::min(low, projection);
       high = std::max(high, projection);
     }
     largest = std::max(largest, std::max(low - half, -half - high));
   }
   for (int index = 0; index < polygon.count; ++index) {
-    const b2Vec2& normal = polygon.normals[index];
-    float boxLow = b2Dot(normal, box.center) - box.halfX * std::abs(b2Dot(normal, box.axisX)) -
-                   box.halfY * std::abs(b2Dot(normal, box.axisY));
-    largest = std::max(largest, boxLow - b2Dot(normal, polygon.vertices[index]));
+    const Vec2& normal = polygon.normals[index];
+    float boxLow = Vec2::Dot(normal, box.center) - box.halfX * std::abs(Vec2::Dot(normal, box.axisX)) -
+                   box.halfY * std::abs(Vec2::Dot(normal, box.axisY));
+    largest = std::max(largest, boxLow - Vec2::Dot(normal, polygon.vertices[index]));
   }
   return largest;
 }

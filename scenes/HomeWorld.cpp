@@ -1,7 +1,5 @@
 #include "scenes/HomeWorld.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
@@ -21,6 +19,7 @@
 #include "presentation/DriftingCloud.h"
 #include "presentation/ParticleEffect.h"
 #include "scenes/PieceCatalogue.h"
+#include "scenes/SceneKit.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -40,23 +39,11 @@ constexpr float LOSS_SIDE_BOTTOM = -14.0f;
 constexpr float LOSS_SIDE_HEIGHT = LOSS_SIDE_TOP - LOSS_SIDE_BOTTOM;
 constexpr float LOSS_SIDE_CENTER_Y = (LOSS_SIDE_TOP + LOSS_SIDE_BOTTOM) / 2;
 
-nlohmann::json ReadJson(const std::string& name) {
-  std::ifstream file(GameDataFolder() / name);
-  nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
-  if (document.is_discarded()) Log::ErrorF("scene: {} is missing or not JSON", name);
-  return document;
-}
-
-Sprite LoadSprite(World& world, const std::string& path, float pixelsPerUnit) {
-  auto* graphics = world.TryGet<Graphics>();
-  return graphics ? graphics->Sprites().GetSprite(path, pixelsPerUnit) : Sprite{};
-}
-
 GameObject& SpriteObject(World& world, const std::string& name, const nlohmann::json& art, const std::string& layer,
                          int order = 0) {
   GameObject& object = world.CreateObject(name);
   auto& renderer = object.AddComponent<SpriteRenderer>();
-  renderer.sprite = LoadSprite(world, art.value("sprite", ""), art.value("pixelsPerUnit", 256.0f));
+  renderer.sprite = kit::ArtSprite(world, art);
   renderer.sortingLayerName = layer;
   renderer.sortingOrder = order;
   if (art.contains("position")) object.transform().SetPosition({art["position"][0].get<float>(), art["position"][1].get<float>(), 0});
@@ -69,21 +56,6 @@ GameObject& Zone(World& world, const std::string& name, Vec2 center, Vec2 size) 
   auto& box = zone.AddComponent<BoxCollider2D>(size);
   box.SetTrigger(true);
   return zone;
-}
-
-GameObject& EffectTemplate(World& world, const std::string& name, const nlohmann::json& art, bool asTemplate) {
-  GameObject& effect = asTemplate ? world.CreateTemplate(name) : world.CreateObject(name);
-  auto& renderer = effect.AddComponent<SpriteRenderer>();
-  renderer.sprite = LoadSprite(world, art.value("sprite", ""), art.value("pixelsPerUnit", 256.0f));
-  renderer.sortingLayerName = "Effects";
-  auto& particles = effect.AddComponent<ParticleEffect>();
-  particles.frames = art.value("frames", 1);
-  particles.frameWidth = art.value("frameWidth", 0);
-  particles.frameHeight = art.value("frameHeight", 0);
-  particles.framesPerSecond = art.value("framesPerSecond", 20.0f);
-  particles.playOnStart = asTemplate;
-  particles.destroyWhenDone = asTemplate;
-  return effect;
 }
 
 GameObject& RewardTextTemplate(World& world) {
@@ -122,8 +94,8 @@ GameObject& BuildCamera(World& world) {
 }
 
 void BuildBinAndZones(World& world) {
-  nlohmann::json art = ReadJson("art.json");
-  nlohmann::json bin = ReadJson("bin.json");
+  nlohmann::json art = kit::ReadData("art.json");
+  nlohmann::json bin = kit::ReadData("bin.json");
   if (art.contains("background")) SpriteObject(world, "BackgroundImage", art["background"], "Background");
   // The clouds drift across the sky in front of the backdrop, behind everything else.
   int cloudOrder = 1;
@@ -173,16 +145,16 @@ HomeWorld BuildHomeWorld(World& world) {
   home.camera = &BuildCamera(world);
   BuildBinAndZones(world);
 
-  nlohmann::json art = ReadJson("art.json");
+  nlohmann::json art = kit::ReadData("art.json");
   home.spawnPoint = &world.CreateObject("SpawnPoint");
   home.spawnPoint->transform().SetPosition(SPAWN_POINT);
   if (art.contains("appear")) {
-    home.appearEffect = &EffectTemplate(world, "AppearEffect", art["appear"], false);
+    home.appearEffect = &kit::Effect(world, "AppearEffect", art["appear"], false);
     home.appearEffect->transform().SetPosition(SPAWN_POINT);
     home.appearEffect->transform().SetLocalScale({2.2f, 2.2f, 1});
   }
   if (art.contains("explode")) {
-    home.explodeTemplate = &EffectTemplate(world, "ItemExplodeAnim", art["explode"], true);
+    home.explodeTemplate = &kit::Effect(world, "ItemExplodeAnim", art["explode"], true);
     home.explodeTemplate->transform().SetLocalScale({1.6f, 1.6f, 1});
   }
   if (art.contains("testMarker")) {

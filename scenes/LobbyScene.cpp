@@ -1,7 +1,5 @@
 #include "scenes/LobbyScene.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/World.h"
@@ -22,6 +20,7 @@
 #include "roomservice/protocol/Limits.h"
 #include "scenes/HomeScene.h"
 #include "scenes/HomeWorld.h"
+#include "scenes/SceneKit.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -35,15 +34,11 @@ constexpr int ROOM_NAME_LIMIT = 12;
 constexpr int SERVER_ADDRESS_LIMIT = 259;
 
 void Background(World& world) {
-  std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/art.json");
-  nlohmann::json art = nlohmann::json::parse(file, nullptr, false);
+  nlohmann::json art = kit::ReadData("art.json");
   if (art.is_discarded() || !art.contains("background")) return;
   GameObject& object = world.CreateObject("BackgroundImage");
   auto& renderer = object.AddComponent<SpriteRenderer>();
-  if (auto* graphics = world.TryGet<Graphics>()) {
-    renderer.sprite = graphics->Sprites().GetSprite(art["background"].value("sprite", ""),
-                                                    art["background"].value("pixelsPerUnit", 192.0f));
-  }
+  renderer.sprite = kit::ArtSprite(world, art["background"], 192.0f);
   renderer.sortingLayerName = "Background";
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +25,7 @@
 #include "scenes/HomeScene.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/LobbyScene.h"
+#include "scenes/SceneKit.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -41,24 +41,10 @@ constexpr Vec2 TOP_ZONE_SIZE{6, 3.8f};
 // The appear effect as a template, cloned as a child of each networked piece; it plays once and
 // removes itself.
 GameObject* AppearTemplate(World& world) {
-  std::ifstream file(std::string(BINQUAKE_DATA_DIR) + "/art.json");
-  nlohmann::json art = nlohmann::json::parse(file, nullptr, false);
+  nlohmann::json art = kit::ReadData("art.json");
   if (art.is_discarded() || !art.contains("appear")) return nullptr;
-  const nlohmann::json& appear = art["appear"];
-  GameObject& effect = world.CreateTemplate("OnlineAppearEffect");
+  GameObject& effect = kit::Effect(world, "OnlineAppearEffect", art["appear"], true);
   effect.transform().SetLocalScale({2.2f, 2.2f, 1});
-  auto& renderer = effect.AddComponent<SpriteRenderer>();
-  if (auto* graphics = world.TryGet<Graphics>()) {
-    renderer.sprite = graphics->Sprites().GetSprite(appear.value("sprite", ""), appear.value("pixelsPerUnit", 256.0f));
-  }
-  renderer.sortingLayerName = "Effects";
-  auto& particles = effect.AddComponent<ParticleEffect>();
-  particles.frames = appear.value("frames", 1);
-  particles.frameWidth = appear.value("frameWidth", 0);
-  particles.frameHeight = appear.value("frameHeight", 0);
-  particles.framesPerSecond = appear.value("framesPerSecond", 24.0f);
-  particles.playOnStart = true;
-  particles.destroyWhenDone = true;
   return &effect;
 }
 

@@ -9,8 +9,9 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/physics/Box2DConvert.h"
+#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/PhysicsInternals.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace bq {
@@ -155,7 +156,7 @@ void Collider2D::CreateFixtures() {
     def.enabled = object.activeInHierarchy();
     attached_ = nullptr;
     ownsBody_ = true;
-    body_ = physics_->box2d().CreateBody(&def);
+    body_ = PhysicsInternals::Box2D(*physics_).CreateBody(&def);
   }
   placement_ = CurrentPlacement();
   syncedVersion_ = transform().Version();
@@ -171,7 +172,7 @@ void Collider2D::DestroyFixtures() {
   if (physics_) {
     for (b2Fixture* fixture : fixtures_) body_->DestroyFixture(fixture);
     fixtures_.clear();
-    if (ownsBody_) physics_->box2d().DestroyBody(body_);
+    if (ownsBody_) PhysicsInternals::Box2D(*physics_).DestroyBody(body_);
     physics_->RemoveCollider(*this);
   }
   fixtures_.clear();

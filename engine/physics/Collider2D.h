@@ -66,8 +66,6 @@ class Collider2D : public Component {
   // Whether the world point lies inside the shape (false while the collider has no fixtures).
   bool OverlapPoint(Vec2 point) const;
 
-  // Internal: the Box2D fixtures (empty while disabled or without a physics world).
-  const std::vector<b2Fixture*>& fixtures() const { return fixtures_; }
   int cachedLayer() const { return layer_; }
 
  protected:
@@ -81,6 +79,7 @@ class Collider2D : public Component {
   friend class PhysicsWorld;
   friend class Rigidbody2D;
   friend class ContactEvents;
+  friend struct PhysicsInternals;
 
   struct Settings {
     bool isTrigger = false;

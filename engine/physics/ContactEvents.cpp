@@ -1,9 +1,9 @@
-#include "engine/physics/ContactEvents.h"
+#include "engine/physics/internal/ContactEvents.h"
 
 #include <algorithm>
 
 #include "engine/GameObject.h"
-#include "engine/physics/Box2DConvert.h"
+#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 

@@ -9,10 +9,10 @@
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
-#include "engine/physics/Box2DConvert.h"
+#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/OverlapTests.h"
+#include "engine/physics/internal/OverlapTests.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace bq {
@@ -344,8 +344,15 @@ bool MakeBox(Vec2 center, Vec2 size, float angleDegrees, b2PolygonShape& box) {
 
 bool CoresTouch(const b2Shape& query, float queryRadius, const b2Transform& queryTransform, const b2Shape& shape,
                 int child, const b2Transform& transform) {
+  b2DistanceProxy proxy;
+  proxy.Set(&query, 0);
+  return CoresTouch(proxy, queryRadius, queryTransform, shape, child, transform);
+}
+
+bool CoresTouch(const b2DistanceProxy& query, float queryRadius, const b2Transform& queryTransform,
+                const b2Shape& shape, int child, const b2Transform& transform) {
   b2DistanceInput input;
-  input.proxyA.Set(&query, 0);
+  input.proxyA = query;
   input.proxyB.Set(&shape, child);
   input.transformA = queryTransform;
   input.transformB = transform;

@@ -7,9 +7,9 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/physics/Box2DConvert.h"
+#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
-#include "engine/physics/ContactEvents.h"
+#include "engine/physics/internal/ContactEvents.h"
 #include "engine/physics/Rigidbody2D.h"
 
 namespace bq {

@@ -28,9 +28,13 @@
 #include "engine/EngineSystem.h"
 #include "engine/Math.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/ShapeQueries.h"
 
 class b2World;
 class b2Body;
+class b2Shape;
+struct b2AABB;
+struct b2Transform;
 
 namespace bq {
 
@@ -79,14 +83,20 @@ class PhysicsWorld final : public EngineSystem {
   Collider2D* OverlapPoint(Vec2 point, int layerMask = ALL_LAYERS) const;
   std::vector<Collider2D*> OverlapPointAll(Vec2 point, int layerMask = ALL_LAYERS) const;
 
-  // For the physics components and tests.
+  // Appends every shape on `layerMask` whose broad-phase box meets `area`, filtered as
+  // OverlapBox filters them (see ShapeQueries.h). No allocation beyond `out`'s growth.
+  void CollectShapes(const Aabb& area, int layerMask, std::vector<NearShape>& out) const;
+
   World& world() const { return *world_; }
-  b2World& box2d() const { return *box2d_; }
   float lastStepSeconds() const { return lastStep_; }
 
  private:
   friend class Rigidbody2D;
   friend class Collider2D;
+  friend struct PhysicsInternals;
+
+  static NearShape MakeNearShape(const b2Shape& shape, int childIndex, const b2Transform& transform,
+                                 const b2AABB& broadAabb);
 
   void AddBody(Rigidbody2D& body);
   void RemoveBody(Rigidbody2D& body);

@@ -8,9 +8,10 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/physics/Box2DConvert.h"
+#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/PhysicsInternals.h"
 
 namespace bq {
 namespace {
@@ -80,7 +81,7 @@ b2Body* Rigidbody2D::EnsureBody() {
   def.allowSleep = true;
   def.enabled = gameObject().activeInHierarchy();
   def.userData.pointer = reinterpret_cast<uintptr_t>(this);
-  body_ = physics_->box2d().CreateBody(&def);
+  body_ = PhysicsInternals::Box2D(*physics_).CreateBody(&def);
   syncedVersion_ = own.Version();
   RememberWrittenPose();
   physics_->AddBody(*this);
@@ -95,7 +96,7 @@ void Rigidbody2D::ReleaseBody(bool rebuildColliders) {
   std::vector<Collider2D*> riders = physics_->CollidersOn(*this);
   // Fixtures go before the body: Box2D frees them with it.
   for (Collider2D* collider : riders) collider->DestroyFixtures();
-  physics_->box2d().DestroyBody(body_);
+  PhysicsInternals::Box2D(*physics_).DestroyBody(body_);
   body_ = nullptr;
   physics_->RemoveBody(*this);
   if (!rebuildColliders) return;

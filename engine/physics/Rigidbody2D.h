@@ -87,13 +87,12 @@ class Rigidbody2D final : public ComponentOf<Rigidbody2D> {
   void AddImpulseAtPoint(Vec2 impulse, Vec2 worldPoint) { AddForceAtPosition(impulse, worldPoint, ForceMode2D::Impulse); }
   void AddTorque(float torque, ForceMode2D mode = ForceMode2D::Force);
 
-  // The Box2D body, nullptr before Awake, without a physics world, or after destruction.
-  b2Body* body() const { return body_; }
 
  private:
   friend class PhysicsWorld;
   friend class Collider2D;
   friend class ContactEvents;
+  friend struct PhysicsInternals;
 
   struct Settings {
     RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;

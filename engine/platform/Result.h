@@ -1,11 +1,12 @@
 #pragma once
 // Result<T>: a value or an error message, for failures that are part of normal life (files,
 // parsing, decoding). Callers test it before use; Value() on an error is our bug.
-#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "engine/Assert.h"
 
 namespace bq {
 
@@ -21,11 +22,11 @@ class Result {
   bool Ok() const { return std::holds_alternative<T>(state_); }
   explicit operator bool() const { return Ok(); }
   T& Value() {
-    assert(Ok() && "Result::Value on an error");
+    BQ_ASSERT(Ok(), "Result::Value on an error: test Ok() first");
     return std::get<T>(state_);
   }
   const T& Value() const {
-    assert(Ok() && "Result::Value on an error");
+    BQ_ASSERT(Ok(), "Result::Value on an error: test Ok() first");
     return std::get<T>(state_);
   }
   const std::string& ErrorMessage() const {

@@ -1,9 +1,6 @@
 #include "roomservice/client/LocalRoomService.h"
 
 #include <enet/enet.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,8 +9,7 @@
 #include <thread>
 
 #include "roomservice/client/ClientConnection.h"
-
-extern char** environ;
+#include "roomservice/process/ChildProcess.h"
 
 namespace roomservice {
 
@@ -110,45 +106,29 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
         return result;
     }
 
-    std::vector<std::string> arguments = {program, "--bind", host, "--port", std::to_string(port),
-                                          "--idle-exit-s", std::to_string(options.idleExitSeconds),
-                                          "--listeners", std::to_string(options.listeners)};
-    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const char* output = options.logFile.empty() ? "/dev/null" : options.logFile.c_str();
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    // The service outlives the game: it must hold none of the game's files and sockets open
-    // (the settings store, logs, the game's own connection), whatever flags they were opened with.
-    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
+    process::SpawnOptions spawn;
+    spawn.arguments = {program, "--bind", host, "--port", std::to_string(port),
+                       "--idle-exit-s", std::to_string(options.idleExitSeconds),
+                       "--listeners", std::to_string(options.listeners)};
+    spawn.arguments.insert(spawn.arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+    spawn.outputFile = options.logFile;
     // A session of its own: closing the terminal or Ctrl-C in the first window leaves the
     // service running for the second one.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        result.status = LocalRoomServiceStatus::SpawnFailed;
-        result.message = "cannot start " + program;
-        return result;
-    }
-    result.pid = pid;
-
-    const std::uint64_t deadline = NowMs() + options.startTimeoutMs;
-    while (NowMs() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
+    spawn.newSession = true;
+    // The service outlives the game: it must hold none of the game's files and sockets open
+    // (the settings store, logs, the game's own connection), whatever flags they were opened with.
+    spawn.closeInheritedDescriptors = true;
+    // Each probe waits up to 100 ms for an answer itself.
+    const process::Started started = process::StartAndWaitForPort(
+        spawn, [&] { return ProbeRoomService(options.address, 100) ? port : std::uint16_t{0}; },
+        std::chrono::milliseconds(options.startTimeoutMs), std::chrono::milliseconds(0));
+    switch (started.outcome) {
+        case process::WaitOutcome::NotStarted:
+            result.status = LocalRoomServiceStatus::SpawnFailed;
+            result.message = "cannot start " + program;
+            return result;
+        case process::WaitOutcome::Exited:
             // Exited already: most likely another window's service took the port first.
-            result.pid = 0;
             if (ProbeRoomService(options.address, options.probeTimeoutMs)) {
                 result.status = LocalRoomServiceStatus::AlreadyRunning;
                 result.message = "another room service took " + options.address;
@@ -157,12 +137,14 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
                 result.message = program + " exited at once";
             }
             return result;
-        }
-        if (ProbeRoomService(options.address, 100)) {
+        case process::WaitOutcome::Serving:
+            result.pid = started.pid;
             result.status = LocalRoomServiceStatus::Started;
             result.message = "started " + program + " on " + options.address;
             return result;
-        }
+        case process::WaitOutcome::TimedOut:
+            result.pid = started.pid;
+            break;
     }
     result.status = LocalRoomServiceStatus::NoAnswer;
     result.message = program + " did not answer in time";

@@ -7,6 +7,7 @@
 #include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/internal/PhysicsInternals.h"
 
 namespace bq {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(PhysicsBodies, MassChangesTheResponseToAnImpulse) {
     body.SetGravityScale(0);
     body.SetMass(test.mass);
     EXPECT_FLOAT_EQ(body.mass(), test.mass);
-    EXPECT_FLOAT_EQ(body.body()->GetMass(), test.mass);
+    EXPECT_FLOAT_EQ(PhysicsInternals::Body(body)->GetMass(), test.mass);
     body.AddForce({10, 0}, ForceMode2D::Impulse);
     EXPECT_NEAR(body.velocity().x, test.expectedSpeed, 1e-4f) << "mass " << test.mass;
     world.Destroy(body.gameObject());
@@ -129,10 +130,10 @@ TEST_F(PhysicsBodies, MassSetWhileKinematicAppliesWhenTheBodyTurnsDynamic) {
   EXPECT_FLOAT_EQ(body.mass(), 8);
   body.SetKinematic(false);
   EXPECT_FALSE(body.isKinematic());
-  EXPECT_FLOAT_EQ(body.body()->GetMass(), 8);
+  EXPECT_FLOAT_EQ(PhysicsInternals::Body(body)->GetMass(), 8);
   // Adding a collider recomputes Box2D's mass data; the set mass stays.
   body.gameObject().AddComponent<CircleCollider2D>(2.0f);
-  EXPECT_FLOAT_EQ(body.body()->GetMass(), 8);
+  EXPECT_FLOAT_EQ(PhysicsInternals::Body(body)->GetMass(), 8);
   body.SetUseAutoMass(true);
   EXPECT_GT(body.mass(), 8);  // a unit box plus a circle of radius 2 at density 1
 }
@@ -184,7 +185,7 @@ TEST_F(PhysicsBodies, AngularVelocityIsInDegreesPerSecond) {
   body.SetGravityScale(0);
   body.SetAngularDamping(0);
   body.SetAngularVelocity(90);
-  EXPECT_NEAR(body.body()->GetAngularVelocity(), PI / 2, 1e-5f);
+  EXPECT_NEAR(PhysicsInternals::Body(body)->GetAngularVelocity(), PI / 2, 1e-5f);
   Steps(50);
   EXPECT_NEAR(body.rotation(), 90, 0.01f);
   EXPECT_NEAR(body.angularVelocity(), 90, 1e-3f);
@@ -237,8 +238,8 @@ TEST_F(PhysicsBodies, MovingTheTransformTeleportsTheBody) {
   body.gameObject().transform().SetRotation(30);
   EXPECT_EQ(body.position(), (Vec2{4, 2}));  // seen before the step too
   Steps(1);
-  EXPECT_NEAR(body.body()->GetPosition().x, 4, 1e-6f);
-  EXPECT_NEAR(body.body()->GetAngle(), 30 * DEG_TO_RAD, 1e-6f);
+  EXPECT_NEAR(PhysicsInternals::Body(body)->GetPosition().x, 4, 1e-6f);
+  EXPECT_NEAR(PhysicsInternals::Body(body)->GetAngle(), 30 * DEG_TO_RAD, 1e-6f);
   EXPECT_EQ(body.transform().position().z, 7);  // depth kept
   EXPECT_NE(physics.OverlapPoint({4, 2}), nullptr);
   EXPECT_EQ(physics.OverlapPoint({0, 0}), nullptr);
@@ -248,10 +249,10 @@ TEST_F(PhysicsBodies, SetRotationAndSetPositionActAtOnce) {
   Rigidbody2D& body = Body("turned", {1, 1});
   body.SetRotation(90);
   EXPECT_NEAR(body.transform().rotation(), 90, 1e-5f);
-  EXPECT_NEAR(body.body()->GetAngle(), PI / 2, 1e-6f);
+  EXPECT_NEAR(PhysicsInternals::Body(body)->GetAngle(), PI / 2, 1e-6f);
   body.SetPosition({3, 3});
   EXPECT_EQ(body.transform().position().xy(), (Vec2{3, 3}));
-  EXPECT_EQ(body.body()->GetPosition(), b2Vec2(3, 3));
+  EXPECT_EQ(PhysicsInternals::Body(body)->GetPosition(), b2Vec2(3, 3));
 }
 
 TEST_F(PhysicsBodies, AStaticColliderFollowsItsObject) {
@@ -277,8 +278,8 @@ TEST_F(PhysicsBodies, ARigidbodyAddedLaterTakesTheCollidersAlong) {
   EXPECT_EQ(object.transform().position().y, 3);
   Rigidbody2D& body = object.AddComponent<Rigidbody2D>();
   EXPECT_EQ(box.attachedRigidbody(), &body);
-  ASSERT_EQ(box.fixtures().size(), 1u);
-  EXPECT_EQ(box.fixtures()[0]->GetBody(), body.body());
+  ASSERT_EQ(PhysicsInternals::Fixtures(box).size(), 1u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(box)[0]->GetBody(), PhysicsInternals::Body(body));
   Steps(10);
   EXPECT_LT(object.transform().position().y, 3);
   EXPECT_NE(physics.OverlapPoint(object.transform().position().xy()), nullptr);
@@ -286,8 +287,8 @@ TEST_F(PhysicsBodies, ARigidbodyAddedLaterTakesTheCollidersAlong) {
   world.Destroy(body);
   test::RunFrames(world, 1, 0);
   EXPECT_EQ(box.attachedRigidbody(), nullptr);
-  ASSERT_EQ(box.fixtures().size(), 1u);
-  EXPECT_EQ(box.fixtures()[0]->GetBody()->GetType(), b2_staticBody);
+  ASSERT_EQ(PhysicsInternals::Fixtures(box).size(), 1u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(box)[0]->GetBody()->GetType(), b2_staticBody);
   EXPECT_NE(physics.OverlapPoint(object.transform().position().xy()), nullptr);
 }
 
@@ -335,8 +336,8 @@ TEST_F(PhysicsBodies, AClonedBodyIsItsOwn) {
   GameObject& clone = world.Instantiate(original.gameObject(), Vec3{3, 5, 0}, 0);
   Rigidbody2D* copy = clone.GetComponent<Rigidbody2D>();
   ASSERT_NE(copy, nullptr);
-  ASSERT_NE(copy->body(), nullptr);
-  EXPECT_NE(copy->body(), original.body());
+  ASSERT_NE(PhysicsInternals::Body(*copy), nullptr);
+  EXPECT_NE(PhysicsInternals::Body(*copy), PhysicsInternals::Body(original));
   EXPECT_FLOAT_EQ(copy->mass(), 7);
   EXPECT_FLOAT_EQ(copy->gravityScale(), 0.25f);
   EXPECT_EQ(copy->position(), (Vec2{3, 5}));
@@ -355,13 +356,13 @@ TEST_F(PhysicsBodies, TemplatesKeepSettingsWithoutBodies) {
   piece.AddComponent<BoxCollider2D>(Vec2{1, 1});
   body.SetKinematic(true);
   body.SetMass(3);
-  EXPECT_EQ(body.body(), nullptr);
+  EXPECT_EQ(PhysicsInternals::Body(body), nullptr);
   EXPECT_EQ(physics.OverlapPoint({0, 0}), nullptr);
   GameObject& clone = world.Instantiate(piece, Vec3{0, 0, 0}, 0);
   Rigidbody2D* live = clone.GetComponent<Rigidbody2D>();
-  ASSERT_NE(live->body(), nullptr);
+  ASSERT_NE(PhysicsInternals::Body(*live), nullptr);
   EXPECT_TRUE(live->isKinematic());
-  EXPECT_EQ(live->body()->GetType(), b2_kinematicBody);
+  EXPECT_EQ(PhysicsInternals::Body(*live)->GetType(), b2_kinematicBody);
   EXPECT_NE(physics.OverlapPoint({0, 0}), nullptr);
 }
 
@@ -408,10 +409,10 @@ TEST_F(PhysicsBodies, ReloadingASceneLeavesNoBodiesBehind) {
                   }});
   world.LoadSceneNow(0);
   test::RunFrames(world, 30, STEP);
-  EXPECT_EQ(physics.box2d().GetBodyCount(), 6);
+  EXPECT_EQ(PhysicsInternals::Box2D(physics).GetBodyCount(), 6);
   world.LoadSceneNow(0);
   test::RunFrames(world, 30, STEP);
-  EXPECT_EQ(physics.box2d().GetBodyCount(), 6);
+  EXPECT_EQ(PhysicsInternals::Box2D(physics).GetBodyCount(), 6);
   EXPECT_EQ(physics.OverlapBoxAll({0, 0}, {20, 20}, 0).size(), 6u);
 }
 
@@ -454,7 +455,7 @@ TEST_F(PhysicsBodies, WithoutAPhysicsWorldComponentsStillWork) {
   GameObject& object = bare.CreateObject("bare");
   Rigidbody2D& body = object.AddComponent<Rigidbody2D>();
   BoxCollider2D& box = object.AddComponent<BoxCollider2D>(Vec2{2, 2});
-  EXPECT_EQ(body.body(), nullptr);
+  EXPECT_EQ(PhysicsInternals::Body(body), nullptr);
   body.SetMass(4);
   EXPECT_FLOAT_EQ(body.mass(), 4);
   body.MovePosition({1, 2});

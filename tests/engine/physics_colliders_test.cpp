@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "engine/physics/ConvexSplit.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/internal/PhysicsInternals.h"
 
 namespace bq {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(PhysicsColliders, AConcavePathIsSplitAndKeepsItsNotch) {
   object.AddComponent<PolygonCollider2D>(std::vector<std::vector<Vec2>>{{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}});
   EXPECT_TRUE(errors.empty());
   PolygonCollider2D& polygon = *object.GetComponent<PolygonCollider2D>();
-  EXPECT_EQ(polygon.fixtures().size(), 2u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(polygon).size(), 2u);
   EXPECT_NE(physics.OverlapPoint({1.5f, 0.5f}), nullptr);
   EXPECT_NE(physics.OverlapPoint({0.5f, 1.5f}), nullptr);
   EXPECT_EQ(physics.OverlapPoint({1.5f, 1.5f}), nullptr);  // the notch
@@ -140,12 +141,12 @@ TEST_F(PhysicsColliders, ACrossingPathIsLeftOutWithAnErrorLine) {
   EXPECT_NE(errors[0].find("knot"), std::string::npos);
   EXPECT_NE(errors[0].find("path 0"), std::string::npos);
   EXPECT_NE(errors[0].find("crosses itself"), std::string::npos);
-  EXPECT_EQ(polygon.fixtures().size(), 1u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(polygon).size(), 1u);
   EXPECT_EQ(physics.OverlapPoint({0.5f, 0.2f}), nullptr);
   EXPECT_NE(physics.OverlapPoint({3.5f, 0.5f}), nullptr);
   // Replacing the bad path fixes the shape.
   polygon.SetPath(0, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  EXPECT_EQ(polygon.fixtures().size(), 2u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(polygon).size(), 2u);
   EXPECT_NE(physics.OverlapPoint({0.5f, 0.2f}), nullptr);
   EXPECT_EQ(errors.size(), 1u);
 }
@@ -180,9 +181,9 @@ TEST_F(PhysicsColliders, BoundsAreTheWorldBoxOfTheShapeAsPlaced) {
 TEST_F(PhysicsColliders, SetSizeAndSetOffsetRebuildTheShape) {
   GameObject& object = world.CreateObject("wall");
   BoxCollider2D& box = object.AddComponent<BoxCollider2D>(Vec2{1, 1});
-  b2Fixture* before = box.fixtures().at(0);
+  b2Fixture* before = PhysicsInternals::Fixtures(box).at(0);
   box.SetSize({4, 1});
-  EXPECT_EQ(box.fixtures().at(0), before);  // rebuilt in place
+  EXPECT_EQ(PhysicsInternals::Fixtures(box).at(0), before);  // rebuilt in place
   EXPECT_NE(physics.OverlapPoint({1.9f, 0}), nullptr);
   EXPECT_FLOAT_EQ(box.bounds().extents.x, 2);
   box.SetOffset({0, 5});
@@ -197,11 +198,11 @@ TEST_F(PhysicsColliders, SetSizeAndSetOffsetRebuildTheShape) {
 TEST_F(PhysicsColliders, ATooSmallShapeIsLeftOutWithAnErrorLine) {
   GameObject& object = world.CreateObject("sliver");
   BoxCollider2D& box = object.AddComponent<BoxCollider2D>(Vec2{1, 0});
-  EXPECT_TRUE(box.fixtures().empty());
+  EXPECT_TRUE(PhysicsInternals::Fixtures(box).empty());
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("sliver"), std::string::npos);
   box.SetSize({1, 0.5f});
-  EXPECT_EQ(box.fixtures().size(), 1u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(box).size(), 1u);
 }
 
 TEST_F(PhysicsColliders, TheEdgeRadiusRoundsAndGrowsTheBox) {
@@ -225,7 +226,7 @@ TEST_F(PhysicsColliders, ADisabledColliderIsOutOfTheWorld) {
   GameObject& object = world.CreateObject("switchable");
   BoxCollider2D& box = object.AddComponent<BoxCollider2D>(Vec2{1, 1});
   box.SetEnabled(false);
-  EXPECT_TRUE(box.fixtures().empty());
+  EXPECT_TRUE(PhysicsInternals::Fixtures(box).empty());
   EXPECT_EQ(physics.OverlapPoint({0, 0}), nullptr);
   box.SetEnabled(true);
   EXPECT_NE(physics.OverlapPoint({0, 0}), nullptr);
@@ -241,10 +242,10 @@ TEST_F(PhysicsColliders, FrictionDensityAndBouncinessReachTheFixtures) {
   EXPECT_NEAR(body.mass(), 2 * PI, 1e-4f);
   circle.SetFriction(0.9f);
   circle.SetBounciness(0.5f);
-  EXPECT_FLOAT_EQ(circle.fixtures()[0]->GetFriction(), 0.9f);
-  EXPECT_FLOAT_EQ(circle.fixtures()[0]->GetRestitution(), 0.5f);
+  EXPECT_FLOAT_EQ(PhysicsInternals::Fixtures(circle)[0]->GetFriction(), 0.9f);
+  EXPECT_FLOAT_EQ(PhysicsInternals::Fixtures(circle)[0]->GetRestitution(), 0.5f);
   circle.SetTrigger(true);
-  EXPECT_TRUE(circle.fixtures()[0]->IsSensor());
+  EXPECT_TRUE(PhysicsInternals::Fixtures(circle)[0]->IsSensor());
 }
 
 TEST_F(PhysicsColliders, ABouncyBallBouncesAndADullOneDoesNot) {

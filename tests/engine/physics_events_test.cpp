@@ -10,6 +10,7 @@
 #include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/internal/PhysicsInternals.h"
 
 namespace bq {
 namespace {
@@ -38,7 +39,7 @@ class Recorder final : public ComponentOf<Recorder> {
 
  private:
   void Note() {
-    if (auto* physics = world().TryGet<PhysicsWorld>()) calledWhileLocked |= physics->box2d().IsLocked();
+    if (auto* physics = world().TryGet<PhysicsWorld>()) calledWhileLocked |= PhysicsInternals::Box2D(*physics).IsLocked();
   }
 };
 
@@ -264,10 +265,10 @@ TEST_F(PhysicsEvents, HandlersMayChangeBodiesAndColliders) {
   ASSERT_TRUE(test::RunUntil(world, [&] { return reshaper.done; }, 200, 0.02f));
   Rigidbody2D& body = *crate.GetComponent<Rigidbody2D>();
   EXPECT_TRUE(body.isKinematic());
-  EXPECT_EQ(body.body()->GetType(), b2_kinematicBody);
+  EXPECT_EQ(PhysicsInternals::Body(body)->GetType(), b2_kinematicBody);
   CircleCollider2D* added = crate.GetComponent<CircleCollider2D>();
   ASSERT_NE(added, nullptr);
-  EXPECT_EQ(added->fixtures().size(), 1u);
+  EXPECT_EQ(PhysicsInternals::Fixtures(*added).size(), 1u);
 }
 
 TEST_F(PhysicsEvents, IgnoredLayerPairsPassThroughEachOther) {

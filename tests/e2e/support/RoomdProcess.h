@@ -1,12 +1,8 @@
 #pragma once
 // A binquake-roomd process on loopback for one test: a free port (the server picks it and writes
 // its port file), short time-outs so failure paths end in about a second, stopped with the test.
-// Header-only, so that the game's unit tests (which link only the game) can use it too.
-#include <fcntl.h>
+// Header-only (with roomservice_process), so that the game's unit tests can use it too.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,10 +11,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
+#include "roomservice/process/ChildProcess.h"
 
 namespace bq::test {
 
@@ -42,35 +37,14 @@ class RoomdProcess {
                                           std::to_string(peerTimeoutMs), "--lobby-update-ms", "50",
                                           "--shutdown-grace-ms", "100", "--port-file", portFile};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logPath_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    int spawned = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-      pid_ = 0;
-      return false;
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::ifstream file(portFile);
-      unsigned value = 0;
-      if (file >> value && value > 0) {
-        port_ = static_cast<std::uint16_t>(value);
-        return true;
-      }
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    roomservice::process::SpawnOptions spawn;
+    spawn.arguments = std::move(arguments);
+    spawn.outputFile = logPath_;
+    roomservice::process::Started started = roomservice::process::StartAndWaitForPort(
+        spawn, [&] { return roomservice::process::ReadPortFile(portFile); }, std::chrono::seconds(5));
+    pid_ = started.pid;
+    port_ = started.port;
+    if (started.outcome == roomservice::process::WaitOutcome::Serving) return true;
     Kill();
     return false;
   }
@@ -91,10 +65,7 @@ class RoomdProcess {
 
  private:
   void Signal(int signal) {
-    if (pid_ <= 0) return;
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    roomservice::process::StopAndWait(pid_, signal);
     pid_ = 0;
   }
 

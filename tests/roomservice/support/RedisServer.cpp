@@ -1,11 +1,6 @@
 #include "RedisServer.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,36 +9,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <hiredis/hiredis.h>
 
 #include "roomservice/server/RedisKeys.h"
+#include "roomservice/process/ChildProcess.h"
 #include "roomservice/server/RedisRoomDirectory.h"
 
-extern char** environ;
-
 namespace roomservice::testing {
-
-namespace {
-
-std::uint16_t FreeTcpPort() {
-    const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
-    if (socketFd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    std::uint16_t port = 0;
-    socklen_t length = sizeof(address);
-    if (bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(socketFd);
-    return port;
-}
-
-}  // namespace
 
 std::string RedisServerPath() {
     std::vector<std::string> folders = {"/usr/bin", "/usr/sbin", "/usr/local/bin"};
@@ -90,32 +63,18 @@ bool RedisServer::Spawn() {
                                               "--daemonize", "no", "--protected-mode", "yes",
                                               "--logfile", directory + "/redis.log"};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        pid = 0;
-        return false;
-    }
+    process::SpawnOptions spawn;
+    spawn.arguments = std::move(arguments);
     server::RedisClient probe("127.0.0.1", port, password, 200);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        server::RedisReply reply = probe.CommandAnyway({"PING"});
-        if (reply && reply.Text() == "PONG") return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = 0;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const process::Started started = process::StartAndWaitForPort(
+        spawn,
+        [&] {
+            server::RedisReply reply = probe.CommandAnyway({"PING"});
+            return reply && reply.Text() == "PONG" ? port : std::uint16_t{0};
+        },
+        std::chrono::seconds(5));
+    pid = started.pid;
+    if (started.outcome == process::WaitOutcome::Serving) return true;
     Stop();
     return false;
 }
@@ -124,7 +83,7 @@ bool RedisServer::Start() {
     if (port != 0) return Spawn();
     // Another process may take the free port before Redis binds it: try a few.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port = FreeTcpPort();
+        port = process::FreeTcpPort();
         if (port != 0 && Spawn()) return true;
     }
     port = 0;

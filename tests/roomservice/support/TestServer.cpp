@@ -1,8 +1,6 @@
 #include "TestServer.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
-extern char** environ;
+#include "roomservice/process/ChildProcess.h"
 
 namespace roomservice::testing {
 
@@ -48,38 +45,25 @@ bool TestServer::Start() {
                                           "--shutdown-grace-ms", "100",
                                           "--port-file", portFile};
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        pid = 0;
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream file(portFile);
-        unsigned value = 0;
-        if (file >> value && value > 0) {
-            port = static_cast<std::uint16_t>(value);
+    process::SpawnOptions spawn;
+    spawn.arguments = std::move(arguments);
+    spawn.outputFile = logPath;
+    const process::Started started = process::StartAndWaitForPort(
+        spawn, [&] { return process::ReadPortFile(portFile); }, std::chrono::seconds(10));
+    pid = started.pid;
+    switch (started.outcome) {
+        case process::WaitOutcome::Serving:
+            port = started.port;
             return true;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = 0;
-            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        case process::WaitOutcome::Exited:
+            exitStatus = started.exitStatus;
             return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        case process::WaitOutcome::TimedOut:
+            Kill();
+            return false;
+        case process::WaitOutcome::NotStarted:
+            return false;
     }
-    Kill();
     return false;
 }
 
@@ -97,10 +81,8 @@ void TestServer::Kill() {
 
 bool TestServer::HasExited() {
     if (pid <= 0) return true;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    if (!process::HasExited(pid, &exitStatus)) return false;
     pid = 0;
-    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Conversions between the engine's value types and Box2D's (private to the physics module).
+#include "engine/physics/internal/InternalOnly.h"
+
 #include <box2d/box2d.h>
 
 #include "engine/Math.h"

@@ -14,6 +14,8 @@
 // that step's dispatch if the pair is still apart; an end recorded outside a step (body type
 // change, body switched off, fixture rebuilt) waits one step more, because Box2D 2.4 finds the
 // re-created contact only at the end of the next step and reports its begin in the one after.
+#include "engine/physics/internal/InternalOnly.h"
+
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
