@@ -1,6 +1,5 @@
 #include "scenes/HomeExtras.h"
 
-#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +28,7 @@
 #include "presentation/UiManager.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/PieceCatalogue.h"
+#include "scenes/SceneKit.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -48,18 +48,6 @@ constexpr Vec2 BIN_ZONE_SIZE{2.2f, 2.56f};
 constexpr float DECOR_ZOOM = 1.12f;
 constexpr int DECOR_DRAG_ORDER = 20;
 constexpr int SHARE_CANVAS_ORDER = 60;
-
-nlohmann::json ReadData(const std::string& name) {
-  std::ifstream file(GameDataFolder() / name);
-  nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
-  if (document.is_discarded()) Log::ErrorF("scene: {} is missing or not JSON", name);
-  return document;
-}
-
-Sprite LoadSprite(World& world, const std::string& path, float pixelsPerUnit) {
-  auto* graphics = world.TryGet<Graphics>();
-  return graphics ? graphics->Sprites().GetSprite(path, pixelsPerUnit) : Sprite{};
-}
 
 // Decorations are arranged on the home screen only: during a match a finger that goes down on one
 // is the player's finger on the piece.
@@ -123,7 +111,7 @@ GameObject& MeasureBox(World& world, const std::string& name, Vec2 center, Vec2 
 }
 
 void BuildDecorations(World& world) {
-  nlohmann::json decor = ReadData("decor.json");
+  nlohmann::json decor = kit::ReadData("decor.json");
   if (!decor.is_object() || !decor.contains("items")) return;
   GameObject& bounds = MeasureBox(world, "DecorBounds", DECOR_BOUNDS_CENTER, DECOR_BOUNDS_SIZE, MEASURE_LAYER);
   GameObject& binZone = MeasureBox(world, ObjectDragger::NOT_STAY_ZONE, BIN_ZONE_CENTER, BIN_ZONE_SIZE,
@@ -143,7 +131,7 @@ void BuildDecorations(World& world) {
     const auto& place = item["position"];
     object.transform().SetPosition({place[0].get<float>(), place[1].get<float>(), 0});
     auto& renderer = object.AddComponent<SpriteRenderer>();
-    renderer.sprite = LoadSprite(world, item.value("sprite", ""), item.value("pixelsPerUnit", 256.0f));
+    renderer.sprite = kit::LoadSprite(world, item.value("sprite", ""), item.value("pixelsPerUnit", 256.0f));
     Vec2 size{item["size"][0].get<float>(), item["size"][1].get<float>()};
 
     if (!item.value("draggable", false)) {
@@ -175,7 +163,7 @@ void BuildDecorations(World& world) {
 }
 
 SpriteBorder SkinBorder(const std::string& imageName) {
-  nlohmann::json skin = ReadData("ui.json");
+  nlohmann::json skin = kit::ReadData("ui.json");
   SpriteBorder border;
   if (skin.is_object() && skin.contains("images") && skin["images"].contains(imageName)) {
     const auto& entry = skin["images"][imageName];
