@@ -158,10 +158,11 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameMat
   bobScript.Dump(10.2, "before");
   aliceScript.Drag(11.6, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35).Drag(12.2, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35);
   aliceScript.Dump(13.0, "away");
-  // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece.
+  // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece;
+  // its hand-over comes once his pile rests (at the latest the rest wait's bound later).
   Turn(bobScript, 15.5, false);
-  aliceScript.Dump(18.6, "after").Quit(18.8);
-  bobScript.Dump(18.6, "after").Quit(18.8);
+  aliceScript.Dump(21.6, "after").Quit(21.8);
+  bobScript.Dump(21.6, "after").Quit(21.8);
   GameOptions options = DropOptions(roomd, 6000);
   options.seed = 31;
   ASSERT_TRUE(alice.Start(aliceScript, options));
