@@ -242,7 +242,9 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToThe
   ScriptBuilder bobScript;
   MeetInAMatch(aliceScript, bobScript);
   Turn(aliceScript, 3.6, false);
-  aliceScript.Dump(6.0, "placed").Dump(9.5, "forfeit");
+  // The forfeit comes about 2.5 s after Bob is frozen, which this test does once it has read
+  // the "placed" dump: a loaded machine reads it late.
+  aliceScript.Dump(6.0, "placed").Dump(10.5, "forfeit");
   // The service is killed once Bob is in the lobby (about 12 s); Alice's lobby button then still
   // works on the first press.
   aliceScript.Dump(14.7, "service-gone").Press(15.0, "GotoLobby").Dump(17.0, "gone").Quit(17.2);

@@ -96,6 +96,7 @@ class OnlineInEveryLanguage : public ::testing::Test {
 
   // The labels of each screen of the walk, played in `language` by a fresh device.
   std::map<std::string, Labels> Play(const std::string& language, Ending ending) {
+    SCOPED_TRACE(language);
     OnlineGameManager::playerReadyHashtable.clear();
     // The rooms of the walk keep a dropped player's seat only briefly.
     BuildSettings::Set("roomService.playerTtlMs", "600");
