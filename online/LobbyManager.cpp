@@ -350,7 +350,10 @@ void LobbyManager::OnDisconnected(roomservice::DisconnectCause cause) {
   }
   std::string region = regionAsked.empty() ? Session().Settings().fixedRegion : regionAsked;
   if (region.empty()) region = RegionCode(regionConnectedTo);
-  if (auto notice = NoticeForDisconnect(cause, Session().Settings().server, region)) ShowNotice(*notice, false);
+  // The region as the player reads it: its name in their language.
+  if (auto notice = NoticeForDisconnect(cause, Session().Settings().server, RegionName(world(), region))) {
+    ShowNotice(*notice, false);
+  }
   if (ui && !recovering) ui->SetConnectionStatusText("");
 }
 

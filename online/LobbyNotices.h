@@ -17,7 +17,7 @@ struct LobbyNotice {
 };
 
 // A disconnect in the lobby; nothing for one the game asked for itself. `address` is the
-// service's HOST:PORT, `region` the region code that was asked for.
+// service's HOST:PORT, `region` the region that was asked for, as the player reads it.
 std::optional<LobbyNotice> NoticeForDisconnect(roomservice::DisconnectCause cause, const std::string& address,
                                                const std::string& region);
 

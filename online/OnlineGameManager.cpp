@@ -95,6 +95,7 @@ void OnlineGameManager::Dump(nlohmann::json& out) const {
   out["hasContineuNextPlayerClicked"] = hasContineuNextPlayerClicked;
   out["hasAskedForRematch"] = hasAskedForRematch;
   out["isHandOverPending"] = isHandOverPending;
+  out["isOwnPlacementSettling"] = isOwnPlacementSettling;
   out["isOpponentAway"] = isOpponentAway;
   out["hasOpponentLeft"] = hasOpponentLeft;
   out["isReconnecting"] = isReconnecting;

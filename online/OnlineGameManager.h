@@ -16,7 +16,9 @@
 //     client, "beginCustomProperty" (bool: the master client begins the first game). The whole
 //     local table playerReadyHashtable is sent each time.
 //   remote calls on a networked piece, to the others, from the piece's owner only:
-//     "OnlineProductCollided" (no arguments): its first contact on the owner's device;
+//     "OnlineProductCollided" (no arguments): the piece is placed on the owner's device: it has
+//       touched the pile or the bin and the owner's pile has come to rest after that (the other
+//       device offers the hand-over on it);
 //     "OnlineTriggerEnter" ([int32 loser]): the piece ended the game on the owner's device; the
 //     argument names the player who lost there, so that both devices score the same player.
 //   networked clones of the piece templates (at (0, 4, 0), no rotation) and of "ItemExplodeAnim".
@@ -100,6 +102,10 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   int seatTtlMs = 0;
   // A placed piece waits for the hand-over (from the placement until the next turn message).
   bool isHandOverPending = false;
+  // This device's piece has touched the pile or the bin, and the pile has not come to rest since:
+  // the hand-over waits. A turn message that arrives meanwhile is held until the pile rests (the
+  // piece may still fall out, the loss of this device's player).
+  bool isOwnPlacementSettling = false;
   // The player who lost the last game (Idle before the first loss).
   PlayerState lastLoser = PlayerState::Idle;
   // The other player's connection dropped; the room keeps the seat for a while.
@@ -164,6 +170,10 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
  private:
   void StartOnlineGame();
   void ContineuWithDelay();
+  // Once this device's pile rests after its piece's contact: the hand-over is offered here and on
+  // the other device, and a turn message held meanwhile takes effect.
+  Routine OfferHandOverOnceAtRest(Ref<GameObject> piece);
+  void OfferHandOver();
   const roomservice::Player& GetPlayerwhersTurnItIs() const;
   const roomservice::Player& MasterPlayer() const;
   const roomservice::Player& OtherPlayer() const;
@@ -204,6 +214,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   void ShowPlayerTexts();
 
   std::chrono::steady_clock::time_point rejoinDeadline;
+  // A turn message that arrived while this device's placed piece was still settling.
+  std::optional<roomservice::EventData> heldTurnMessage;
 
   bool listening = false;
   // The other player's connection had dropped before it was gone (it did not come back).

@@ -112,6 +112,8 @@ void OnlineGameManager::ResetToZeroOnlineMode(bool _resetPlayerScore) {
   StopAllCoroutines();
   isFirstTurn = true;
   hasContineuNextPlayerClicked = false;
+  isOwnPlacementSettling = false;
+  heldTurnMessage.reset();
   firstTurnByMasterPlayer = !firstTurnByMasterPlayer;
   if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HiedTapIfReadyScreen();
 }

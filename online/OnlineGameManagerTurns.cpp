@@ -1,7 +1,13 @@
 // The online turn: the tap-if-ready button raises the turn message, both devices switch the
 // player on it as the room delivers it (the sender too), and only the device whose player moves
-// creates the next piece, as a networked clone.
+// creates the next piece, as a networked clone. The hand-over after a piece of this device's is
+// offered only once this device's pile has come to rest (the rule of local play): the owner's
+// device decides about its own pieces, the other device has only kinematic copies of them.
 #include <limits>
+
+#include "core/PieceWatch.h"
+#include "engine/GameObject.h"
+#include "online/OnlineProduct.h"
 
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -66,6 +72,13 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
     Log::ErrorF("online: a turn message with a malformed payload from player {} was ignored", event.senderActorNumber);
     return;
   }
+  if (isOwnPlacementSettling) {
+    // Sent before this device offered the hand-over: it waits for the pile to rest, so that a
+    // piece that still falls out is the loss of the player who dropped it.
+    Log::Info("RE_ContineuNextPlayerOnClick: the placed piece still moves; the turn message waits for the pile to rest");
+    heldTurnMessage = event;
+    return;
+  }
   if (ui) ui->HiedTapIfReadyScreen();
   isHandOverPending = false;
   if (*placedBy == 1) {
@@ -112,15 +125,43 @@ void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
   FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
 }
 
-void OnlineGameManager::OnItemPlaced(GameObject& /*_item*/) {
+void OnlineGameManager::OnItemPlaced(GameObject& _item) {
   isTochControlActive = false;
   hasContineuNextPlayerClicked = false;
-  isHandOverPending = true;
   if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
+  FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
+  // (A returning device that takes a placement from the match state passes no piece.)
+  if (currentPlayer == myPlayerState && _item.GetComponent<OnlineProduct>() != nullptr) {
+    isOwnPlacementSettling = true;
+    StartCoroutine(OfferHandOverOnceAtRest(Ref<GameObject>(&_item)));
+  } else {
+    // The other device's piece: its owner reported the placement once its pile had come to rest.
+    OfferHandOver();
+  }
+}
+
+Routine OnlineGameManager::OfferHandOverOnceAtRest(Ref<GameObject> piece) {
+  Settling settling;
+  while (!settling.Advance(IsPileAtRest(itemsInScene), world().time.deltaTime)) {
+    co_await NextFrame{};
+    // A loss meanwhile (the piece fell out) offers nothing; the held message is void with it.
+    if (gameState != GameState::Playing) break;
+  }
+  isOwnPlacementSettling = false;
+  std::optional<roomservice::EventData> held = std::exchange(heldTurnMessage, std::nullopt);
+  if (gameState != GameState::Playing) co_return;
+  OfferHandOver();
+  if (GameObject* placed = piece.Get(); placed && !placed->IsDestroyed()) {
+    if (auto* product = placed->GetComponent<OnlineProduct>()) product->ReportPlacement();
+  }
+  if (held) RE_ContineuNextPlayerOnClick(*held);
+}
+
+void OnlineGameManager::OfferHandOver() {
+  isHandOverPending = true;
   // The screen names the player who moves next; only that player's device can tap it (and
   // not while the other player's connection is down).
   RefreshTapButton();
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
 }
 
 }  // namespace bq

@@ -28,12 +28,14 @@ bool OnlineProduct::IsOwnedHere() const {
 }
 
 void OnlineProduct::ProductCollide() {
+  if (!IsOwnedHere() && !isHandlingOwnersReport_) return;
   Product::ProductCollide();
-  OnlineGameManager* match = OnlineGameManager::Instance.Get();
-  if (match && match->currentPlayer == match->myPlayerState) {
-    if (NetworkView* view = gameObject().GetComponent<NetworkView>()) view->RPC(ONLINE_PRODUCT_COLLIDED);
-  }
   CheckForLeftDeathzone();
+}
+
+void OnlineProduct::ReportPlacement() {
+  if (!IsOwnedHere()) return;
+  if (NetworkView* view = gameObject().GetComponent<NetworkView>()) view->RPC(ONLINE_PRODUCT_COLLIDED);
 }
 
 void OnlineProduct::CheckForLeftDeathzone() {
@@ -85,7 +87,11 @@ void OnlineProduct::EndGameEverywhere() {
   }
 }
 
-void OnlineProduct::OnlineProductCollided() { ProductCollide(); }
+void OnlineProduct::OnlineProductCollided() {
+  isHandlingOwnersReport_ = true;
+  ProductCollide();
+  isHandlingOwnersReport_ = false;
+}
 
 void OnlineProduct::OnlineTriggerEnter(const roomservice::RemoteCallInfo& call) {
   std::optional<PlayerState> loser;

@@ -2,8 +2,10 @@
 // OnlineProduct: the networked piece of the online match, derived from Product. Every piece
 // exists twice: on the device that created it (its owner, whose player's turn it was) and as the
 // copy the room service made on the other device. On top of the local piece it
-//   - tells the other device about its first contact ("OnlineProductCollided"), whose copy then
-//     runs the same contact handling (the placement report there);
+//   - tells the other device that it is placed ("OnlineProductCollided", sent by the match
+//     controller once the owner's pile rests after the piece's first contact), whose copy then
+//     runs the same contact handling (the placement report there); the copy's own contacts do
+//     not place it, since the copy lags behind its owner;
 //   - ends the game on both devices when it enters the loss zone "DeathZone" during play, or
 //     enters the top zone "DeathZoneTop" again after having left it, or is still inside the top
 //     zone half a second after its first contact (it overflows the bin);
@@ -38,6 +40,9 @@ class OnlineProduct : public Product, public NetworkInstantiateHandler {
   Ref<GameObject> appearEffect;  // template cloned as a child when the piece is created
 
   void ProductCollide() override;
+  // On the owner's device: the piece is placed and the pile rests; the other device's copy
+  // takes its placement from this.
+  void ReportPlacement();
   void OnTriggerEnter2D(Collider2D& other) override;
   void OnTriggerExit2D(Collider2D& other) override;
   void FellOutOfBin() override;
@@ -52,6 +57,8 @@ class OnlineProduct : public Product, public NetworkInstantiateHandler {
   void CheckForLeftDeathzone();
   void OnlineProductCollided();
   void OnlineTriggerEnter(const roomservice::RemoteCallInfo& call);
+  // The copy's placement comes from its owner's report (set while that report is handled).
+  bool isHandlingOwnersReport_ = false;
   // Ends the game here and on the other device.
   void EndGameEverywhere();
 };

@@ -137,10 +137,11 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameMat
   bobScript.Dump(10.2, "before");
   aliceScript.Drag(11.6, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35).Drag(12.2, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35);
   aliceScript.Dump(13.0, "away");
-  // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece.
+  // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece;
+  // its hand-over comes once his pile rests (at the latest the rest wait's bound later).
   Turn(bobScript, 15.5, false, 2);
-  aliceScript.Dump(18.6, "after").Quit(18.8);
-  bobScript.Dump(18.6, "after").Quit(18.8);
+  aliceScript.Dump(21.6, "after").Quit(21.8);
+  bobScript.Dump(21.6, "after").Quit(21.8);
   GameOptions options = DropOptions(roomd, 6000);
   options.seed = 31;
   ASSERT_TRUE(alice.Start(aliceScript, options));
@@ -220,7 +221,9 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToThe
   ScriptBuilder bobScript;
   MeetInAMatch(aliceScript, bobScript);
   Turn(aliceScript, 3.6, false, 2);
-  aliceScript.Dump(6.0, "placed").Dump(9.5, "forfeit");
+  // The forfeit comes about 2.5 s after Bob is frozen, which this test does once it has read
+  // the "placed" dump: a loaded machine reads it late.
+  aliceScript.Dump(6.0, "placed").Dump(10.5, "forfeit");
   // The service is killed once Bob is in the lobby (about 12 s); Alice's lobby button then still
   // works on the first press.
   aliceScript.Dump(14.7, "service-gone").Press(15.0, "GotoLobby").Dump(17.0, "gone").Quit(17.2);

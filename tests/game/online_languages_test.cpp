@@ -1,8 +1,10 @@
 // Online play in every language: the lobby (its generated nickname, status line, server line and
-// region), the room waiting for an opponent, the online match with the other device's nickname and
-// its game-over screen, against a real binquake-roomd, in English and in each other language; a
-// label that reads as in English at the same moment is English left on screen. And the lobby's
-// fixed status lines, regions and refusals of the service, in every language.
+// region, its server field with an address it cannot use, and every cause of a failure its failure
+// line can name), the room waiting for an opponent, the online match with the other device's
+// nickname, its reconnecting notice, and the ways a game ends (lost, the other player away and then
+// not back in time, the other player gone), against a real binquake-roomd, in English and in each
+// other language; a label that reads as in English at the same moment is English left on screen.
+// And the lobby's fixed status lines, regions and refusals of the service, in every language.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,14 +19,66 @@
 #include "engine/platform/LocalizedString.h"
 #include "engine/platform/Paths.h"
 #include "online/LobbyManager.h"
+#include "online/LobbyNotices.h"
 #include "online/LobbyTexts.h"
 #include "online/LobbyUIManager.h"
+#include "roomservice/protocol/ReturnCode.h"
+#include "services/BuildSettings.h"
 
 namespace bq::test {
 namespace {
 
 const char* const PLAYER = "Ann";
 const char* const OTHER_PLAYER = "Bob";
+// An address the server field cannot use (the port is out of range); it has no words to translate.
+const char* const UNUSABLE_ADDRESS = "10.0.0.1:99999";
+// A room name the failure lines quote.
+const char* const QUOTED_ROOM = "KLMNOP";
+
+// How the walk's match ends.
+enum class Ending {
+  Lost,         // the local player loses a game
+  NotBack,      // the other device's connection drops and it does not come back in time
+  OpponentLeft  // the other player leaves the match
+};
+
+// Every line the lobby's failure line can show: each disconnect cause and each refusal of the
+// service that has words of its own, by name.
+std::vector<std::pair<std::string, LobbyNotice>> EveryLobbyFailure() {
+  std::vector<std::pair<std::string, LobbyNotice>> notices;
+  using roomservice::DisconnectCause;
+  for (int cause = static_cast<int>(DisconnectCause::None); cause <= static_cast<int>(DisconnectCause::DisconnectByDisconnectMessage);
+       ++cause) {
+    auto typed = static_cast<DisconnectCause>(cause);
+    if (auto notice = NoticeForDisconnect(typed, "10.0.0.1:5070", "eu")) {
+      notices.emplace_back(std::string("disconnect ") + roomservice::DisconnectCauseName(typed), *notice);
+    }
+  }
+  using roomservice::protocol::ReturnCode;
+  const std::string tooLong(40, 'n');
+  const struct {
+    const char* name;
+    ReturnCode code;
+    std::string message;
+    std::string nickname;
+  } refusals[] = {
+      {"name taken", ReturnCode::GameIdAlreadyExists, "", PLAYER},
+      {"room missing", ReturnCode::GameDoesNotExist, "", PLAYER},
+      {"room full", ReturnCode::GameFull, "", PLAYER},
+      {"room closed", ReturnCode::GameClosed, "", PLAYER},
+      {"no match", ReturnCode::NoMatchFound, "", PLAYER},
+      {"server full", ReturnCode::ServerFull, "", PLAYER},
+      {"server error", ReturnCode::InternalError, "", PLAYER},
+      {"nickname refused", ReturnCode::InvalidArgument, "", tooLong},
+      {"room name refused", ReturnCode::InvalidArgument, "Room name is too long", PLAYER},
+      {"other refusal", ReturnCode::NotAllowed, "", PLAYER},
+  };
+  for (const auto& refusal : refusals) {
+    notices.emplace_back(std::string("refusal ") + refusal.name,
+                         NoticeForRefusal(static_cast<short>(refusal.code), refusal.message, QUOTED_ROOM, refusal.nickname));
+  }
+  return notices;
+}
 
 class OnlineInEveryLanguage : public ::testing::Test {
  protected:
@@ -34,14 +88,18 @@ class OnlineInEveryLanguage : public ::testing::Test {
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
   }
   void TearDown() override {
+    BuildSettings::Remove("roomService.playerTtlMs");
     roomd.Kill();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
 
   // The labels of each screen of the walk, played in `language` by a fresh device.
-  std::map<std::string, Labels> Play(const std::string& language) {
+  std::map<std::string, Labels> Play(const std::string& language, Ending ending) {
+    SCOPED_TRACE(language);
     OnlineGameManager::playerReadyHashtable.clear();
+    // The rooms of the walk keep a dropped player's seat only briefly.
+    BuildSettings::Set("roomService.playerTtlMs", "600");
     std::map<std::string, Labels> seen;
     OnlineWorld game(roomd.Address(), 17);
     RoomPeer bob(OTHER_PLAYER);
@@ -60,10 +118,24 @@ class OnlineInEveryLanguage : public ::testing::Test {
     game.RunFor(0.2, {&bob});
     seen["lobby"] = ShownLabels(world);
 
+    // An address the server field cannot use, typed as a player would.
+    UiSystem& ui = world.Get<UiSystem>();
+    LobbyUIManager& lobby = *LobbyUIManager::Instance;
+    EXPECT_TRUE(ui.TypeText(*lobby.serverAddress, UNUSABLE_ADDRESS));
+    game.RunFor(0.1, {&bob});
+    seen["lobby, unusable server address"] = ShownLabels(world);
+    // Every other cause the failure line names, shown through the lobby's screens controller.
+    for (const auto& [name, notice] : EveryLobbyFailure()) {
+      lobby.SetJoinFailedReason(notice.key, notice.values);
+      game.Frame({&bob});
+      seen["lobby, " + name] = ShownLabels(world);
+    }
+    lobby.SetJoinFailedText("");
+    lobby.SetInputServerAddressText("");
+
     // From here on the player has a name of their own, the same in every language, so that a
     // text around it reads as in English only when its words do.
-    UiSystem& ui = world.Get<UiSystem>();
-    EXPECT_TRUE(ui.TypeText(*LobbyUIManager::Instance->nickname, PLAYER));
+    EXPECT_TRUE(ui.TypeText(*lobby.nickname, PLAYER));
     for (Button* button : ui.FindButtonsBoundTo("JoinOrCreateRoom")) ui.Press(*button);
     if (!game.RunUntil([&] { return game.client().InRoom() && LobbyManager::Instance->RoomName(); }, {&bob})) {
       ADD_FAILURE() << language << ": no room";
@@ -85,29 +157,58 @@ class OnlineInEveryLanguage : public ::testing::Test {
     EXPECT_TRUE(game.RunUntil([&] { return OnlineGameManager::Instance->myPlayerState == PlayerState::Player1; }, {&bob}));
     game.RunFor(0.5, {&bob});
     seen["match"] = ShownLabels(world);
+    OnlineGameManager& match = *OnlineGameManager::Instance;
+    OnlineUIManager& screens = *OnlineUIManager::Instance;
 
-    OnlineGameManager::Instance->LostGameOnline(PlayerState::Player2);
-    game.RunFor(0.5, {&bob});
-    seen["game over"] = ShownLabels(world);
+    // This device's own dropped connection: its notice, shown through the screens controller.
+    screens.ShowConnectionNotice("ONLINE_RECONNECTING", "");
+    game.Frame({&bob});
+    seen["match, reconnecting"] = ShownLabels(world);
+    screens.HideConnectionNotice();
+
+    switch (ending) {
+      case Ending::Lost:
+        match.LostGameOnline(PlayerState::Player2);
+        game.RunFor(0.5, {&bob});
+        seen["game over"] = ShownLabels(world);
+        break;
+      case Ending::NotBack:
+        EXPECT_TRUE(bob.client.LeaveRoom(true));
+        EXPECT_TRUE(game.RunUntil([&] { return match.isOpponentAway; }, {&bob}));
+        game.RunFor(0.1, {&bob});
+        seen["opponent away"] = ShownLabels(world);
+        EXPECT_TRUE(game.RunUntil([&] { return match.hasOpponentLeft; }, {&bob}));
+        game.RunFor(0.5, {&bob});
+        seen["won by forfeit, not back"] = ShownLabels(world);
+        break;
+      case Ending::OpponentLeft:
+        EXPECT_TRUE(bob.client.LeaveRoom(false));
+        EXPECT_TRUE(game.RunUntil([&] { return match.hasOpponentLeft; }, {&bob}));
+        game.RunFor(0.5, {&bob});
+        seen["won by forfeit, left"] = ShownLabels(world);
+        break;
+    }
     return seen;
   }
 
   LogCapture log;
   // The players' and rooms' names read the same in every language.
-  std::set<std::string> names{PLAYER, OTHER_PLAYER};
+  std::set<std::string> names{PLAYER, OTHER_PLAYER, QUOTED_ROOM};
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                  ("binquake-online-languages-" + std::to_string(::getpid()));
   RoomdProcess roomd{BuiltRoomd(), folder};
 };
 
-TEST_F(OnlineInEveryLanguage, LobbyRoomMatchAndGameOverShowNoEnglish) {
-  std::map<std::string, Labels> english = Play("en");
-  for (const char* screen : {"lobby", "waiting for an opponent", "match", "game over"}) {
-    EXPECT_FALSE(english[screen].empty()) << screen;
-  }
+class OnlineEndingInEveryLanguage : public OnlineInEveryLanguage, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(OnlineEndingInEveryLanguage, LobbyRoomMatchAndItsEndShowNoEnglish) {
+  std::map<std::string, Labels> english = Play("en", GetParam());
+  EXPECT_GE(english.size(), 6u + EveryLobbyFailure().size());
+  for (const auto& [screen, labels] : english) EXPECT_FALSE(labels.empty()) << screen;
   for (const std::string& language : Localization::SupportedLocales()) {
     if (language == Localization::DEFAULT_LOCALE) continue;
-    std::map<std::string, Labels> translated = Play(language);
+    std::map<std::string, Labels> translated = Play(language, GetParam());
+    EXPECT_EQ(translated.size(), english.size()) << language << ": the walk ended early";
     for (const auto& [screen, labels] : translated) {
       for (const auto& [path, text] : labels) {
         auto inEnglish = english[screen].find(path);
@@ -117,6 +218,44 @@ TEST_F(OnlineInEveryLanguage, LobbyRoomMatchAndGameOverShowNoEnglish) {
       }
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, OnlineEndingInEveryLanguage,
+                         ::testing::Values(Ending::Lost, Ending::NotBack, Ending::OpponentLeft),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                           switch (info.param) {
+                             case Ending::Lost: return std::string("Lost");
+                             case Ending::NotBack: return std::string("OpponentNotBack");
+                             case Ending::OpponentLeft: return std::string("OpponentLeft");
+                           }
+                           return std::string();
+                         });
+
+TEST_F(OnlineInEveryLanguage, ARegionTheServiceDoesNotServeIsNamedInThePlayersLanguage) {
+  BuildSettings::Set("roomService.region", "jp");
+  struct Case {
+    const char* language;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"en", "This server does not serve the region jp."},
+      {"de", "Dieser Server bedient die Region Japan nicht."},
+      {"it", "Questo server non serve la regione Giappone."},
+  };
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.language);
+    OnlineWorld game(roomd.Address(), 17);
+    ASSERT_TRUE(game.world().Get<Localization>().SelectLocale(testCase.language));
+    game.world().LoadSceneNow(1);
+    Text* line = nullptr;
+    EXPECT_TRUE(game.RunUntil([&] {
+      LobbyUIManager* lobby = LobbyUIManager::Instance.Get();
+      line = lobby ? lobby->joinFailed.Get() : nullptr;
+      return line && line->isActiveAndEnabled() && !line->text().empty();
+    })) << "the lobby gave no cause";
+    if (line) EXPECT_EQ(line->text(), testCase.line);
+  }
+  BuildSettings::Remove("roomService.region");
 }
 
 // ---- the lobby's fixed texts ----------------------------------------------------------------------

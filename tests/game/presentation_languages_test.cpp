@@ -1,5 +1,5 @@
 // Every screen of local play in every language: the same walk through the real home scene (its
-// screens, a one-player match with the computer's turn, the praise texts, the game-over screen,
+// screens and the credits opened by their button, the pause screen, a one-player match with the computer's turn, the praise texts, the game-over screen,
 // the rewarded ad and the joke, a two-player match with its hand-over, the rating dialog and the
 // share dialog) is played in English and in each other language, and every label on screen is
 // compared with the English one at the same moment. A label that reads the same as in English is
@@ -100,16 +100,12 @@ TEST_F(EveryScreenInEveryLanguage, HomeSettingsCreditsAndHelp) {
   walk.script = R"([
     {"t": 0.6, "press": "OpenCloseSettingsScreen"},
     {"t": 1.0, "press": "OpenCloseSettingsScreen"},
+    {"t": 1.1, "press": "OpenCloseCreditsScreen"},
+    {"t": 1.5, "press": "OpenCloseCreditsScreen"},
     {"t": 1.6, "press": "OpenHowToPlayScreen"},
     {"t": 2.0, "press": "OpenCloseHowToPlayPcScreen"},
     {"t": 2.4, "quit": true}
   ])";
-  // The credits screen is shown directly: the walk reads its texts, whatever its button does.
-  walk.during = [](World& world, double t) {
-    for (GameObject* object : world.Objects()) {
-      if (object->name() == "creditsScreen") object->SetActive(t >= 1.1 && t < 1.5);
-    }
-  };
   walk.moments = {{0.5, "home"}, {0.9, "settings"}, {1.4, "credits"}, {1.9, "help"}, {2.3, "mouse help"}};
   ExpectNoEnglishLeft(walk);
 }
@@ -147,6 +143,21 @@ TEST_F(EveryScreenInEveryLanguage, TwoPlayerMatch) {
   ])";
   walk.moments = {{1.0, "play"}, {2.6, "praise, hand-over"}, {6.5, "game over"}};
   ExpectNoEnglishLeft(walk);
+}
+
+// The pause screen of a match, in each mode that has one.
+TEST_F(EveryScreenInEveryLanguage, PauseScreen) {
+  for (const char* mode : {"PrepareGame1PlayerMode", "PrepareGame2PlayerMode"}) {
+    SCOPED_TRACE(mode);
+    Walk walk;
+    walk.script = std::string(R"([
+      {"t": 0.5, "press": ")") + mode + R"("},
+      {"t": 1.2, "press": "PauseGame"},
+      {"t": 1.8, "quit": true}
+    ])";
+    walk.moments = {{1.0, "play"}, {1.6, "pause"}};
+    ExpectNoEnglishLeft(walk);
+  }
 }
 
 // The rating dialog of the third start, and the share dialog.
