@@ -133,8 +133,9 @@ class OnlineWorld {
     world_.Frame(1.0f / 60.0f);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  // Frames until the condition holds; false after `seconds` of wall time.
-  bool RunUntil(const std::function<bool()>& condition, const std::vector<RoomPeer*>& peers = {}, double seconds = 5) {
+  // Frames until the condition holds; false after `seconds` of wall time (generous: a loaded
+  // machine runs the service and the frames slowly, and a passing run never waits that long).
+  bool RunUntil(const std::function<bool()>& condition, const std::vector<RoomPeer*>& peers = {}, double seconds = 15) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!condition()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
