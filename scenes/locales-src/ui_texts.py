@@ -133,7 +133,7 @@ TEXTS = {
                                   "{playerNickname} ist als Nächstes dran.\nWarte auf den Zug…",
                                   "Le toca a {playerNickname}.\nEsperando su jugada…",
                                   "C'est au tour de {playerNickname}.\nEn attente de son coup…",
-                                  "Tocca a {playerNickname}.\nIn attesa della sua mossa…"),
+                                  "Turno di {playerNickname}.\nIn attesa della mossa…"),
     "YOU_WON": ("You won!", "Du hast gewonnen!", "¡Has ganado!", "Tu as gagné\u202f!", "Hai vinto!"),
     "YOU_LOST": ("You lost!", "Du hast verloren!", "¡Has perdido!", "Tu as perdu\u202f!", "Hai perso!"),
     "DEFEAT_AGAIN": ("Beat them again", "Nochmal besiegen", "Vuelve a ganarle", "Le battre encore", "Battilo ancora"),
