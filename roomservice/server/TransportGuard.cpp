@@ -5,6 +5,7 @@
 // too much memory is cut off, with its cause.
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <malloc.h>
 #include <spdlog/spdlog.h>
 
@@ -24,6 +25,14 @@ thread_local Listener* servingListener = nullptr;
 constexpr std::size_t TRIM_AFTER_LEAVERS = 16;
 // How soon after fragments arrive the listener's cap on unfinished data is checked again.
 constexpr std::uint64_t UNFINISHED_CHECK_MS = 10;
+
+}  // namespace
+
+std::uint32_t PingIntervalFor(std::uint32_t peerTimeoutMs) {
+    return std::clamp<std::uint32_t>(peerTimeoutMs / 4, 50, ENET_PEER_PING_INTERVAL);
+}
+
+namespace {
 
 bool SameEndpoint(const ENetAddress& left, const ENetAddress& right) {
     return left.host == right.host && left.port == right.port;
@@ -147,6 +156,7 @@ void Listener::ActOnDatagrams() {
 void Listener::WatchPeers(std::uint64_t nowMs) {
     const ServerConfig& config = context.config;
     std::vector<Session*> slowReaders;
+    std::vector<Session*> silent;
     for (std::size_t slot = 0; slot < host->peerCount; ++slot) {
         ENetPeer& peer = host->peers[slot];
         PeerWatch& watch = watches[slot];
@@ -167,6 +177,11 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         }
         watch.handshakeSinceMs = 0;
         auto* session = static_cast<Session*>(peer.data);
+        if (session && (peer.state == ENET_PEER_STATE_CONNECTED || peer.state == ENET_PEER_STATE_DISCONNECT_LATER) &&
+            ENET_TIME_DIFFERENCE(host->serviceTime, peer.lastReceiveTime) >= config.peerTimeoutMs) {
+            silent.push_back(session);
+            continue;
+        }
         if (session && !session->closing && config.maxQueuedBytesPerPeer > 0 &&
             QueuedBytes(peer, config.maxQueuedBytesPerPeer) > config.maxQueuedBytesPerPeer)
             slowReaders.push_back(session);
@@ -177,6 +192,15 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         session->closeReason = "replies not read";
         // Unlike a later disconnect, this drops what is queued at once.
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::OperationLimit));
+        memoryToReturn = true;
+    }
+    for (Session* session : silent) {
+        // Lost as a time-out of ENet's own would be: the seat is kept, nobody is told.
+        ENetPeer* peer = session->peer;
+        if (!session->closing) session->closeReason = "silent for the peer time-out";
+        session->closing = true;
+        Forget(*session);
+        enet_peer_reset(peer);
         memoryToReturn = true;
     }
     CapUnfinished(nowMs);
