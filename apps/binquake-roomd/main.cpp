@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
     app.add_option("--max-rooms-per-address", config.maxRoomsPerAddress,
                    "open rooms created from one IP address (0: no cap)")
         ->capture_default_str();
+    app.add_option("--max-tickets", config.maxTickets, "live random tickets kept (the oldest go beyond it)")
+        ->capture_default_str();
     app.add_option("--max-tickets-per-address", config.maxTicketsPerAddress,
                    "live tickets issued to one IP address; a newer one replaces its oldest (0: no cap)")
         ->capture_default_str();

@@ -32,6 +32,7 @@ std::string ValidateConfig(const ServerConfig& config) {
     if (config.maxRoomNameBytes < 1 || config.maxRoomNameBytes > protocol::MAX_ROOM_NAME_BYTES)
         return "room name limit must be 1 to " + std::to_string(protocol::MAX_ROOM_NAME_BYTES);
     if (config.maxMessagesPerSecond <= 0 || config.messageBurst < 1) return "message rate limits must be positive";
+    if (config.maxTickets < 1) return "the ticket store must hold at least one ticket";
     if (config.peerTimeoutMs < 200) return "peer time-out must be at least 200 ms";
     if (config.lobbyUpdateMs < 10) return "lobby update interval must be at least 10 ms";
     if (config.maxPlayerTtlMs < 0 || config.maxEmptyRoomTtlMs < 0) return "time-to-live limits must not be negative";
