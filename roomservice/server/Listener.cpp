@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "roomservice/protocol/PeerLiveness.h"
 #include "roomservice/server/TextRules.h"
 
 namespace roomservice::server {
@@ -142,9 +143,7 @@ void Listener::HandleConnect(ENetPeer* peer) {
     Session& ref = *session;
     peer->data = &ref;
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
-    // ENet only looks at a silent peer when a resend falls due, and resends back off (0.5, 1.5,
-    // 3.5, 7.5, 15.5 s): a 10 s time-out fired after 15 to 18 s. WatchPeers drops a peer
-    // silent for the time-out itself, and pings a few times within it keep a live one heard.
+    // WatchPeers drops a peer silent for the time-out itself (PeerLiveness.h).
     enet_peer_ping_interval(peer, PingIntervalFor(context.config.peerTimeoutMs));
     sessions.emplace(ref.id, std::move(session));
     ListenerLoad& load = *context.loads[index];

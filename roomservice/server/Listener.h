@@ -156,7 +156,5 @@ private:
 Refusal NormalizeRoomOptions(protocol::RoomOptionsRecord& options, const ServerConfig& config);
 // Room names players may use; "" is handled by the caller (the server picks a name).
 Refusal CheckRoomName(const std::string& name, const ServerConfig& config);
-// How often a quiet peer is pinged: a few times within its time-out, so a live one is heard.
-std::uint32_t PingIntervalFor(std::uint32_t peerTimeoutMs);
 
 }  // namespace roomservice::server

@@ -26,14 +26,6 @@ constexpr std::size_t TRIM_AFTER_LEAVERS = 16;
 // How soon after fragments arrive the listener's cap on unfinished data is checked again.
 constexpr std::uint64_t UNFINISHED_CHECK_MS = 10;
 
-}  // namespace
-
-std::uint32_t PingIntervalFor(std::uint32_t peerTimeoutMs) {
-    return std::clamp<std::uint32_t>(peerTimeoutMs / 4, 50, ENET_PEER_PING_INTERVAL);
-}
-
-namespace {
-
 bool SameEndpoint(const ENetAddress& left, const ENetAddress& right) {
     return left.host == right.host && left.port == right.port;
 }
@@ -177,8 +169,12 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         }
         watch.handshakeSinceMs = 0;
         auto* session = static_cast<Session*>(peer.data);
+        // lastReceiveTime is that of the last acknowledgement (0: none yet, the handshake's
+        // own has not come); a peer that never sent one is left to ENet's time-out.
         if (session && (peer.state == ENET_PEER_STATE_CONNECTED || peer.state == ENET_PEER_STATE_DISCONNECT_LATER) &&
+            peer.lastReceiveTime != 0 &&
             ENET_TIME_DIFFERENCE(host->serviceTime, peer.lastReceiveTime) >= config.peerTimeoutMs) {
+            // Silent for the whole time-out (see PeerLiveness.h).
             silent.push_back(session);
             continue;
         }
