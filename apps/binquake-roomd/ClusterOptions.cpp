@@ -74,6 +74,8 @@ std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::serv
     if (options.redis.empty()) {
         if (!options.nodeId.empty() || !options.publicAddress.empty())
             return "--node-id and --public-address need --redis";
+        if (!cluster.ticketKey.empty() && cluster.ticketKey.size() < roomservice::server::TicketSigner::MIN_KEY_BYTES)
+            return roomservice::server::TicketKeyTooShort();
         return "";
     }
     cluster.redisAddress = options.redis;
