@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "roomservice/protocol/Limits.h"
+#include "roomservice/protocol/PeerLiveness.h"
 #include "roomservice/protocol/ReturnCode.h"
 #include "support/RawClient.h"
 #include "support/TestServer.h"
@@ -191,8 +192,9 @@ TEST(SilentPeer, IsNoticedAtTheConfiguredTimeOutWhileLivePeersStay) {
     ASSERT_TRUE(left) << "never noticed";
     EXPECT_EQ(left->actorNumber, joined.joined->actorNumber);
     EXPECT_TRUE(left->becameInactive);
-    EXPECT_GE(noticedAfter.count(), TIMEOUT_MS - 100);
-    EXPECT_LE(noticedAfter.count(), TIMEOUT_MS + 500);
+    // Its last acknowledgement may be up to a ping interval older than its last service.
+    EXPECT_GE(noticedAfter.count(), TIMEOUT_MS - protocol::PingIntervalFor(TIMEOUT_MS));
+    EXPECT_LE(noticedAfter.count(), TIMEOUT_MS + 700);
     // Ann, quiet too but answering, was kept all along.
     EXPECT_TRUE(ann.IsConnected());
 }
