@@ -1,7 +1,8 @@
 // Limits that hold on every way into a room of a real binquake-roomd on loopback: a rejoin's
 // merged property table, a join reply too large for one message, tickets under another
-// source's churn; and recovery: a silent peer noticed at the configured time-out, tickets that
-// outlive a restart when the node keeps its key, and stop lines that say why.
+// source's churn; and recovery: a silent client noticed by the server, and a stopped server
+// by the game, at the configured time-out; tickets that outlive a restart when the node keeps
+// its key; and stop lines that say why.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "roomservice/protocol/PeerLiveness.h"
 #include "roomservice/protocol/ReturnCode.h"
 #include "support/RawClient.h"
+#include "support/TestClient.h"
 #include "support/TestServer.h"
 
 namespace roomservice::testing {
@@ -197,6 +199,26 @@ TEST(SilentPeer, IsNoticedAtTheConfiguredTimeOutWhileLivePeersStay) {
     EXPECT_LE(noticedAfter.count(), TIMEOUT_MS + 700);
     // Ann, quiet too but answering, was kept all along.
     EXPECT_TRUE(ann.IsConnected());
+}
+
+TEST(SilentServer, TheGameNoticesAStoppedServerAtItsConfiguredTimeOut) {
+    auto server = StartServer({});
+    ASSERT_TRUE(server);
+    TestClient ann("Ann");
+    ASSERT_TRUE(ConnectToMaster(ann, server->Address()));
+    ASSERT_TRUE(ann.client.CreateRoom("STOPPED"));
+    ASSERT_TRUE(ServiceUntil({&ann}, [&] { return ann.client.InRoom(); }));
+    const std::uint32_t timeoutMs = TestSettings(server->Address()).disconnectTimeoutMs;
+
+    server->Signal(SIGSTOP);
+    const auto stoppedAt = Clock::now();
+    const bool noticed = ServiceUntil({&ann}, [&] { return !ann.listener.disconnects.empty(); }, 4 * timeoutMs);
+    const auto noticedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stoppedAt);
+    server->Signal(SIGCONT);
+    ASSERT_TRUE(noticed);
+    EXPECT_EQ(ann.listener.disconnects.front(), DisconnectCause::ClientTimeout);
+    EXPECT_GE(noticedAfter.count(), timeoutMs - protocol::PingIntervalFor(timeoutMs));
+    EXPECT_LE(noticedAfter.count(), timeoutMs + 700);
 }
 
 // A key file of its own for each test, gone with the test.
