@@ -25,7 +25,10 @@ void SoundManager::Awake() {
   world().DontDestroyOnLoad(gameObject());
   audioSources.clear();
   for (AudioSource* source : gameObject().GetComponents<AudioSource>()) audioSources.emplace_back(source);
+  MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
 }
+
+void SoundManager::OnPieceAppeared(GameObject& /*piece*/) { PlaySFX(whoosh, true, 1.0f); }
 
 void SoundManager::Dump(nlohmann::json& out) const {
   if (Instance.Get() == this) out["musicState"] = ToString(musicState);

@@ -3,11 +3,12 @@
 // ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
 // effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
 // the music goes on where it is. Kept across scene loads; reached through
-// Instance. SoundSettings shows the switches as the settings screen's toggles.
+// Instance. It hears the match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the settings screen's toggles.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/MatchEvents.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -27,7 +28,7 @@ struct Sound {
   std::int32_t simultaneousPlayCount = 0;
 };
 
-class SoundManager : public ComponentOf<SoundManager> {
+class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
  public:
   static inline Ref<SoundManager> Instance;
 
@@ -58,6 +59,9 @@ class SoundManager : public ComponentOf<SoundManager> {
   void PauseBackgroundMusic();
   void ResumeBackgroundMusic();
   void StopBackgroundMusic();
+
+  // Match events.
+  void OnPieceAppeared(GameObject& piece) override;
 
   void Awake() override;
   void Dump(nlohmann::json& out) const override;

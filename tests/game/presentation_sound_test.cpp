@@ -1,5 +1,6 @@
 // The sound player: the stored switches, the cap of seven copies with falling volume, and the
-// music states across pause, resume, the settings screen's toggles and a repeated request to play.
+// music states across pause, resume, the settings screen's toggles and a repeated request to play;
+// the whoosh of a piece entering the play, heard through the match's events.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "engine/platform/AudioSystem.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Toggle.h"
+#include "pieces/Product.h"
 #include "presentation/SoundManager.h"
 
 namespace bq {
@@ -98,6 +100,20 @@ TEST_F(SoundTest, SevenCopiesAtMostEachQuieterAndOtherSoundsUnaffected) {
   EXPECT_EQ(sound.whoosh->simultaneousPlayCount, 0);
   sound.PlaySFX(sound.whoosh, false, 0.5f);
   EXPECT_NEAR(starts.back().second, 0.5f, 1e-4) << "without auto scaling the maximum scale is used";
+}
+
+TEST_F(SoundTest, APieceEnteringThePlayWhooshesOnceAndOnlyInItsOwnWorld) {
+  SoundManager& sound = MakeSoundManager();
+  world.CreateObject("piece").AddComponent<Product>();
+  test::RunFrames(world, 2);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].first, "whoosh");
+  EXPECT_EQ(sound.whoosh->simultaneousPlayCount, 1);
+
+  World other;
+  other.CreateObject("piece").AddComponent<Product>();
+  test::RunFrames(other, 2);
+  EXPECT_EQ(starts.size(), 1u) << "a piece of another world does not sound in this one";
 }
 
 TEST_F(SoundTest, MusicPausesResumesAndRespectsItsSwitch) {

@@ -1,0 +1,36 @@
+#include "core/MatchEvents.h"
+
+#include <algorithm>
+
+#include "engine/World.h"
+
+namespace bq {
+
+MatchEvents& MatchEvents::Of(World& world) {
+  if (MatchEvents* events = world.TryGet<MatchEvents>()) return *events;
+  return world.AddSystem(std::make_unique<MatchEvents>());
+}
+
+void MatchEvents::Subscribe(Ref<MatchListener> listener) {
+  std::erase_if(listeners_, [](const Ref<MatchListener>& held) { return held.Get() == nullptr; });
+  if (listener.Get() == nullptr) return;
+  if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) return;
+  listeners_.push_back(std::move(listener));
+}
+
+template <class Hook>
+void MatchEvents::Tell(Hook hook) {
+  // A listener may subscribe another while it hears a report: walk a copy of the list.
+  const std::vector<Ref<MatchListener>> listeners = listeners_;
+  for (const Ref<MatchListener>& listener : listeners) {
+    if (MatchListener* target = listener.Get()) hook(*target);
+  }
+}
+
+void MatchEvents::PieceAppeared(World& world, GameObject& piece) {
+  if (MatchEvents* events = world.TryGet<MatchEvents>()) {
+    events->Tell([&piece](MatchListener& listener) { listener.OnPieceAppeared(piece); });
+  }
+}
+
+}  // namespace bq

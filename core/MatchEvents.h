@@ -1,0 +1,46 @@
+#pragma once
+// MatchEvents: what a match reports to those who show or record it. core/ and the pieces report
+// here; the sound, the screens, ads and analytics live in folders above core and subscribe with
+// a MatchListener, so the match never includes them. It is a system of the world the match runs
+// in: a test's world has its own, and nothing global is left to reset between tests.
+#include <vector>
+
+#include "engine/EngineSystem.h"
+#include "engine/Ref.h"
+
+namespace bq {
+
+class GameObject;
+class World;
+
+// A subscriber's hooks; each does nothing unless the listener overrides it.
+class MatchListener {
+ public:
+  // A new piece has entered the play (its first frame in the scene).
+  virtual void OnPieceAppeared(GameObject& /*piece*/) {}
+
+ protected:
+  ~MatchListener() = default;
+};
+
+class MatchEvents : public EngineSystem {
+ public:
+  // The world's match events, created with its first listener.
+  static MatchEvents& Of(World& world);
+
+  // The listener hears every report until its object is destroyed (it is held by Ref).
+  // Subscribing it again changes nothing.
+  void Subscribe(Ref<MatchListener> listener);
+
+  // Reports to the world's listeners; a world nobody listens to has no MatchEvents, and the
+  // report goes nowhere.
+  static void PieceAppeared(World& world, GameObject& piece);
+
+ private:
+  template <class Hook>
+  void Tell(Hook hook);
+
+  std::vector<Ref<MatchListener>> listeners_;
+};
+
+}  // namespace bq

@@ -1,0 +1,64 @@
+// The match's events: who hears a report (each listener once, only in its own world, only while
+// its object lives) and that a world nobody listens to takes reports without a listener list.
+#include <gtest/gtest.h>
+
+#include "core/MatchEvents.h"
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/TestWorld.h"
+
+namespace bq {
+namespace {
+
+class PieceRecorder : public ComponentOf<PieceRecorder>, public MatchListener {
+ public:
+  void OnPieceAppeared(GameObject& piece) override { heard.push_back(piece.name()); }
+  std::vector<std::string> heard;
+};
+
+PieceRecorder& Listen(World& world, const std::string& name) {
+  PieceRecorder& recorder = world.CreateObject(name).AddComponent<PieceRecorder>();
+  MatchEvents::Of(world).Subscribe(Ref<MatchListener>(&recorder));
+  return recorder;
+}
+
+TEST(MatchEvents, EachListenerOfTheWorldHearsAReportOnce) {
+  World world;
+  World other;
+  PieceRecorder& first = Listen(world, "first");
+  PieceRecorder& second = Listen(world, "second");
+  MatchEvents::Of(world).Subscribe(Ref<MatchListener>(&first));  // again: still one listener
+  PieceRecorder& elsewhere = Listen(other, "elsewhere");
+
+  GameObject& piece = world.CreateObject("bottle");
+  MatchEvents::PieceAppeared(world, piece);
+
+  EXPECT_EQ(first.heard, std::vector<std::string>{"bottle"});
+  EXPECT_EQ(second.heard, std::vector<std::string>{"bottle"});
+  EXPECT_TRUE(elsewhere.heard.empty()) << "a report stays in the world of the match";
+}
+
+TEST(MatchEvents, AListenerWhoseObjectIsDestroyedHearsNoMore) {
+  World world;
+  PieceRecorder& kept = Listen(world, "kept");
+  GameObject& goneObject = world.CreateObject("gone");
+  goneObject.AddComponent<PieceRecorder>();
+  MatchEvents::Of(world).Subscribe(Ref<MatchListener>(goneObject.GetComponent<PieceRecorder>()));
+  world.Destroy(goneObject);
+  test::RunFrames(world, 1);
+
+  GameObject& piece = world.CreateObject("can");
+  MatchEvents::PieceAppeared(world, piece);  // the destroyed listener's memory is not touched
+  EXPECT_EQ(kept.heard, std::vector<std::string>{"can"});
+}
+
+TEST(MatchEvents, AWorldWithoutListenersTakesReportsAndMakesNoList) {
+  World world;
+  GameObject& piece = world.CreateObject("box");
+  MatchEvents::PieceAppeared(world, piece);
+  EXPECT_EQ(world.TryGet<MatchEvents>(), nullptr);
+}
+
+}  // namespace
+}  // namespace bq
