@@ -33,4 +33,10 @@ void MatchEvents::PieceAppeared(World& world, GameObject& piece) {
   }
 }
 
+void MatchEvents::ComputerThinking(World& world, ComputerThought thought, std::int32_t scansLeft) {
+  if (MatchEvents* events = world.TryGet<MatchEvents>()) {
+    events->Tell([=](MatchListener& listener) { listener.OnComputerThinking(thought, scansLeft); });
+  }
+}
+
 }  // namespace bq

@@ -3,6 +3,7 @@
 // here; the sound, the screens, ads and analytics live in folders above core and subscribe with
 // a MatchListener, so the match never includes them. It is a system of the world the match runs
 // in: a test's world has its own, and nothing global is left to reset between tests.
+#include <cstdint>
 #include <vector>
 
 #include "engine/EngineSystem.h"
@@ -13,11 +14,17 @@ namespace bq {
 class GameObject;
 class World;
 
+// How far the computer's wait for a resting pile has gone (see OnComputerThinking).
+enum class ComputerThought { Thinking, HardDecision };
+
 // A subscriber's hooks; each does nothing unless the listener overrides it.
 class MatchListener {
  public:
   // A new piece has entered the play (its first frame in the scene).
   virtual void OnPieceAppeared(GameObject& /*piece*/) {}
+  // The computer is still waiting for the pile to rest before its turn; scansLeft counts down to
+  // the moment it decides anyway. HardDecision: it has begun to stop moving pieces by force.
+  virtual void OnComputerThinking(ComputerThought /*thought*/, std::int32_t /*scansLeft*/) {}
 
  protected:
   ~MatchListener() = default;
@@ -35,6 +42,7 @@ class MatchEvents : public EngineSystem {
   // Reports to the world's listeners; a world nobody listens to has no MatchEvents, and the
   // report goes nowhere.
   static void PieceAppeared(World& world, GameObject& piece);
+  static void ComputerThinking(World& world, ComputerThought thought, std::int32_t scansLeft);
 
  private:
   template <class Hook>

@@ -14,6 +14,9 @@ namespace {
 class PieceRecorder : public ComponentOf<PieceRecorder>, public MatchListener {
  public:
   void OnPieceAppeared(GameObject& piece) override { heard.push_back(piece.name()); }
+  void OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) override {
+    heard.push_back((thought == ComputerThought::HardDecision ? "hard " : "thinking ") + std::to_string(scansLeft));
+  }
   std::vector<std::string> heard;
 };
 
@@ -33,9 +36,12 @@ TEST(MatchEvents, EachListenerOfTheWorldHearsAReportOnce) {
 
   GameObject& piece = world.CreateObject("bottle");
   MatchEvents::PieceAppeared(world, piece);
+  MatchEvents::ComputerThinking(world, ComputerThought::Thinking, 519);
+  MatchEvents::ComputerThinking(world, ComputerThought::HardDecision, 449);
 
-  EXPECT_EQ(first.heard, std::vector<std::string>{"bottle"});
-  EXPECT_EQ(second.heard, std::vector<std::string>{"bottle"});
+  const std::vector<std::string> reports{"bottle", "thinking 519", "hard 449"};
+  EXPECT_EQ(first.heard, reports);
+  EXPECT_EQ(second.heard, reports);
   EXPECT_TRUE(elsewhere.heard.empty()) << "a report stays in the world of the match";
 }
 
