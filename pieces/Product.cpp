@@ -51,6 +51,11 @@ void Product::RemapReferences(const CloneMap& map) {
   RewardText = map.Map(RewardText);
 }
 
+void Product::SetReleaseValues(float gravityScale, float mass) {
+  resignGravityScale = gravityScale;
+  resignMass = mass;
+}
+
 void Product::OnTouched() {
   if (hasUntouched) return;
   if (Rigidbody2D* body = mrigidbody.Get()) body->SetKinematic(false);
