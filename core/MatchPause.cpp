@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
+#include "core/MatchOpponent.h"
 #include "engine/World.h"
-#include "opponent/AIPlayer2.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 
@@ -42,7 +42,10 @@ void MatchPause::PauseGame() {
 
   held_.clear();
   held_.emplace_back(&match);
-  for (AIPlayer2* computer : scene.FindObjectsOfType<AIPlayer2>()) held_.emplace_back(computer);
+  // The computer's turn runs as routines of its own component (MatchOpponent): held with the match.
+  for (Component* component : scene.FindObjectsOfType<Component>()) {
+    if (dynamic_cast<MatchOpponent*>(component) != nullptr) held_.emplace_back(component);
+  }
   for (const Ref<Component>& owner : held_) {
     if (Component* component = owner.Get()) scene.Hold(*component);
   }
