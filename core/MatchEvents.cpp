@@ -19,24 +19,34 @@ void MatchEvents::Subscribe(Ref<MatchListener> listener) {
 }
 
 template <class Hook>
-void MatchEvents::Tell(Hook hook) {
+void MatchEvents::Report(World& world, Hook hook) {
+  MatchEvents* events = world.TryGet<MatchEvents>();
+  if (events == nullptr) return;
   // A listener may subscribe another while it hears a report: walk a copy of the list.
-  const std::vector<Ref<MatchListener>> listeners = listeners_;
+  const std::vector<Ref<MatchListener>> listeners = events->listeners_;
   for (const Ref<MatchListener>& listener : listeners) {
     if (MatchListener* target = listener.Get()) hook(*target);
   }
 }
 
 void MatchEvents::PieceAppeared(World& world, GameObject& piece) {
-  if (MatchEvents* events = world.TryGet<MatchEvents>()) {
-    events->Tell([&piece](MatchListener& listener) { listener.OnPieceAppeared(piece); });
-  }
+  Report(world, [&piece](MatchListener& listener) { listener.OnPieceAppeared(piece); });
 }
 
 void MatchEvents::ComputerThinking(World& world, ComputerThought thought, std::int32_t scansLeft) {
-  if (MatchEvents* events = world.TryGet<MatchEvents>()) {
-    events->Tell([=](MatchListener& listener) { listener.OnComputerThinking(thought, scansLeft); });
-  }
+  Report(world, [=](MatchListener& listener) { listener.OnComputerThinking(thought, scansLeft); });
+}
+
+void MatchEvents::MatchPaused(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnMatchPaused(); });
+}
+
+void MatchEvents::MatchResumed(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnMatchResumed(); });
+}
+
+void MatchEvents::PausedMatchLeft(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnPausedMatchLeft(); });
 }
 
 }  // namespace bq

@@ -25,6 +25,11 @@ class MatchListener {
   // The computer is still waiting for the pile to rest before its turn; scansLeft counts down to
   // the moment it decides anyway. HardDecision: it has begun to stop moving pieces by force.
   virtual void OnComputerThinking(ComputerThought /*thought*/, std::int32_t /*scansLeft*/) {}
+  // The local match was paused, resumed where it stood, or left from the pause (for a restart or
+  // the way home).
+  virtual void OnMatchPaused() {}
+  virtual void OnMatchResumed() {}
+  virtual void OnPausedMatchLeft() {}
 
  protected:
   ~MatchListener() = default;
@@ -43,10 +48,14 @@ class MatchEvents : public EngineSystem {
   // report goes nowhere.
   static void PieceAppeared(World& world, GameObject& piece);
   static void ComputerThinking(World& world, ComputerThought thought, std::int32_t scansLeft);
+  static void MatchPaused(World& world);
+  static void MatchResumed(World& world);
+  static void PausedMatchLeft(World& world);
 
  private:
+  // Calls hook on each live listener of the world's MatchEvents, if it has any.
   template <class Hook>
-  void Tell(Hook hook);
+  static void Report(World& world, Hook hook);
 
   std::vector<Ref<MatchListener>> listeners_;
 };

@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
+#include "core/MatchEvents.h"
 #include "core/MatchOpponent.h"
 #include "engine/World.h"
-#include "presentation/SoundManager.h"
-#include "presentation/UiManager.h"
 
 namespace bq {
 
@@ -52,10 +51,7 @@ void MatchPause::PauseGame() {
 
   touchControlBefore_ = match.IsTochControlActive();
   match.SetTochControlActive(false);
-  SoundManager* sound = SoundManager::Instance.Get();
-  pausedMusic_ = sound != nullptr && sound->musicState == PlayingState::Playing;
-  if (pausedMusic_) sound->PauseBackgroundMusic();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->OpenPauseScreen();
+  MatchEvents::MatchPaused(scene);
 }
 
 void MatchPause::LetGo() {
@@ -75,8 +71,7 @@ void MatchPause::ResumeGame() {
   if (!paused_) return;
   LetGo();
   if (GameManager* match = GameManager::Instance.Get()) match->SetTochControlActive(touchControlBefore_);
-  if (SoundManager* sound = SoundManager::Instance.Get(); sound && pausedMusic_) sound->ResumeBackgroundMusic();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  MatchEvents::MatchResumed(world());
 }
 
 void MatchPause::DropScheduledSteps(GameManager& match) {
@@ -88,7 +83,7 @@ void MatchPause::DropScheduledSteps(GameManager& match) {
 GameManager* MatchPause::LeavePausedGame() {
   if (!paused_) return nullptr;
   LetGo();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  MatchEvents::PausedMatchLeft(world());
   GameManager* match = GameManager::Instance.Get();
   if (match) DropScheduledSteps(*match);
   return match;

@@ -30,6 +30,16 @@ void SoundManager::Awake() {
 
 void SoundManager::OnPieceAppeared(GameObject& /*piece*/) { PlaySFX(whoosh, true, 1.0f); }
 
+void SoundManager::OnMatchPaused() {
+  musicHeldByPause_ = musicState == PlayingState::Playing;
+  if (musicHeldByPause_) PauseBackgroundMusic();
+}
+
+void SoundManager::OnMatchResumed() {
+  if (musicHeldByPause_) ResumeBackgroundMusic();
+  musicHeldByPause_ = false;
+}
+
 void SoundManager::Dump(nlohmann::json& out) const {
   if (Instance.Get() == this) out["musicState"] = ToString(musicState);
 }

@@ -62,6 +62,10 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
 
   // Match events.
   void OnPieceAppeared(GameObject& piece) override;
+  // A pause holds the music that plays; the resume brings back only music the pause held.
+  void OnMatchPaused() override;
+  void OnMatchResumed() override;
+  void OnPausedMatchLeft() override { musicHeldByPause_ = false; }
 
   void Awake() override;
   void Dump(nlohmann::json& out) const override;
@@ -70,6 +74,8 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
   Routine CRPlaySFX(std::shared_ptr<Sound> sound, bool autoScaleVolume, float maxVolumeScale);
   AudioSource* EffectsSource() const;
   AudioSource* MusicSource() const;
+
+  bool musicHeldByPause_ = false;
 };
 
 class SoundSettings : public ComponentOf<SoundSettings> {

@@ -115,6 +115,9 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
 
   // Match events.
   void OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) override;
+  void OnMatchPaused() override { OpenPauseScreen(); }
+  void OnMatchResumed() override { ClosePauseScreen(); }
+  void OnPausedMatchLeft() override { ClosePauseScreen(); }
 
   void Awake() override;
   void Start() override;

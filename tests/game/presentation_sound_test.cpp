@@ -1,6 +1,7 @@
 // The sound player: the stored switches, the cap of seven copies with falling volume, and the
 // music states across pause, resume, the settings screen's toggles and a repeated request to play;
-// the whoosh of a piece entering the play, heard through the match's events.
+// the whoosh of a piece entering the play and the music held by a match's pause, heard through
+// the match's events.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "engine/platform/AudioSystem.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Toggle.h"
+#include "core/MatchEvents.h"
 #include "pieces/Product.h"
 #include "presentation/SoundManager.h"
 
@@ -114,6 +116,26 @@ TEST_F(SoundTest, APieceEnteringThePlayWhooshesOnceAndOnlyInItsOwnWorld) {
   other.CreateObject("piece").AddComponent<Product>();
   test::RunFrames(other, 2);
   EXPECT_EQ(starts.size(), 1u) << "a piece of another world does not sound in this one";
+}
+
+TEST_F(SoundTest, AMatchPauseHoldsOnlyMusicThatPlaysAndTheResumeBringsBackOnlyThat) {
+  SoundManager& sound = MakeSoundManager();
+  sound.PlayBackgroundMusic(sound.background, true);
+  MatchEvents::MatchPaused(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Paused);
+  MatchEvents::MatchResumed(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Playing);
+
+  sound.PauseBackgroundMusic();  // paused by the game itself, as after a loss
+  MatchEvents::MatchPaused(world);
+  MatchEvents::MatchResumed(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Paused) << "music the pause did not hold is not resumed by it";
+
+  sound.ResumeBackgroundMusic();
+  MatchEvents::MatchPaused(world);
+  MatchEvents::PausedMatchLeft(world);
+  MatchEvents::MatchResumed(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Paused) << "a pause that was left holds nothing any more";
 }
 
 TEST_F(SoundTest, MusicPausesResumesAndRespectsItsSwitch) {
