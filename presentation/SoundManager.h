@@ -2,8 +2,9 @@
 // SoundManager: the background music and the short effects, with the two stored switches
 // ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
 // effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
-// the music goes on where it is. Kept across scene loads; reached through
-// Instance. It hears the match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the settings screen's toggles.
+// the music goes on where it is. Kept across scene loads; reached through Instance. It hears the
+// match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the
+// settings screen's toggles.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -5,8 +5,8 @@
 #include "core/MatchEvents.h"
 #include "engine/Component.h"
 #include "engine/GameObject.h"
-#include "engine/World.h"
 #include "engine/TestWorld.h"
+#include "engine/World.h"
 
 namespace bq {
 namespace {

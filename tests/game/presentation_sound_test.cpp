@@ -6,15 +6,15 @@
 
 #include <filesystem>
 
-#include "engine/TestWorld.h"
+#include "core/MatchEvents.h"
 #include "engine/Log.h"
+#include "engine/TestWorld.h"
 #include "engine/platform/AudioBackend.h"
 #include "engine/platform/AudioClip.h"
 #include "engine/platform/AudioSource.h"
 #include "engine/platform/AudioSystem.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Toggle.h"
-#include "core/MatchEvents.h"
 #include "pieces/Product.h"
 #include "presentation/SoundManager.h"
 
