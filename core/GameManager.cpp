@@ -2,6 +2,8 @@
 // created, shown, moved to the spawn point and handed to the player whose turn it is; at its
 // first contact it counts as placed, and 200 ms after the hand-over the next piece comes.
 #include "core/GameManager.h"
+#include "core/MatchOpponent.h"
+#include "core/MatchPiece.h"
 #include "core/PieceWatch.h"
 
 #include <nlohmann/json.hpp>
@@ -10,8 +12,6 @@
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "opponent/AIPlayer2.h"
-#include "pieces/Product.h"
 #include "presentation/ParticleEffect.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
@@ -123,9 +123,8 @@ void GameManager::GenerateProduct() {
     body->SetGravityScale(record.GravityScale);
     body->SetMass(record.mass);
   }
-  if (auto* product = piece->GetComponent<Product>()) {
-    product->resignGravityScale = record.resignGravityScale;
-    product->resignMass = record.resignMass;
+  if (auto* matchPiece = piece->GetComponent<MatchPiece>()) {
+    matchPiece->SetReleaseValues(record.resignGravityScale, record.resignMass);
   }
   record.item = Ref<GameObject>(piece);
   itemsInScene.push_back(record);
@@ -164,7 +163,7 @@ void GameManager::OnItemReady(ItemStruct _mItem) {
     if (piece) piece->SetTag("AI_item");
     if (GameObject* opponentTemplate = aiPlayer.Get()) {
       GameObject& opponent = world().Instantiate(*opponentTemplate);
-      if (auto* ai = opponent.GetComponent<AIPlayer2>()) ai->Play(itemsInScene);
+      if (auto* ai = opponent.GetComponent<MatchOpponent>()) ai->Play(itemsInScene);
     }
   } else if (currentPlayer == PlayerState::Player1) {
     if (piece) piece->SetTag("Player1Item");

@@ -1,16 +1,14 @@
 // The computer's continue decision in one-player mode: after the human's piece has been placed,
-// the computer waits while the pieces come to rest, showing thinking texts on the hand-over
-// screen (its button unresponsive) when that takes long; it takes its turn once the whole pile is
-// at rest, or after the wait's bound (or 600 scans) whatever the pile does.
-#include <string>
+// the computer waits while the pieces come to rest, reporting that it is thinking when that takes
+// long (the screens show it on the hand-over screen, its button unresponsive); it takes its turn
+// once the whole pile is at rest, or after the wait's bound (or 600 scans) whatever the pile does.
 
 #include "core/GameManager.h"
+#include "core/MatchEvents.h"
 #include "core/PieceWatch.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "presentation/GameTexts.h"
-#include "presentation/UiManager.h"
 
 namespace bq {
 namespace {
@@ -21,10 +19,6 @@ constexpr std::int32_t THINKING_BELOW = 520;
 // Below this many, awake pieces are stopped and put to sleep by force (from the 151st scan).
 constexpr std::int32_t FORCED_SLEEP_BELOW = 450;
 constexpr double SCAN_INTERVAL_SECONDS = 0.01;
-
-void ShowText(const std::string& text) {
-  if (UiManager* ui = UiManager::Instance.Get()) ui->setCustomTextToTapIfReadyScreen(text);
-}
 
 }  // namespace
 
@@ -46,12 +40,12 @@ Routine GameManager::AIdecisonForTakeNexTurnOrNot() {
       auto* body = piece->GetComponent<Rigidbody2D>();
       if (body == nullptr || !body->IsAwake()) continue;
       if (steps < THINKING_BELOW) {
-        ShowText(GameText(world(), "AI_THINKING", {{"brain", static_cast<int>(steps)}}));
+        MatchEvents::ComputerThinking(world(), ComputerThought::Thinking, steps);
         if (steps < FORCED_SLEEP_BELOW) {
           body->SetVelocity({0, 0});
           body->SetAngularVelocity(0);
           body->Sleep();
-          ShowText(GameText(world(), "AI_HARD_DECISION", {{"brain", static_cast<int>(steps)}}));
+          MatchEvents::ComputerThinking(world(), ComputerThought::HardDecision, steps);
         }
       }
     }

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "core/GameManager.h"
+#include "core/MatchPiece.h"
 #include "core/PieceWatch.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
-#include "pieces/Product.h"
 
 namespace bq {
 
@@ -20,10 +20,10 @@ void GameManager::LosePiecesThatLeftTheScreen() {
   for (const ItemStruct& entry : itemsInScene) {
     GameObject* piece = entry.item.Get();
     if (piece == nullptr || piece->IsDestroyed() || !HasLeftTheScreen(*piece, *camera)) continue;
-    auto* product = piece->GetComponent<Product>();
-    if (product == nullptr) continue;
+    auto* matchPiece = piece->GetComponent<MatchPiece>();
+    if (matchPiece == nullptr) continue;
     // One piece is enough: the game is over (or, online, the owner's device decides it).
-    product->FellOutOfBin();
+    matchPiece->FellOutOfBin();
     return;
   }
 }

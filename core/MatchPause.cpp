@@ -3,10 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/GameManager.h"
+#include "core/MatchEvents.h"
+#include "core/MatchOpponent.h"
 #include "engine/World.h"
-#include "opponent/AIPlayer2.h"
-#include "presentation/SoundManager.h"
-#include "presentation/UiManager.h"
 
 namespace bq {
 
@@ -42,17 +41,17 @@ void MatchPause::PauseGame() {
 
   held_.clear();
   held_.emplace_back(&match);
-  for (AIPlayer2* computer : scene.FindObjectsOfType<AIPlayer2>()) held_.emplace_back(computer);
+  // The computer's turn runs as routines of its own component (MatchOpponent): held with the match.
+  for (Component* component : scene.FindObjectsOfType<Component>()) {
+    if (dynamic_cast<MatchOpponent*>(component) != nullptr) held_.emplace_back(component);
+  }
   for (const Ref<Component>& owner : held_) {
     if (Component* component = owner.Get()) scene.Hold(*component);
   }
 
   touchControlBefore_ = match.IsTochControlActive();
   match.SetTochControlActive(false);
-  SoundManager* sound = SoundManager::Instance.Get();
-  pausedMusic_ = sound != nullptr && sound->musicState == PlayingState::Playing;
-  if (pausedMusic_) sound->PauseBackgroundMusic();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->OpenPauseScreen();
+  MatchEvents::MatchPaused(scene);
 }
 
 void MatchPause::LetGo() {
@@ -72,8 +71,7 @@ void MatchPause::ResumeGame() {
   if (!paused_) return;
   LetGo();
   if (GameManager* match = GameManager::Instance.Get()) match->SetTochControlActive(touchControlBefore_);
-  if (SoundManager* sound = SoundManager::Instance.Get(); sound && pausedMusic_) sound->ResumeBackgroundMusic();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  MatchEvents::MatchResumed(world());
 }
 
 void MatchPause::DropScheduledSteps(GameManager& match) {
@@ -85,7 +83,7 @@ void MatchPause::DropScheduledSteps(GameManager& match) {
 GameManager* MatchPause::LeavePausedGame() {
   if (!paused_) return nullptr;
   LetGo();
-  if (UiManager* ui = UiManager::Instance.Get()) ui->ClosePauseScreen();
+  MatchEvents::PausedMatchLeft(world());
   GameManager* match = GameManager::Instance.Get();
   if (match) DropScheduledSteps(*match);
   return match;

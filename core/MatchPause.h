@@ -2,9 +2,10 @@
 // MatchPause: the pause of a local match (one player against the computer, or two players on one
 // device). While paused the match stands still: no physics step runs (the time scale is 0), the
 // match controller's and the computer's routines and delayed tasks are held with the time they
-// had left, touch control is off and the music pauses. From the pause screen the players resume,
-// restart the game (scores kept) or go home. Lives beside the GameManager; reached through
-// Instance. Main thread only.
+// had left and touch control is off; the screens and the sound hear it through MatchEvents (the
+// pause screen opens, the music pauses). From the pause screen the players resume, restart the
+// game (scores kept) or go home. Lives beside the GameManager; reached through Instance. Main
+// thread only.
 #include <vector>
 
 #include "engine/Component.h"
@@ -46,7 +47,6 @@ class MatchPause : public ComponentOf<MatchPause> {
   float timeScaleBefore_ = 1;
   float fixedDeltaTimeBefore_ = 0.02f;
   bool touchControlBefore_ = false;
-  bool pausedMusic_ = false;
   std::vector<Ref<Component>> held_;
 };
 

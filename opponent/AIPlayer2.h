@@ -10,6 +10,7 @@
 // engine's physics step length to the step captured at creation times the time scale.
 #include <vector>
 
+#include "core/MatchOpponent.h"
 #include "core/MatchTypes.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -18,7 +19,7 @@
 
 namespace bq {
 
-class AIPlayer2 : public ComponentOf<AIPlayer2> {
+class AIPlayer2 : public ComponentOf<AIPlayer2>, public MatchOpponent {
  public:
   static constexpr int PIECES_LAYER = 6;
   static constexpr int PIECES_LAYER_MASK = 1 << PIECES_LAYER;  // 64
@@ -29,7 +30,7 @@ class AIPlayer2 : public ComponentOf<AIPlayer2> {
   static constexpr float SLOW_SPEED = 0.1f;         // at or below it the speed is never changed again
 
   // The pieces of the current game; the last entry is the piece to place.
-  void Play(const std::vector<ItemStruct>& itemsInScene);
+  void Play(const std::vector<ItemStruct>& itemsInScene) override;
 
   // Draws the outline of a box (centre, size, angle in degrees) as four lines of `color`, shown
   // for `duration` seconds. A debugging aid; nothing calls it in play.

@@ -2,12 +2,12 @@
 // player, by the computer or at first contact) with the release values applied at most once.
 #include "pieces/Product.h"
 
+#include "core/MatchEvents.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/graphics/SpriteRenderer.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "presentation/SoundManager.h"
 
 namespace bq {
 namespace {
@@ -39,7 +39,7 @@ void Product::Start() {
     }
   }
 
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->whoosh, true, 1.0f);
+  MatchEvents::PieceAppeared(world(), gameObject());
 }
 
 void Product::RemapReferences(const CloneMap& map) {
@@ -49,6 +49,11 @@ void Product::RemapReferences(const CloneMap& map) {
   objectBounder = map.Map(objectBounder);
   binInside = map.Map(binInside);
   RewardText = map.Map(RewardText);
+}
+
+void Product::SetReleaseValues(float gravityScale, float mass) {
+  resignGravityScale = gravityScale;
+  resignMass = mass;
 }
 
 void Product::OnTouched() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MatchPiece.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -21,7 +22,7 @@ class Rigidbody2D;
 class SpriteRenderer;
 struct Touch;
 
-class Product : public Component {
+class Product : public Component, public MatchPiece {
  public:
   static constexpr const char* BIN_INSIDE = "BinInside";
 
@@ -74,10 +75,10 @@ class Product : public Component {
   void OnTriggerEnter2D(Collider2D& other) override;
   void OnTriggerExit2D(Collider2D& other) override;
   virtual void ProductCollide();
-  // The piece has fallen out of the bin: it entered the loss zone, or it left the screen (a
-  // fling past every zone). During play the player on turn loses; a networked piece lets its
-  // owner's device decide.
-  virtual void FellOutOfBin();
+  // The match's questions (MatchPiece). FellOutOfBin: during play the player on turn loses; a
+  // networked piece lets its owner's device decide.
+  void SetReleaseValues(float gravityScale, float mass) override;
+  void FellOutOfBin() override;
   // A clone's references into its own tree (its sprite and body) point at its own parts.
   void RemapReferences(const CloneMap& map) override;
 

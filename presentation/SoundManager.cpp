@@ -25,6 +25,19 @@ void SoundManager::Awake() {
   world().DontDestroyOnLoad(gameObject());
   audioSources.clear();
   for (AudioSource* source : gameObject().GetComponents<AudioSource>()) audioSources.emplace_back(source);
+  MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
+}
+
+void SoundManager::OnPieceAppeared(GameObject& /*piece*/) { PlaySFX(whoosh, true, 1.0f); }
+
+void SoundManager::OnMatchPaused() {
+  musicHeldByPause_ = musicState == PlayingState::Playing;
+  if (musicHeldByPause_) PauseBackgroundMusic();
+}
+
+void SoundManager::OnMatchResumed() {
+  if (musicHeldByPause_) ResumeBackgroundMusic();
+  musicHeldByPause_ = false;
 }
 
 void SoundManager::Dump(nlohmann::json& out) const {

@@ -2,12 +2,14 @@
 // SoundManager: the background music and the short effects, with the two stored switches
 // ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
 // effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
-// the music goes on where it is. Kept across scene loads; reached through
-// Instance. SoundSettings shows the switches as the settings screen's toggles.
+// the music goes on where it is. Kept across scene loads; reached through Instance. It hears the
+// match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the
+// settings screen's toggles.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/MatchEvents.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -27,7 +29,7 @@ struct Sound {
   std::int32_t simultaneousPlayCount = 0;
 };
 
-class SoundManager : public ComponentOf<SoundManager> {
+class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
  public:
   static inline Ref<SoundManager> Instance;
 
@@ -59,6 +61,13 @@ class SoundManager : public ComponentOf<SoundManager> {
   void ResumeBackgroundMusic();
   void StopBackgroundMusic();
 
+  // Match events.
+  void OnPieceAppeared(GameObject& piece) override;
+  // A pause holds the music that plays; the resume brings back only music the pause held.
+  void OnMatchPaused() override;
+  void OnMatchResumed() override;
+  void OnPausedMatchLeft() override { musicHeldByPause_ = false; }
+
   void Awake() override;
   void Dump(nlohmann::json& out) const override;
 
@@ -66,6 +75,8 @@ class SoundManager : public ComponentOf<SoundManager> {
   Routine CRPlaySFX(std::shared_ptr<Sound> sound, bool autoScaleVolume, float maxVolumeScale);
   AudioSource* EffectsSource() const;
   AudioSource* MusicSource() const;
+
+  bool musicHeldByPause_ = false;
 };
 
 class SoundSettings : public ComponentOf<SoundSettings> {

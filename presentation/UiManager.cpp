@@ -67,6 +67,12 @@ void UiManager::Awake() {
   RegisterOperation("OnZapsplatClick", [this] { OnZapsplatClick(); });
   RegisterOperation("OnVelkaroClicked", [this] { OnVelkaroClicked(); });
   RegisterOperation("OnEngineSiteClicked", [this] { OnEngineSiteClicked(); });
+  MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
+}
+
+void UiManager::OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) {
+  const char* key = thought == ComputerThought::HardDecision ? "AI_HARD_DECISION" : "AI_THINKING";
+  setCustomTextToTapIfReadyScreen(GameText(world(), key, {{"brain", static_cast<int>(scansLeft)}}));
 }
 
 void UiManager::Start() {

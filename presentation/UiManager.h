@@ -1,12 +1,14 @@
 #pragma once
 // UiManager: shows and hides the screens of local play (home, play, tap-if-ready, both game-over
 // screens, settings, how-to-play), holds the HUD's name plates and labels, and carries the values
-// the localized hand-over and game-over texts read. Callers are the match controller, the
-// start-up and the computer's decision; it calls nothing back. Reached through Instance.
+// the localized hand-over and game-over texts read. Callers are the match controller and the
+// start-up; it hears the match's events (MatchEvents) for the computer's thinking texts and calls
+// nothing back. Reached through Instance.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/MatchEvents.h"
 #include "core/MatchTypes.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
@@ -29,7 +31,7 @@ struct CreditsPages {
   std::string engineSite = "https://www.libsdl.org/";
 };
 
-class UiManager : public ComponentOf<UiManager> {
+class UiManager : public ComponentOf<UiManager>, public MatchListener {
  public:
   static inline Ref<UiManager> Instance;
 
@@ -110,6 +112,12 @@ class UiManager : public ComponentOf<UiManager> {
   void OnZapsplatClick();
   void OnVelkaroClicked();
   void OnEngineSiteClicked();
+
+  // Match events.
+  void OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) override;
+  void OnMatchPaused() override { OpenPauseScreen(); }
+  void OnMatchResumed() override { ClosePauseScreen(); }
+  void OnPausedMatchLeft() override { ClosePauseScreen(); }
 
   void Awake() override;
   void Start() override;

@@ -1,17 +1,21 @@
 // The sound player: the stored switches, the cap of seven copies with falling volume, and the
-// music states across pause, resume, the settings screen's toggles and a repeated request to play.
+// music states across pause, resume, the settings screen's toggles and a repeated request to play;
+// the whoosh of a piece entering the play and the music held by a match's pause, heard through
+// the match's events.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/TestWorld.h"
+#include "core/MatchEvents.h"
 #include "engine/Log.h"
+#include "engine/TestWorld.h"
 #include "engine/platform/AudioBackend.h"
 #include "engine/platform/AudioClip.h"
 #include "engine/platform/AudioSource.h"
 #include "engine/platform/AudioSystem.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Toggle.h"
+#include "pieces/Product.h"
 #include "presentation/SoundManager.h"
 
 namespace bq {
@@ -98,6 +102,40 @@ TEST_F(SoundTest, SevenCopiesAtMostEachQuieterAndOtherSoundsUnaffected) {
   EXPECT_EQ(sound.whoosh->simultaneousPlayCount, 0);
   sound.PlaySFX(sound.whoosh, false, 0.5f);
   EXPECT_NEAR(starts.back().second, 0.5f, 1e-4) << "without auto scaling the maximum scale is used";
+}
+
+TEST_F(SoundTest, APieceEnteringThePlayWhooshesOnceAndOnlyInItsOwnWorld) {
+  SoundManager& sound = MakeSoundManager();
+  world.CreateObject("piece").AddComponent<Product>();
+  test::RunFrames(world, 2);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].first, "whoosh");
+  EXPECT_EQ(sound.whoosh->simultaneousPlayCount, 1);
+
+  World other;
+  other.CreateObject("piece").AddComponent<Product>();
+  test::RunFrames(other, 2);
+  EXPECT_EQ(starts.size(), 1u) << "a piece of another world does not sound in this one";
+}
+
+TEST_F(SoundTest, AMatchPauseHoldsOnlyMusicThatPlaysAndTheResumeBringsBackOnlyThat) {
+  SoundManager& sound = MakeSoundManager();
+  sound.PlayBackgroundMusic(sound.background, true);
+  MatchEvents::MatchPaused(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Paused);
+  MatchEvents::MatchResumed(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Playing);
+
+  sound.PauseBackgroundMusic();  // paused by the game itself, as after a loss
+  MatchEvents::MatchPaused(world);
+  MatchEvents::MatchResumed(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Paused) << "music the pause did not hold is not resumed by it";
+
+  sound.ResumeBackgroundMusic();
+  MatchEvents::MatchPaused(world);
+  MatchEvents::PausedMatchLeft(world);
+  MatchEvents::MatchResumed(world);
+  EXPECT_EQ(sound.musicState, PlayingState::Paused) << "a pause that was left holds nothing any more";
 }
 
 TEST_F(SoundTest, MusicPausesResumesAndRespectsItsSwitch) {

@@ -167,6 +167,36 @@ TEST_F(PauseTest, WhilePausedAfterAPlacementTheNextTurnNeverComes) {
   }
 }
 
+TEST_F(PauseTest, TheComputersGlideStandsStillUntilResumeAndThenEndsItsTurn) {
+  // One player: the player's piece rests by 2.0; the computer's piece comes and glides from
+  // about 2.4 to 5.8 s. Paused at 3.0, the glide is held where it is for the whole pause.
+  test::Scenario scenario;
+  auto dumps = scenario.Run(R"([
+    {"t": 0.3, "press": "PrepareGame1PlayerMode"},
+    {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
+    {"t": 3.0, "press": "PauseGame"},
+    {"t": 3.1, "dump": "paused"},
+    {"t": 7.0, "dump": "still paused"},
+    {"t": 7.1, "press": "ResumeGame"},
+    {"t": 13.0, "dump": "resumed"},
+    {"t": 13.1, "quit": true}
+  ])");
+  ASSERT_EQ(dumps.size(), 3u);
+  const json& paused = dumps[0];
+  const json& still = dumps[1];
+  ASSERT_EQ(paused["currentPlayer"], "Player2");
+  ASSERT_EQ(paused["itemsInScene"].size(), 2u);
+  EXPECT_EQ(Newest(still)["x"], Newest(paused)["x"]);
+  EXPECT_EQ(Newest(still)["y"], Newest(paused)["y"]);
+  EXPECT_EQ(Newest(still)["angle"], Newest(paused)["angle"]);
+  EXPECT_GT(Newest(paused)["y"].get<double>(), 0.0) << "paused while the piece was still above the pile";
+  // Resumed, the computer finishes its glide and lets go; the turn comes back to the player.
+  const json& resumed = dumps[2];
+  EXPECT_LT(Newest(resumed)["y"].get<double>(), Newest(still)["y"].get<double>() - 0.5);
+  EXPECT_EQ(resumed["gameState"], "Playing");
+  EXPECT_TRUE(resumed["screens"]["btnTapIfReady"].get<bool>()) << resumed.dump();
+}
+
 TEST_F(PauseTest, RestartStartsOneNewGameWithTheFirstPlayerAndTheScoresKept) {
   // Two players: the hand-over has just been tapped, so the next piece is due in 200 ms when the
   // pause comes; the restart must not let it into the new game.

@@ -1,0 +1,21 @@
+#pragma once
+// MatchPiece: what the match controller asks of a piece it has created. The piece component
+// (pieces/) implements it, and the controller finds it on the piece's object with
+// GetComponent<MatchPiece>() without including the pieces.
+
+namespace bq {
+
+class MatchPiece {
+ public:
+  // The gravity scale and mass the piece takes once it is let go.
+  virtual void SetReleaseValues(float gravityScale, float mass) = 0;
+  // The piece has fallen out of the bin: it entered the loss zone, or it left the screen (a
+  // fling past every zone). During play the player on turn loses; a networked piece lets its
+  // owner's device decide.
+  virtual void FellOutOfBin() = 0;
+
+ protected:
+  ~MatchPiece() = default;
+};
+
+}  // namespace bq
