@@ -114,6 +114,9 @@ TEST_F(OnlineRestTest, APieceThatTeetersOutAfterItsContactLosesForThisDeviceThou
     return false;
   }, {&bob})) << "the bottle was to fall out of the bin";
   WatchFor(0.5, [&] { praiseSeen = std::max(praiseSeen, PraiseShown()); });
+  // The loss report travels through the service in wall time; anything sent before it (a
+  // placement) would have arrived with it.
+  game->RunUntil([&] { return bobsCalls.Count(OnlineProduct::ONLINE_TRIGGER_ENTER) >= 1; }, {&bob});
   EXPECT_FALSE(offeredWhileMoving) << "the turn passed while the bottle still teetered";
   EXPECT_EQ(Match().player2Score, 1) << "this device's player dropped it and loses";
   EXPECT_EQ(Match().player1Score, 0);
@@ -121,7 +124,9 @@ TEST_F(OnlineRestTest, APieceThatTeetersOutAfterItsContactLosesForThisDeviceThou
   EXPECT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED), 0) << "the other device was offered the turn";
   ASSERT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_TRIGGER_ENTER), 1);
   for (const auto& call : bobsCalls.calls) {
-    if (call.method == OnlineProduct::ONLINE_TRIGGER_ENTER) EXPECT_EQ(call.arguments, ValueArray{Value(1)});
+    if (call.method == OnlineProduct::ONLINE_TRIGGER_ENTER) {
+      EXPECT_EQ(call.arguments, ValueArray{Value(1)});
+    }
   }
   EXPECT_EQ(praiseSeen, 0) << "a piece that fell out was praised";
   EXPECT_EQ(Match().itemsInScene.size(), 1u) << "no further piece was made";
