@@ -217,10 +217,10 @@ void UiManager::SetTwoPlayerWinnerInfoText(PlayerState _player, int _player1Scor
 bool UiManager::SetCreditsPage(std::string_view name, std::string url) {
   std::string* page = name == "quorvant"     ? &creditsPages.quorvant
                       : name == "termsOfUse" ? &creditsPages.termsOfUse
-                      : name == "pixabay"    ? &creditsPages.pixabay
-                      : name == "vecteezy"   ? &creditsPages.vecteezy
-                      : name == "zapsplat"   ? &creditsPages.zapsplat
-                      : name == "velkaro"    ? &creditsPages.velkaro
+                      : name == "ownArt"     ? &creditsPages.ownArt
+                      : name == "font"       ? &creditsPages.font
+                      : name == "voices"     ? &creditsPages.voices
+                      : name == "physics"    ? &creditsPages.physics
                       : name == "engineSite" ? &creditsPages.engineSite
                                              : nullptr;
   if (!page) return false;
@@ -230,10 +230,10 @@ bool UiManager::SetCreditsPage(std::string_view name, std::string url) {
 
 void UiManager::OnQuorvantClicked() { Open(creditsPages.quorvant); }
 void UiManager::OnTermsOfUseClicked() { Open(creditsPages.termsOfUse); }
-void UiManager::OnPixapayClick() { Open(creditsPages.pixabay); }
-void UiManager::OnVecteezyClick() { Open(creditsPages.vecteezy); }
-void UiManager::OnZapsplatClick() { Open(creditsPages.zapsplat); }
-void UiManager::OnVelkaroClicked() { Open(creditsPages.velkaro); }
+void UiManager::OnPixapayClick() { Open(creditsPages.ownArt); }
+void UiManager::OnVecteezyClick() { Open(creditsPages.font); }
+void UiManager::OnZapsplatClick() { Open(creditsPages.voices); }
+void UiManager::OnVelkaroClicked() { Open(creditsPages.physics); }
 void UiManager::OnEngineSiteClicked() { Open(creditsPages.engineSite); }
 
 }  // namespace bq

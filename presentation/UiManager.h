@@ -20,14 +20,16 @@ class Button;
 class Dropdown;
 class LocalizedString;
 
-// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL).
+// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL). The
+// operations keep their historic names; the pages are those of what the game is really made
+// with (the art, sounds and music are the studio's own).
 struct CreditsPages {
   std::string quorvant = "https://quorvant.example/";
   std::string termsOfUse = "https://quorvant.example/binquake/terms";
-  std::string pixabay = "https://pixabay.com/";
-  std::string vecteezy = "https://www.vecteezy.com/free-vector/game-graphics";
-  std::string zapsplat = "https://www.zapsplat.com/";
-  std::string velkaro = "https://velkaro.example/music/binquake-theme";
+  std::string ownArt = "https://quorvant.example/";                 // OnPixapayClick
+  std::string font = "https://dejavu-fonts.github.io/";             // OnVecteezyClick
+  std::string voices = "https://github.com/espeak-ng/espeak-ng";    // OnZapsplatClick
+  std::string physics = "https://box2d.org/";                       // OnVelkaroClicked
   std::string engineSite = "https://www.libsdl.org/";
 };
 
@@ -69,8 +71,8 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
   std::string currentPlayer;
 
   static inline CreditsPages creditsPages;
-  // Sets one page by its name (quorvant, termsOfUse, pixabay, vecteezy, zapsplat, velkaro,
-  // engineSite); false for an unknown name.
+  // Sets one page by its name (quorvant, termsOfUse, ownArt, font, voices, physics, engineSite);
+  // false for an unknown name.
   static bool SetCreditsPage(std::string_view name, std::string url);
 
   void OpenHomeScreen();

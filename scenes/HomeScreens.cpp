@@ -200,7 +200,9 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui::MakeButton(world, "BtnCloseSettings", settingsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseSettingsScreen");
 
-  // Credits: the pages of the people whose work the game credits.
+  // Credits: who made the game and what it is made with. The art, sounds and music come from the
+  // project's own scripts (scenes/assets-src); the voices are spoken by eSpeak NG, the texts are
+  // drawn with DejaVu Sans, the physics is Box2D's.
   GameObject& credits = Screen(world, "creditsScreen", root, false);
   GameObject& creditsPanel = Dialog(world, credits, "CREDITS", {460, 780}, 0.5f);
   struct Link {
@@ -210,10 +212,10 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   };
   const Link links[] = {{"BtnStudio", "CREDITS_STUDIO", "OnQuorvantClicked"},
                         {"BtnTerms", "CREDITS_TERMS", "OnTermsOfUseClicked"},
-                        {"BtnPictures", "CREDITS_PICTURES", "OnPixapayClick"},
-                        {"BtnVectors", "CREDITS_VECTORS", "OnVecteezyClick"},
-                        {"BtnSounds", "CREDITS_SOUNDS", "OnZapsplatClick"},
-                        {"BtnMusic", "CREDITS_MUSIC", "OnVelkaroClicked"},
+                        {"BtnOwnArt", "CREDITS_OWN_ART", "OnPixapayClick"},
+                        {"BtnFont", "CREDITS_FONT", "OnVecteezyClick"},
+                        {"BtnVoices", "CREDITS_VOICES", "OnZapsplatClick"},
+                        {"BtnPhysics", "CREDITS_PHYSICS", "OnVelkaroClicked"},
                         {"BtnEngine", "CREDITS_ENGINE", "OnEngineSiteClicked"}};
   float linkY = 250;
   for (const Link& link : links) {

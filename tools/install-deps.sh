@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build dpkg-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libbox2d-dev libenet-dev libmsgpack-cxx-dev nlohmann-json3-dev
   libspdlog-dev libfmt-dev libcli11-dev libfontconfig-dev fonts-dejavu-core

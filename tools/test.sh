@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (tests and benchmarks) and runs every test:
-# the whole suite on the normal build, then the thread-sanitizer build of the suites that
-# cross threads.
+# the whole suite on the normal build, the Debian package's installed game, then the
+# thread-sanitizer build of the suites that cross threads.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -10,6 +10,9 @@ bash "$top/tools/install-deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j "$jobs"
 ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
+
+# The Debian package, unpacked into a scratch root, runs the installed game from another folder.
+bash "$top/tools/package-test.sh"
 
 # Suites whose code runs on more than one thread, again under the thread sanitizer.
 # tools/thread-suites.txt lists them by their path in the build tree, one a line.

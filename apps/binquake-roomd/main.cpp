@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
     ClusterOptions cluster;
     AddClusterOptions(app, cluster);
+    app.set_version_flag("--version", std::string("binquake-roomd ") + BINQUAKE_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     spdlog::set_level(spdlog::level::from_str(logLevel));

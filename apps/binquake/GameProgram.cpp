@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 #include "core/ReleaseManager.h"
@@ -12,6 +13,7 @@
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"
+#include "scenes/GameData.h"
 #include "scenes/Scenes.h"
 #include "services/BuildSettings.h"
 #include "services/FBAManager.h"
@@ -51,9 +53,24 @@ Paths RunPaths(const ProgramOptions& options) {
   return paths;
 }
 
+int RunChecked(const ProgramOptions& options);
+
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
+  // A table that parses but holds the wrong shapes still must not abort the process.
+  try {
+    return RunChecked(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "binquake: stopped on broken game data: %s\n", error.what());
+    Log::ErrorF("binquake: stopped on broken game data: {}", error.what());
+    return 1;
+  }
+}
+
+namespace {
+
+int RunChecked(const ProgramOptions& options) {
   if (!options.logFile.empty() && !Log::SetFile(options.logFile)) {
     std::fprintf(stderr, "binquake: cannot write the log file %s\n", options.logFile.c_str());
     return 2;
@@ -74,14 +91,21 @@ int RunGame(const ProgramOptions& options) {
     steps = std::move(script.Value());
   }
 
+  Paths paths = RunPaths(options);
+  if (Status data = CheckGameData(paths.gameDataDir); !data) {
+    std::fprintf(stderr, "binquake: %s\n", data.ErrorMessage().c_str());
+    return 1;
+  }
+
   std::uint64_t seed = options.seed != 0
                            ? options.seed
                            : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   World world(seed);
   EngineOptions engine;
   engine.headless = options.headless;
-  engine.paths = RunPaths(options);
+  engine.paths = paths;
   engine.graphics.fullscreen = options.fullscreen;
+  engine.graphics.iconFile = (paths.gameDataDir / "icons/hicolor/64x64/apps/org.binquake.Binquake.png").string();
   AddEngineSystems(world, engine);
   FBAManager::Attach(world);
   RegisterScenes(world);
@@ -122,4 +146,5 @@ int RunGame(const ProgramOptions& options) {
   return 0;
 }
 
+}  // namespace
 }  // namespace bq

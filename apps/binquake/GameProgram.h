@@ -24,7 +24,8 @@ struct ProgramOptions {
   bool fullscreen = false;
 };
 
-// Runs the game; returns the process exit status (2 for bad options or a bad script).
+// Runs the game; returns the process exit status: 2 for bad options or a bad script, 1 for
+// missing or broken game data (a line on standard error names the file).
 int RunGame(const ProgramOptions& options);
 
 }  // namespace bq

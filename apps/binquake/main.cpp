@@ -32,6 +32,13 @@ int main(int argc, char** argv) {
   app.add_option("--set", options.settings, "A build switch or layer setting for this run, KEY=VALUE");
   app.add_option("--scene", options.startScene, "Build index of the first scene")->check(CLI::Range(0, 2));
   app.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");
-  CLI11_PARSE(app, argc, argv);
+  app.set_version_flag("--version", std::string("binquake ") + BINQUAKE_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help and --version end here with status 0; a usage error prints why and ends with 2.
+    const int printed = app.exit(error);
+    return printed == 0 ? 0 : 2;
+  }
   return bq::RunGame(options);
 }

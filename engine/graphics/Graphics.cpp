@@ -1,6 +1,7 @@
 #include "engine/graphics/Graphics.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,7 @@ bool Graphics::CreateWindowed() {
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
                              windowHeight, flags);
   if (!window_) return false;
+  SetWindowIcon();
   renderer_ = SDL_CreateRenderer(window_, -1,
                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
@@ -87,6 +89,17 @@ bool Graphics::CreateWindowed() {
                options_.height, info.name);
   }
   return true;
+}
+
+void Graphics::SetWindowIcon() {
+  if (options_.iconFile.empty()) return;
+  SDL_Surface* icon = IMG_Load(options_.iconFile.c_str());
+  if (!icon) {
+    Log::ErrorF("graphics: no window icon {}: {}", options_.iconFile, IMG_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 bool Graphics::CreateHeadless() {

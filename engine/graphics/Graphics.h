@@ -46,6 +46,7 @@ struct GraphicsOptions {
   int width = 540;   // logical screen size in pixels
   int height = 960;
   std::string title = "Binquake";
+  std::string iconFile{};  // the window's icon (PNG); empty: the desktop's default
   bool fullscreen = false;
 };
 
@@ -107,6 +108,7 @@ class Graphics : public EngineSystem {
 
   bool CreateWindowed();
   bool CreateHeadless();
+  void SetWindowIcon();
   void DrawFrame();
   void DrawSprites(const Camera& camera);
   void HandleWindowEvent(const SDL_Event& event);

@@ -1,13 +1,11 @@
 #include "engine/platform/Paths.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
 #include "engine/Log.h"
-
-#ifndef BINQUAKE_DATA_DIR
-#define BINQUAKE_DATA_DIR "scenes/data"
-#endif
 
 namespace bq {
 namespace {
@@ -33,11 +31,21 @@ EnvironmentLookup ProcessEnvironment() {
   return [](const char* name) -> const char* { return std::getenv(name); };
 }
 
-Paths Paths::FromEnvironment(const EnvironmentLookup& lookup) {
+std::filesystem::path RunningProgram() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length <= 0) return {};
+  return std::filesystem::path(std::string(self, static_cast<std::size_t>(length)));
+}
+
+std::filesystem::path DataFolderBeside(const std::filesystem::path& program) {
+  return program.parent_path().parent_path() / "share" / APP_FOLDER;
+}
+
+Paths Paths::FromEnvironment(const EnvironmentLookup& lookup, const std::filesystem::path& program) {
   Paths paths;
   const char* dataOverride = lookup("BINQUAKE_DATA_DIR");
-  paths.gameDataDir = (dataOverride && *dataOverride) ? std::filesystem::path(dataOverride)
-                                                      : std::filesystem::path(BINQUAKE_DATA_DIR);
+  paths.gameDataDir = (dataOverride && *dataOverride) ? std::filesystem::path(dataOverride) : DataFolderBeside(program);
   paths.settingsDir = XdgFolder(lookup, "XDG_CONFIG_HOME", ".config");
   paths.userDataDir = XdgFolder(lookup, "XDG_DATA_HOME", std::filesystem::path(".local") / "share");
   paths.cacheDir = XdgFolder(lookup, "XDG_CACHE_HOME", ".cache");

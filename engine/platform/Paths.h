@@ -3,8 +3,10 @@
 // its flags (--settings-dir, --data-dir, --cache-dir) and hands it to the systems that need it;
 // nothing in the engine reads the environment for folders behind the program's back.
 //
-//   gameDataDir   the game's own art, sounds and tables (read only); default the build's
-//                 BINQUAKE_DATA_DIR, or $BINQUAKE_DATA_DIR when set
+//   gameDataDir   the game's own art, sounds and tables (read only): $BINQUAKE_DATA_DIR when
+//                 set, else share/binquake beside the program's bin/ folder, so an installed
+//                 tree can be moved anywhere (the build tree links share/binquake to the
+//                 source data beside its programs' folders)
 //   settingsDir   the settings store: $XDG_CONFIG_HOME/binquake, else ~/.config/binquake
 //   userDataDir   files the game writes for the player (analytics): $XDG_DATA_HOME/binquake,
 //                 else ~/.local/share/binquake
@@ -27,6 +29,12 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // The process environment (std::getenv).
 EnvironmentLookup ProcessEnvironment();
 
+// The running program's own file (/proc/self/exe); empty when it cannot be read.
+std::filesystem::path RunningProgram();
+
+// The game's data of a program installed as <prefix>/bin/<name>: <prefix>/share/binquake.
+std::filesystem::path DataFolderBeside(const std::filesystem::path& program);
+
 struct Paths {
   std::filesystem::path gameDataDir;
   std::filesystem::path settingsDir;
@@ -35,13 +43,15 @@ struct Paths {
 
   // The defaults of the XDG base directory rules. An XDG variable that is empty or not an
   // absolute path is ignored, as the rules say.
-  static Paths FromEnvironment(const EnvironmentLookup& lookup = ProcessEnvironment());
+  static Paths FromEnvironment(const EnvironmentLookup& lookup = ProcessEnvironment(),
+                               const std::filesystem::path& program = RunningProgram());
 
   // The temporary cache folder, created when missing (an [error] line when it cannot be).
   std::filesystem::path TemporaryCachePath() const;
 };
 
-// The game's own data folder of this process: $BINQUAKE_DATA_DIR when set, else the build's.
+// The game's own data folder of this process: $BINQUAKE_DATA_DIR when set, else the one beside
+// the running program.
 std::filesystem::path GameDataFolder();
 
 // Creates `folder` and its parents when missing.

@@ -18,6 +18,7 @@ python3 decor.py
 python3 ui_skin.py
 python3 sounds.py
 python3 jokes.py
+python3 app_icon.py
 python3 verify_data.py
 python3 contact_sheet.py
 echo "build-assets: done"

@@ -43,13 +43,6 @@ TEXTS = {
     "CREDITS_STUDIO": ("Quorvant studio", "Studio Quorvant", "Estudio Quorvant", "Studio Quorvant", "Studio Quorvant"),
     "CREDITS_TERMS": ("Terms of use", "Nutzungsbedingungen", "Condiciones de uso", "Conditions d'utilisation",
                       "Termini d'uso"),
-    "CREDITS_PICTURES": ("Pictures: Pixabay", "Bilder: Pixabay", "Imágenes: Pixabay", "Images\u00a0: Pixabay",
-                         "Immagini: Pixabay"),
-    "CREDITS_VECTORS": ("Vector art: Vecteezy", "Vektorgrafik: Vecteezy", "Vectores: Vecteezy",
-                        "Dessins vectoriels\u00a0: Vecteezy", "Grafica vettoriale: Vecteezy"),
-    "CREDITS_SOUNDS": ("Sounds: ZapSplat", "Geräusche: ZapSplat", "Sonidos: ZapSplat", "Sons\u00a0: ZapSplat",
-                       "Suoni: ZapSplat"),
-    "CREDITS_MUSIC": ("Music: Velkaro", "Musik: Velkaro", "Música: Velkaro", "Musique\u00a0: Velkaro", "Musica: Velkaro"),
     "CREDITS_ENGINE": ("Made with SDL", "Erstellt mit SDL", "Hecho con SDL", "Fait avec SDL", "Fatto con SDL"),
     "HOW_TO_PLAY": ("How to play", "So wird gespielt", "Cómo se juega", "Comment jouer", "Come si gioca"),
     "HOW_TO_PLAY_TOUCH": (
@@ -375,6 +368,14 @@ TEXTS = {
     "ONLINE_WIN_BY_FORFEIT": ("You win by forfeit!", "Du gewinnst kampflos!", "¡Ganas por abandono!",
                               "Tu gagnes par forfait !", "Vinci a tavolino!"),
     "ONLINE_LEAVE_MATCH": ("Leave", "Verlassen", "Salir", "Quitter", "Esci"),
+    # Credits: where the art, sounds, voices, font and physics really come from
+    "CREDITS_OWN_ART": ("Art and sound: our scripts", "Grafik und Ton: eigene Skripte", "Arte y sonido: scripts propios",
+                        "Images et sons\u00a0: nos scripts", "Grafica e suoni: script nostri"),
+    "CREDITS_VOICES": ("Voices: eSpeak NG", "Stimmen: eSpeak NG", "Voces: eSpeak NG", "Voix\u00a0: eSpeak NG",
+                       "Voci: eSpeak NG"),
+    "CREDITS_FONT": ("Font: DejaVu Sans", "Schrift: DejaVu Sans", "Fuente: DejaVu Sans", "Police\u00a0: DejaVu Sans",
+                     "Carattere: DejaVu Sans"),
+    "CREDITS_PHYSICS": ("Physics: Box2D", "Physik: Box2D", "Física: Box2D", "Physique\u00a0: Box2D", "Fisica: Box2D"),
 }
 
 

@@ -38,9 +38,22 @@ TEST(Paths, HomeFoldersWhenXdgIsUnsetEmptyOrRelative) {
   EXPECT_EQ(paths.cacheDir, fs::path("/home/p/.cache/binquake"));
 }
 
-TEST(Paths, GameDataFromTheBuildUnlessOverridden) {
-  EXPECT_EQ(Paths::FromEnvironment(Fake({})).gameDataDir, fs::path(BINQUAKE_DATA_DIR));
-  EXPECT_EQ(Paths::FromEnvironment(Fake({{"BINQUAKE_DATA_DIR", "/opt/bq/data"}})).gameDataDir, fs::path("/opt/bq/data"));
+TEST(Paths, GameDataBesideTheProgramUnlessOverridden) {
+  struct Case {
+    const char* program;
+    const char* data;
+  };
+  const Case cases[] = {{"/usr/bin/binquake", "/usr/share/binquake"},
+                        {"/opt/games/binquake/bin/binquake", "/opt/games/binquake/share/binquake"},
+                        {"/tmp/root/usr/games/binquake", "/tmp/root/usr/share/binquake"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Paths::FromEnvironment(Fake({}), c.program).gameDataDir, fs::path(c.data)) << c.program;
+    EXPECT_EQ(Paths::FromEnvironment(Fake({{"BINQUAKE_DATA_DIR", "/opt/bq/data"}}), c.program).gameDataDir,
+              fs::path("/opt/bq/data"));
+  }
+  // This test program, like the game in the build tree, finds the source data through the
+  // build's share/binquake link.
+  EXPECT_TRUE(fs::equivalent(Paths::FromEnvironment(Fake({})).gameDataDir, fs::path(BINQUAKE_DATA_DIR)));
 }
 
 TEST(Paths, TemporaryCachePathIsCreatedOnDemand) {

@@ -1,0 +1,136 @@
+// Both programs as a player or an operator starts them: --version prints the build's version,
+// usage errors end with status 2, and a game whose data is missing or damaged ends with status 1
+// and a line naming the file instead of aborting half-way through a scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "RunProgram.h"
+
+#if !defined(BINQUAKE_GAME_BINARY) || !defined(BINQUAKE_ROOMD_BINARY)
+#error "the release tests need BINQUAKE_GAME_BINARY and BINQUAKE_ROOMD_BINARY"
+#endif
+
+namespace bq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramRelease : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("binquake-release-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "quit.json") << R"([{"t": 0.5, "dump": "home"}, {"t": 0.6, "quit": true}])";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // The game run headless with a short script in its own folders, with extra arguments and
+  // environment entries.
+  test::ProgramRun Game(const std::string& run, std::vector<std::string> extra, std::vector<std::string> environment = {}) {
+    fs::create_directories(folder / run);
+    std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless", "--seed", "7",
+                                          "--script", (folder / "quit.json").string(),
+                                          "--settings-dir", (folder / run / "settings").string(),
+                                          "--data-dir", (folder / run / "data").string(),
+                                          "--cache-dir", (folder / run / "cache").string(),
+                                          "--log-file", (folder / run / "log.txt").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return test::RunProgram(arguments, (folder / run).string(), environment);
+  }
+
+  // A data folder that links every entry of the real one except `left out`, so a case can
+  // remove or replace one file without copying the rest.
+  fs::path DataWithout(const std::string& run, const std::vector<std::string>& leftOut) {
+    fs::path data = folder / run / "game-data";
+    fs::create_directories(data);
+    for (const auto& entry : fs::directory_iterator(BINQUAKE_DATA_DIR)) {
+      std::string name = entry.path().filename().string();
+      if (std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end()) continue;
+      fs::create_symlink(entry.path(), data / name);
+    }
+    return data;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(ProgramRelease, BothProgramsPrintTheBuildsVersion) {
+  const std::string version = BINQUAKE_VERSION;
+  test::ProgramRun game = test::RunProgram({BINQUAKE_GAME_BINARY, "--version"}, folder.string());
+  EXPECT_EQ(game.exitStatus, 0) << game.errors;
+  EXPECT_EQ(game.output, "binquake " + version + "\n");
+  test::ProgramRun roomd = test::RunProgram({BINQUAKE_ROOMD_BINARY, "--version"}, folder.string());
+  EXPECT_EQ(roomd.exitStatus, 0) << roomd.errors;
+  EXPECT_EQ(roomd.output, "binquake-roomd " + version + "\n");
+}
+
+TEST_F(ProgramRelease, UsageErrorsEndWithStatusTwoAndSayWhy) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* named;  // what the message names
+  };
+  const Case cases[] = {{{"--no-such-flag"}, "--no-such-flag"},
+                        {{"--frame-step", "9"}, "--frame-step"},
+                        {{"--scene", "7"}, "--scene"},
+                        {{"--seed", "many"}, "--seed"},
+                        {{"--script", "/no/such/script.json"}, "/no/such/script.json"}};
+  int index = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::string run = "usage" + std::to_string(index++);
+    fs::create_directories(folder / run);
+    test::ProgramRun result = test::RunProgram(arguments, (folder / run).string());
+    EXPECT_EQ(result.exitStatus, 2) << c.named << ": " << result.errors;
+    EXPECT_NE(result.errors.find(c.named), std::string::npos) << result.errors;
+  }
+  test::ProgramRun help = test::RunProgram({BINQUAKE_GAME_BINARY, "--help"}, folder.string());
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+}
+
+TEST_F(ProgramRelease, MissingOrBrokenGameDataEndsWithStatusOneNamingTheFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> leftOut;  // top entries of the data folder not linked
+    const char* file;                  // written into the folder in their place, with `text`
+    const char* text;
+    const char* named;  // what the message names
+  };
+  const Case cases[] = {
+      {"no bin table", {"bin.json"}, nullptr, nullptr, "bin.json is missing"},
+      {"pieces not JSON", {"pieces.json"}, "pieces.json", "[{\"name\": \"can\",", "pieces.json is not valid JSON"},
+      {"a sprite the art names", {"art.json"}, "art.json",
+       R"({"background": {"sprite": "art/none.png"}})", "art/none.png is missing (named in"},
+      {"no locales", {"locales"}, nullptr, nullptr, "locales/en.json is missing"},
+      {"a table of the wrong shape", {"bin.json"}, "bin.json", "[1, 2, 3]", "broken game data"},
+  };
+  for (const Case& c : cases) {
+    std::string run = c.name;
+    std::replace(run.begin(), run.end(), ' ', '-');
+    fs::path data = DataWithout(run, c.leftOut);
+    if (c.file) std::ofstream(data / c.file) << c.text;
+    test::ProgramRun result = Game(run, {}, {"BINQUAKE_DATA_DIR=" + data.string()});
+    EXPECT_EQ(result.exitStatus, 1) << c.name << ": " << result.errors;
+    EXPECT_NE(result.errors.find(c.named), std::string::npos) << c.name << ": " << result.errors;
+  }
+  test::ProgramRun gone = Game("gone", {}, {"BINQUAKE_DATA_DIR=" + (folder / "nowhere").string()});
+  EXPECT_EQ(gone.exitStatus, 1) << gone.errors;
+  EXPECT_NE(gone.errors.find((folder / "nowhere").string() + " is missing"), std::string::npos) << gone.errors;
+}
+
+TEST_F(ProgramRelease, TheWholeLinkedDataFolderRuns) {
+  // The fixture's folder of links is a working installation, so the cases above fail for the
+  // file they change and nothing else.
+  test::ProgramRun result = Game("whole", {}, {"BINQUAKE_DATA_DIR=" + DataWithout("whole", {}).string()});
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_NE(result.output.find("\"dump\":\"home\""), std::string::npos) << result.output;
+}
+
+}  // namespace
+}  // namespace bq
