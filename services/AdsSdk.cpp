@@ -167,11 +167,19 @@ struct BannerDrawList {
       // The badge takes the longest word of the five languages ("Anuncio") at its size.
       Rect badge{12, y + BANNER_HEIGHT_PIXELS * 0.5f - 14, 74, 28};
       painter.FillRoundedRect(badge, 6, Color::Rgb(255, 209, 102));
-      TextLook badgeLook{.fontSize = 16, .bold = true, .wordWrap = false, .autoSize = true};
+      TextLook badgeLook;
+      badgeLook.fontSize = 16;
+      badgeLook.bold = true;
+      badgeLook.wordWrap = false;
+      badgeLook.autoSize = true;
       badgeLook.fontSizeMin = 10;
       tag.Draw(painter, Localized("AD_BADGE"), badgeLook, badge, 1, 1, Color::Rgb(38, 38, 58));
-      TextLook look{.fontSize = 22, .bold = true, .alignment = TextAnchor::MiddleLeft, .wordWrap = false,
-                    .autoSize = true};
+      TextLook look;
+      look.fontSize = 22;
+      look.bold = true;
+      look.alignment = TextAnchor::MiddleLeft;
+      look.wordWrap = false;
+      look.autoSize = true;
       std::string text = Localized(IsTestUnit(banner->adUnitId) ? "AD_BANNER_TEST" : "AD_BANNER_HOUSE");
       label.Draw(painter, text, look, {98, y, screenWidth - 110, BANNER_HEIGHT_PIXELS}, 1, 1, Color::White());
     }

@@ -253,7 +253,9 @@ TEST_F(OnlineInEveryLanguage, ARegionTheServiceDoesNotServeIsNamedInThePlayersLa
       line = lobby ? lobby->joinFailed.Get() : nullptr;
       return line && line->isActiveAndEnabled() && !line->text().empty();
     })) << "the lobby gave no cause";
-    if (line) EXPECT_EQ(line->text(), testCase.line);
+    if (line) {
+      EXPECT_EQ(line->text(), testCase.line);
+    }
   }
   BuildSettings::Remove("roomService.region");
 }
@@ -280,7 +282,7 @@ TEST_F(LobbyTexts, StatusLinesAreTranslatedAndKeepTheirProgressMarks) {
   };
   for (const auto& [line, marks] : lines) {
     EXPECT_EQ(In("en", [&] { return ShownStatusLine(world, line); }), line) << "English keeps the line";
-    for (const std::string& language : {"de", "es", "fr", "it"}) {
+    for (const char* language : {"de", "es", "fr", "it"}) {
       std::string shown = In(language, [&] { return ShownStatusLine(world, line); });
       EXPECT_NE(shown, line) << language << ": " << line;
       EXPECT_EQ(shown.substr(shown.size() - marks.size()), marks) << language << ": " << shown;
