@@ -119,11 +119,6 @@ int main(int argc, char** argv) {
     app.add_option("--max-rooms-per-address", config.maxRoomsPerAddress,
                    "open rooms created from one IP address (0: no cap)")
         ->capture_default_str();
-    app.add_option("--max-tickets", config.maxTickets, "live random tickets kept (the oldest go beyond it)")
-        ->capture_default_str();
-    app.add_option("--max-tickets-per-address", config.maxTicketsPerAddress,
-                   "live tickets issued to one IP address; a newer one replaces its oldest (0: no cap)")
-        ->capture_default_str();
     app.add_option("--log-interval-ms", config.logIntervalMs,
                    "warnings about one source: one line per cause per interval, with a count")
         ->capture_default_str();
@@ -176,23 +171,20 @@ int main(int argc, char** argv) {
         spdlog::error("cannot write the port file {}", portFile);
         server.RequestStop();
         server.Wait();
-        spdlog::info("binquake-roomd stopped: error (cannot write the port file)");
         return 1;
     }
 
     const auto startedAt = std::chrono::steady_clock::now();
     auto idleSince = startedAt;
-    std::string stopReason;
     while (true) {
         timespec wait{0, 200'000'000};
         const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
         if (signal == SIGTERM && server.SharesRegion()) {
-            stopReason = DrainThenStop(server, stopSignals, cluster.drainTimeoutMs);
+            DrainThenStop(server, stopSignals, cluster.drainTimeoutMs);
             break;
         }
         if (signal == SIGTERM || signal == SIGINT) {
-            stopReason = SignalName(signal);
-            spdlog::info("{} received: closing rooms and telling clients", stopReason);
+            spdlog::info("signal {} received: closing rooms and telling clients", signal);
             break;
         }
         if (idleExitSeconds > 0) {
@@ -200,13 +192,12 @@ int main(int argc, char** argv) {
             if (server.ConnectedClients() > 0 || server.RoomCount() > 0) idleSince = now;
             if (now - idleSince >= std::chrono::seconds(idleExitSeconds)) {
                 spdlog::info("no clients for {} s: exiting", idleExitSeconds);
-                stopReason = "idle for " + std::to_string(idleExitSeconds) + " s";
                 break;
             }
         }
     }
     server.RequestStop();
     server.Wait();
-    spdlog::info("binquake-roomd stopped: {}", stopReason);
+    spdlog::info("binquake-roomd stopped");
     return 0;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "roomservice/protocol/PeerLiveness.h"
 #include "roomservice/server/TextRules.h"
 
 namespace roomservice::server {
@@ -143,8 +142,6 @@ void Listener::HandleConnect(ENetPeer* peer) {
     Session& ref = *session;
     peer->data = &ref;
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
-    // WatchPeers drops a peer silent for the time-out itself (PeerLiveness.h).
-    enet_peer_ping_interval(peer, PingIntervalFor(context.config.peerTimeoutMs));
     sessions.emplace(ref.id, std::move(session));
     ListenerLoad& load = *context.loads[index];
     load.sessions.fetch_add(1);

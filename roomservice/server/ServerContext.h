@@ -33,8 +33,7 @@ public:
     explicit ServerContext(ServerConfig config)
         : config(std::move(config)),
           directory(CreateInMemoryRoomDirectory()),
-          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000, this->config.maxTickets,
-                  this->config.maxTicketsPerAddress),
+          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000),
           connectionsPerAddress(this->config.maxConnectionsPerAddress),
           roomsPerUser(this->config.maxRoomsPerUser),
           roomsPerAddress(this->config.maxRoomsPerAddress) {
