@@ -151,10 +151,18 @@ TEST_F(RecoveryTest, RejoinWithAWrongTokenOrAnotherUserIsRefused) {
         protocol::JoinGame request = RawJoin(client, protocol::JoinMode::Rejoin, "TOKENS");
         request.rejoinToken = attempt.token;
         ASSERT_TRUE(client.Send(request));
-        std::optional<protocol::Message> reply = client.Receive(2000);
+        // Ann is serviced meanwhile: silent for the server's short peer time-out she would be
+        // dropped, and the room with her.
+        std::optional<protocol::Message> reply;
+        ServiceUntil({&ann}, [&] { return (reply = client.Receive(5)).has_value(); }, 3000);
         ASSERT_TRUE(reply) << attempt.name;
         if (attempt.accepted) {
-            ASSERT_TRUE(std::holds_alternative<protocol::GameJoined>(*reply)) << attempt.name;
+            ASSERT_TRUE(std::holds_alternative<protocol::GameJoined>(*reply))
+                << attempt.name << ": reply of kind " << reply->index()
+                << (std::holds_alternative<protocol::ErrorReply>(*reply)
+                        ? ", error " + std::to_string(std::get<protocol::ErrorReply>(*reply).code) + " " +
+                              std::get<protocol::ErrorReply>(*reply).message
+                        : std::string());
             EXPECT_EQ(std::get<protocol::GameJoined>(*reply).actorNumber, 1);
         } else {
             ASSERT_TRUE(std::holds_alternative<protocol::ErrorReply>(*reply)) << attempt.name;
