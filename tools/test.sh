@@ -28,3 +28,20 @@ if [ ${#tsan_suites[@]} -gt 0 ]; then
     (cd "$top/build-tsan" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS="halt_on_error=1" "./$suite")
   done
 fi
+
+# The room service's message decoder under libFuzzer for a short, bounded time, where clang
+# is installed (Debian's clang is too large to install for this alone); a crash, a leak or a
+# decode that does not encode back fails the run.
+if command -v clang++ >/dev/null 2>&1 && command -v clang >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DROOMSERVICE_BUILD_FUZZ=ON -DBINQUAKE_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$top/build-fuzz" -j "$jobs" --target roomservice_decoder_fuzz
+  mkdir -p "$top/build-fuzz/decoder-corpus"
+  echo "fuzzing the message decoder for 20 s"
+  "$top/build-fuzz/tests/roomservice/roomservice_decoder_fuzz" -max_total_time=20 -timeout=5 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$top/build-fuzz/decoder-corpus" 2>"$top/build-fuzz/decoder-fuzz.log" ||
+    { tail -n 40 "$top/build-fuzz/decoder-fuzz.log"; exit 1; }
+  grep '^stat::number_of_executed_units' "$top/build-fuzz/decoder-fuzz.log" || true
+else
+  echo "fuzz target skipped: clang++ is not installed"
+fi

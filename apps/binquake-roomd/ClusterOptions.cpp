@@ -47,7 +47,8 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
                    std::string("file whose first line is the key that signs tickets, at least ") +
                        std::to_string(roomservice::server::TicketSigner::MIN_KEY_BYTES) +
                        " bytes and the same on every node of the region: nodes then check each other's tickets "
-                       "without Redis (default: $" + TICKET_KEY_VARIABLE + ", if set); with --redis");
+                       "without Redis, and a restarted node still takes the tickets it issued before (default: $" +
+                       TICKET_KEY_VARIABLE + ", if set)");
     app.add_option("--heartbeat-ms", options.heartbeatMs, "how often the node tells Redis it is alive")
         ->capture_default_str();
     app.add_option("--node-timeout-ms", options.nodeTimeoutMs,
@@ -64,12 +65,19 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
 
 std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config) {
     using roomservice::server::ParseHostPort;
+    auto& cluster = config.cluster;
+    // A node alone signs its tickets too when given a key, so they outlive a restart.
+    const SecretSource ticketKey = ReadSecret(options.ticketKeyFile, TICKET_KEY_VARIABLE, cluster.ticketKey);
+    if (ticketKey == SecretSource::Unreadable) return "cannot read the ticket key file " + options.ticketKeyFile;
+    // An empty key that was given is a mistake (a missing secret), not a wish to go without.
+    if (ticketKey == SecretSource::Given && cluster.ticketKey.empty()) return roomservice::server::TicketKeyTooShort();
     if (options.redis.empty()) {
         if (!options.nodeId.empty() || !options.publicAddress.empty())
             return "--node-id and --public-address need --redis";
+        if (!cluster.ticketKey.empty() && cluster.ticketKey.size() < roomservice::server::TicketSigner::MIN_KEY_BYTES)
+            return roomservice::server::TicketKeyTooShort();
         return "";
     }
-    auto& cluster = config.cluster;
     cluster.redisAddress = options.redis;
     cluster.nodeId = options.nodeId;
     if (!ParseHostPort(options.publicAddress, cluster.publicHost, cluster.publicPort, true))
@@ -80,16 +88,12 @@ std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::serv
     cluster.seatHoldMs = options.seatHoldMs;
     if (ReadSecret(options.passwordFile, REDIS_PASSWORD_VARIABLE, cluster.redisPassword) == SecretSource::Unreadable)
         return "cannot read the Redis password file " + options.passwordFile;
-    const SecretSource ticketKey = ReadSecret(options.ticketKeyFile, TICKET_KEY_VARIABLE, cluster.ticketKey);
-    if (ticketKey == SecretSource::Unreadable) return "cannot read the ticket key file " + options.ticketKeyFile;
-    // An empty key that was given is a mistake (a missing secret), not a wish to go without.
-    if (ticketKey == SecretSource::Given && cluster.ticketKey.empty()) return roomservice::server::TicketKeyTooShort();
     // This node's other listeners are reached the same way as its entry.
     if (config.publicHost.empty()) config.publicHost = cluster.publicHost;
     return roomservice::server::ValidateClusterConfig(cluster);
 }
 
-void DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs) {
+std::string DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs) {
     server.Drain();
     spdlog::info("SIGTERM received: draining; no new rooms on this node, {} room(s) may end within {} s",
                  server.RoomCount(), timeoutMs / 1000.0);
@@ -97,17 +101,25 @@ void DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stop
     while (true) {
         if (server.RoomCount() == 0) {
             spdlog::info("drained: every room has ended");
-            return;
+            return "SIGTERM, drained";
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             spdlog::info("drain time is up: closing {} room(s); their players are told to move on", server.RoomCount());
-            return;
+            return "SIGTERM, drain time up";
         }
         timespec wait{0, 100'000'000};
         const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
         if (signal == SIGTERM || signal == SIGINT) {
-            spdlog::info("signal {} received while draining: stopping now", signal);
-            return;
+            spdlog::info("{} received while draining: stopping now", SignalName(signal));
+            return std::string("SIGTERM, then ") + SignalName(signal) + " while draining";
         }
+    }
+}
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGTERM: return "SIGTERM";
+        case SIGINT: return "SIGINT";
+        default: return "a stop signal";
     }
 }

@@ -31,6 +31,10 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options);
 // Fills config.cluster (and the password and ticket key); "" when fine, otherwise what is
 // wrong (never a secret).
 std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config);
+// The stop signal's name for the log.
+const char* SignalName(int signal);
+
 // SIGTERM on a node of a shared region: no new rooms, wait for the running ones to end
-// (or the deadline, or a second signal). The caller then stops the server.
-void DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs);
+// (or the deadline, or a second signal). The caller then stops the server. Returns how
+// the drain ended, for the stop line.
+std::string DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs);

@@ -119,6 +119,11 @@ int main(int argc, char** argv) {
     app.add_option("--max-rooms-per-address", config.maxRoomsPerAddress,
                    "open rooms created from one IP address (0: no cap)")
         ->capture_default_str();
+    app.add_option("--max-tickets", config.maxTickets, "live random tickets kept (the oldest go beyond it)")
+        ->capture_default_str();
+    app.add_option("--max-tickets-per-address", config.maxTicketsPerAddress,
+                   "live tickets issued to one IP address; a newer one replaces its oldest (0: no cap)")
+        ->capture_default_str();
     app.add_option("--log-interval-ms", config.logIntervalMs,
                    "warnings about one source: one line per cause per interval, with a count")
         ->capture_default_str();
@@ -171,20 +176,23 @@ int main(int argc, char** argv) {
         spdlog::error("cannot write the port file {}", portFile);
         server.RequestStop();
         server.Wait();
+        spdlog::info("binquake-roomd stopped: error (cannot write the port file)");
         return 1;
     }
 
     const auto startedAt = std::chrono::steady_clock::now();
     auto idleSince = startedAt;
+    std::string stopReason;
     while (true) {
         timespec wait{0, 200'000'000};
         const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
         if (signal == SIGTERM && server.SharesRegion()) {
-            DrainThenStop(server, stopSignals, cluster.drainTimeoutMs);
+            stopReason = DrainThenStop(server, stopSignals, cluster.drainTimeoutMs);
             break;
         }
         if (signal == SIGTERM || signal == SIGINT) {
-            spdlog::info("signal {} received: closing rooms and telling clients", signal);
+            stopReason = SignalName(signal);
+            spdlog::info("{} received: closing rooms and telling clients", stopReason);
             break;
         }
         if (idleExitSeconds > 0) {
@@ -192,12 +200,13 @@ int main(int argc, char** argv) {
             if (server.ConnectedClients() > 0 || server.RoomCount() > 0) idleSince = now;
             if (now - idleSince >= std::chrono::seconds(idleExitSeconds)) {
                 spdlog::info("no clients for {} s: exiting", idleExitSeconds);
+                stopReason = "idle for " + std::to_string(idleExitSeconds) + " s";
                 break;
             }
         }
     }
     server.RequestStop();
     server.Wait();
-    spdlog::info("binquake-roomd stopped");
+    spdlog::info("binquake-roomd stopped: {}", stopReason);
     return 0;
 }

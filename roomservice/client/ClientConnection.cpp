@@ -1,10 +1,12 @@
 #include "roomservice/client/ClientConnection.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <mutex>
 
 #include "roomservice/client/RoomClient.h"
+#include "roomservice/protocol/PeerLiveness.h"
 
 namespace roomservice {
 
@@ -49,7 +51,12 @@ bool ClientConnection::Connect(const NetAddress& target, std::uint32_t connectTi
 }
 
 void ClientConnection::SetTimeout(std::uint32_t timeoutMs) {
-    if (peer) enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    if (!peer) return;
+    enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    // Poll drops a server silent for the time-out itself (PeerLiveness.h).
+    enet_peer_ping_interval(peer, PingIntervalFor(timeoutMs));
+    silenceLimitMs = timeoutMs;
+    silenceFrom = enet_time_get();
 }
 
 void ClientConnection::Disconnect() {
@@ -67,6 +74,7 @@ void ClientConnection::Reset() {
     if (peer) enet_peer_reset(peer);
     peer = nullptr;
     connected = false;
+    silenceLimitMs = 0;
 }
 
 bool ClientConnection::Send(const Message& message, bool reliable) {
@@ -111,9 +119,22 @@ ConnectionEvent ClientConnection::Poll() {
                 // ENet has already reset the peer.
                 peer = nullptr;
                 connected = false;
+                silenceLimitMs = 0;
                 return result;
             case ENET_EVENT_TYPE_NONE: break;
         }
+    }
+    // ENet counts only acknowledgements as hearing from the server, and none may have come
+    // yet when the connection is new (0): silence counts from the time-out's start at the
+    // earliest. ENet's times wrap, so they are compared only with its own macros.
+    const std::uint32_t heardAt =
+        peer && peer->lastReceiveTime != 0 && ENET_TIME_LESS(silenceFrom, peer->lastReceiveTime) ? peer->lastReceiveTime
+                                                                                                 : silenceFrom;
+    if (connected && silenceLimitMs > 0 && ENET_TIME_DIFFERENCE(host->serviceTime, heardAt) >= silenceLimitMs) {
+        // Lost, as an ENet time-out would report it.
+        Reset();
+        result.kind = ConnectionEvent::Kind::Disconnected;
+        result.wasConnected = true;
     }
     return result;
 }

@@ -58,6 +58,8 @@ private:
     _ENetHost* host = nullptr;
     _ENetPeer* peer = nullptr;
     bool connected = false;
+    std::uint32_t silenceLimitMs = 0;  // 0: only ENet's own time-out (before SetTimeout)
+    std::uint32_t silenceFrom = 0;     // ENet time of SetTimeout
     NetAddress address;
     std::vector<std::uint8_t> buffer;
 };

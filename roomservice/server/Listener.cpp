@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "roomservice/protocol/PeerLiveness.h"
 #include "roomservice/server/TextRules.h"
 
 namespace roomservice::server {
@@ -142,6 +143,8 @@ void Listener::HandleConnect(ENetPeer* peer) {
     Session& ref = *session;
     peer->data = &ref;
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
+    // WatchPeers drops a peer silent for the time-out itself (PeerLiveness.h).
+    enet_peer_ping_interval(peer, PingIntervalFor(context.config.peerTimeoutMs));
     sessions.emplace(ref.id, std::move(session));
     ListenerLoad& load = *context.loads[index];
     load.sessions.fetch_add(1);

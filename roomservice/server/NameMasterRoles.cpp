@@ -92,7 +92,7 @@ void Listener::HandleAuthenticate(Session& session, const Authenticate& request)
         // User ids come from the server only; a client cannot pick someone else's.
         session.role = SessionRole::NameServer;
         reply.userId = RandomHex(16);
-        reply.ticket = context.tickets.Issue(reply.userId, nowMs);
+        reply.ticket = context.tickets.Issue(reply.userId, nowMs, session.ip);
         RouteMaster(region, reply.masterHost, reply.masterPort);
         spdlog::debug("connection {}: user {} authenticated for region {}", session.id, reply.userId, region);
     } else {
@@ -104,7 +104,7 @@ void Listener::HandleAuthenticate(Session& session, const Authenticate& request)
         } else {
             // An unknown or expired ticket (for example after a restart): a fresh identity.
             reply.userId = RandomHex(16);
-            reply.ticket = context.tickets.Issue(reply.userId, nowMs);
+            reply.ticket = context.tickets.Issue(reply.userId, nowMs, session.ip);
         }
         session.userId = reply.userId;
         session.region = region;

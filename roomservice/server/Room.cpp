@@ -48,11 +48,42 @@ Refusal Room::Enter(Session& session, const JoinGame& request, bool created) {
         return {ReturnCode::InvalidArgument, "Property table is too large"};
 
     Actor* seat = ActorOfUser(session.userId);
-    bool rejoined = false;
+    // The seat as it will be once entered: checked, and its reply sized, before anything changes.
+    Actor entering;
     if (request.mode == JoinMode::Rejoin) {
         if (!seat) return {ReturnCode::RejoinRefused, "No seat to rejoin in this room"};
         if (!SecretsEqual(seat->rejoinToken, request.rejoinToken))
             return {ReturnCode::RejoinRefused, "Wrong rejoin token"};
+        entering.number = seat->number;
+        entering.userId = seat->userId;
+        entering.rejoinToken = seat->rejoinToken;
+        entering.properties = seat->properties;
+    } else {
+        if (seat) {
+            return {ReturnCode::AlreadyJoined, seat->IsActive() ? "Already in this room"
+                                                                : "Inactive in this room; rejoin with the token"};
+        }
+        if (!created && !isOpen) return {ReturnCode::GameClosed, "Room is closed"};
+        if (SeatCount() >= options.maxPlayers || nextActorNumber > MAX_ACTOR_NUMBER)
+            return {ReturnCode::GameFull, "Room is full"};
+        entering.number = nextActorNumber;
+        entering.userId = session.userId;
+        entering.rejoinToken = RandomHex(16);
+    }
+    entering.nickname = request.nickname;
+    entering.session = &session;
+    Merge(entering.properties, request.properties);
+    // A rejoin adds to the table kept with the seat; the sum is held to the same limits.
+    if (entering.properties.size() > MAX_TABLE_ENTRIES || EncodedSize(entering.properties) > config.maxPropertyBytes)
+        return {ReturnCode::InvalidArgument, "Property table is too large"};
+    GameJoined reply = JoinReply(entering, request.requestId, created);
+    // Every record of the room goes out in one message; one the client could not take in is
+    // refused before the player is seated.
+    if (Encode(reply).size() > config.maxMessageBytes)
+        return {ReturnCode::MessageTooLarge, "The room's players and objects do not fit in one message"};
+
+    bool rejoined = false;
+    if (seat) {
         if (seat->IsActive()) {
             // The player came back before its old connection timed out: the new one takes over.
             Session* old = seat->session;
@@ -63,46 +94,17 @@ Refusal Room::Enter(Session& session, const JoinGame& request, bool created) {
             rejoined = true;
         }
         seat->session = &session;
-        seat->nickname = request.nickname;
-        Merge(seat->properties, request.properties);
+        seat->nickname = std::move(entering.nickname);
+        seat->properties = std::move(entering.properties);
     } else {
-        if (seat) {
-            return {ReturnCode::AlreadyJoined, seat->IsActive() ? "Already in this room"
-                                                                : "Inactive in this room; rejoin with the token"};
-        }
-        if (!created && !isOpen) return {ReturnCode::GameClosed, "Room is closed"};
-        if (SeatCount() >= options.maxPlayers || nextActorNumber > MAX_ACTOR_NUMBER)
-            return {ReturnCode::GameFull, "Room is full"};
-        Actor actor;
-        actor.number = nextActorNumber++;
-        actor.userId = session.userId;
-        actor.nickname = request.nickname;
-        Merge(actor.properties, request.properties);
-        actor.rejoinToken = RandomHex(16);
-        actor.session = &session;
-        seat = &actors.emplace(actor.number, std::move(actor)).first->second;
+        ++nextActorNumber;
+        seat = &actors.emplace(entering.number, std::move(entering)).first->second;
     }
 
     session.room = this;
     session.actorNumber = seat->number;
     session.nickname = seat->nickname;
     EnsureActiveMaster();
-
-    GameJoined reply;
-    reply.requestId = request.requestId;
-    reply.created = created;
-    reply.actorNumber = seat->number;
-    reply.userId = seat->userId;
-    reply.rejoinToken = seat->rejoinToken;
-    reply.roomName = name;
-    reply.options = options;
-    reply.options.isOpen = isOpen;
-    reply.options.isVisible = isVisible;
-    reply.masterActorNumber = masterActorNumber;
-    reply.sceneIndex = sceneIndex;
-    for (const auto& [number, actor] : actors)
-        reply.players.push_back(RecordOf(actor, options.publishUserId || number == seat->number));
-    for (const auto& [viewId, object] : objects) reply.objects.push_back(object);
     host.Send(session, reply, true);
 
     if (request.mode != JoinMode::Rejoin || rejoined)
@@ -363,6 +365,39 @@ Room::Actor* Room::ActorOfUser(const std::string& userId) {
     for (auto& [number, actor] : actors)
         if (actor.userId == userId) return &actor;
     return nullptr;
+}
+
+std::int32_t Room::MasterOnceEntered(const Actor& entering) const {
+    auto master = actors.find(masterActorNumber);
+    if (master != actors.end() && master->second.IsActive()) return masterActorNumber;
+    // As EnsureActiveMaster picks: the lowest-numbered active actor, the one entering included.
+    for (const auto& [number, actor] : actors)
+        if (actor.IsActive() || number == entering.number) return std::min(number, entering.number);
+    return entering.number;
+}
+
+GameJoined Room::JoinReply(const Actor& entering, std::uint32_t requestId, bool created) const {
+    GameJoined reply;
+    reply.requestId = requestId;
+    reply.created = created;
+    reply.actorNumber = entering.number;
+    reply.userId = entering.userId;
+    reply.rejoinToken = entering.rejoinToken;
+    reply.roomName = name;
+    reply.options = options;
+    reply.options.isOpen = isOpen;
+    reply.options.isVisible = isVisible;
+    reply.masterActorNumber = MasterOnceEntered(entering);
+    reply.sceneIndex = sceneIndex;
+    bool listed = false;
+    for (const auto& [number, actor] : actors) {
+        const bool isEntering = number == entering.number;
+        listed = listed || isEntering;
+        reply.players.push_back(RecordOf(isEntering ? entering : actor, options.publishUserId || isEntering));
+    }
+    if (!listed) reply.players.push_back(RecordOf(entering, true));
+    for (const auto& [viewId, object] : objects) reply.objects.push_back(object);
+    return reply;
 }
 
 PlayerRecord Room::RecordOf(const Actor& actor, bool withUserId) const {

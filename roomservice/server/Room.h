@@ -103,6 +103,9 @@ private:
     Actor* ActorOf(Session& session);
     Actor* ActorOfUser(const std::string& userId);
     protocol::PlayerRecord RecordOf(const Actor& actor, bool withUserId) const;
+    // The GameJoined the entering seat gets, as the room will be once it is seated.
+    protocol::GameJoined JoinReply(const Actor& entering, std::uint32_t requestId, bool created) const;
+    std::int32_t MasterOnceEntered(const Actor& entering) const;
     std::vector<Session*> Receivers(protocol::Receivers receivers, const Actor& sender);
     std::vector<Session*> ActiveSessions(const Session* except = nullptr);
     bool IsMaster(const Actor& actor) const { return actor.number == masterActorNumber; }

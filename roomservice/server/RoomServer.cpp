@@ -32,10 +32,13 @@ std::string ValidateConfig(const ServerConfig& config) {
     if (config.maxRoomNameBytes < 1 || config.maxRoomNameBytes > protocol::MAX_ROOM_NAME_BYTES)
         return "room name limit must be 1 to " + std::to_string(protocol::MAX_ROOM_NAME_BYTES);
     if (config.maxMessagesPerSecond <= 0 || config.messageBurst < 1) return "message rate limits must be positive";
+    if (config.maxTickets < 1) return "the ticket store must hold at least one ticket";
     if (config.peerTimeoutMs < 200) return "peer time-out must be at least 200 ms";
     if (config.lobbyUpdateMs < 10) return "lobby update interval must be at least 10 ms";
     if (config.maxPlayerTtlMs < 0 || config.maxEmptyRoomTtlMs < 0) return "time-to-live limits must not be negative";
     if (config.cluster.Enabled()) return ValidateClusterConfig(config.cluster);
+    if (!config.cluster.ticketKey.empty() && config.cluster.ticketKey.size() < TicketSigner::MIN_KEY_BYTES)
+        return TicketKeyTooShort();
     return "";
 }
 
@@ -54,6 +57,12 @@ bool RoomServer::Start(std::string& error) {
         return false;
     }
     const ServerConfig& config = context->config;
+    // With a key tickets carry their own proof: every node of a region, and this one after a
+    // restart, checks them without a store. Random tickets from before are still looked up.
+    if (!config.cluster.ticketKey.empty()) {
+        ticketSigner = std::make_unique<TicketSigner>(config.cluster.ticketKey);
+        context->tickets.SetSigner(ticketSigner.get());
+    }
     for (int index = 0; index < config.listenerCount; ++index) {
         std::uint16_t port = 0;
         if (index == 0) port = config.port;
@@ -91,12 +100,6 @@ bool RoomServer::StartCluster(std::string& error) {
     directory->SetListenerPorts(ports);
     ticketShare = std::make_unique<RedisTicketShare>(*redis);
     context->tickets.SetShare(ticketShare.get());
-    // With a key every node checks the others' tickets itself; random tickets from before are
-    // still looked up in the share.
-    if (!cluster.ticketKey.empty()) {
-        ticketSigner = std::make_unique<TicketSigner>(cluster.ticketKey);
-        context->tickets.SetSigner(ticketSigner.get());
-    }
     ServerContext* shared = context.get();
     registry = std::make_unique<NodeRegistry>(cluster, context->config.regions, *redis, *directory, context->tickets,
                                               [shared] {

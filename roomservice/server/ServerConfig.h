@@ -76,6 +76,11 @@ struct ServerConfig {
     // Rooms one user (ticket) and one source address may have open at once.
     std::size_t maxRoomsPerUser = 8;
     std::size_t maxRoomsPerAddress = 256;
+    // Live random tickets this node keeps, and those issued to one source address: beyond
+    // its cap a source's own oldest ticket goes, so one source's churn never pushes out
+    // another's (0: no cap per address). Signed tickets are not kept at all.
+    std::size_t maxTickets = 500000;
+    std::size_t maxTicketsPerAddress = 256;
 
     // Warnings about one source: one line per cause per interval, with the count of the others.
     std::uint32_t logIntervalMs = 10000;

@@ -33,7 +33,8 @@ public:
     explicit ServerContext(ServerConfig config)
         : config(std::move(config)),
           directory(CreateInMemoryRoomDirectory()),
-          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000),
+          tickets(static_cast<std::uint64_t>(this->config.ticketLifetimeSeconds) * 1000, this->config.maxTickets,
+                  this->config.maxTicketsPerAddress),
           connectionsPerAddress(this->config.maxConnectionsPerAddress),
           roomsPerUser(this->config.maxRoomsPerUser),
           roomsPerAddress(this->config.maxRoomsPerAddress) {

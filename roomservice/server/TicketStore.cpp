@@ -7,14 +7,14 @@
 
 namespace roomservice::server {
 
-std::string TicketStore::Issue(const std::string& userId, std::uint64_t nowMs) {
+std::string TicketStore::Issue(const std::string& userId, std::uint64_t nowMs, const std::string& source) {
     if (signer && TicketSigner::CanCarry(userId)) return signer->Sign(userId, lifetimeMs);
     std::string ticket = RandomHex(16);
     const std::uint64_t expiresAtMs = nowMs + lifetimeMs;
     {
         std::lock_guard lock(mutex);
         DropExpired(nowMs);
-        Insert(ticket, userId, expiresAtMs, true);
+        Insert(ticket, userId, expiresAtMs, true, perSourceCap > 0 ? source : std::string());
     }
     // Outside the lock: the share may take a network round trip. A ticket it missed is
     // shared again by ShareAll once the share is back.
@@ -23,13 +23,35 @@ std::string TicketStore::Issue(const std::string& userId, std::uint64_t nowMs) {
 }
 
 void TicketStore::Insert(const std::string& ticket, const std::string& userId, std::uint64_t expiresAtMs,
-                         bool issuedHere) {
+                         bool issuedHere, const std::string& source) {
+    if (!source.empty()) {
+        // The source's oldest goes; its expiry queue entry stays and is passed over later.
+        for (auto own = bySource.find(source); own != bySource.end() && own->second.size() >= perSourceCap;
+             own = bySource.find(source)) {
+            const std::string oldest = own->second.front();
+            Erase(oldest);
+        }
+        bySource[source].push_back(ticket);
+    }
     while (tickets.size() >= capacity && !byExpiry.empty()) {
-        tickets.erase(byExpiry.front().second);
+        Erase(byExpiry.front().second);
         byExpiry.pop_front();
     }
-    tickets[ticket] = Entry{userId, expiresAtMs, issuedHere};
+    tickets[ticket] = Entry{userId, expiresAtMs, issuedHere, source};
     byExpiry.emplace_back(expiresAtMs, ticket);
+}
+
+void TicketStore::Erase(const std::string& ticket) {
+    auto found = tickets.find(ticket);
+    if (found == tickets.end()) return;
+    if (!found->second.source.empty()) {
+        auto own = bySource.find(found->second.source);
+        if (own != bySource.end()) {
+            if (!own->second.empty() && own->second.front() == ticket) own->second.pop_front();
+            if (own->second.empty()) bySource.erase(own);
+        }
+    }
+    tickets.erase(found);
 }
 
 std::optional<std::string> TicketStore::Resolve(const std::string& ticket, std::uint64_t nowMs) {
@@ -49,7 +71,7 @@ std::optional<std::string> TicketStore::Resolve(const std::string& ticket, std::
     std::lock_guard lock(mutex);
     // Its expiry is never later than that of a ticket issued now, so the expiry queue stays
     // nearly in order: an entry behind a later one is dropped a little late, never used late.
-    Insert(ticket, shared->first, nowMs + remainingMs, false);
+    Insert(ticket, shared->first, nowMs + remainingMs, false, "");
     return shared->first;
 }
 
@@ -75,7 +97,7 @@ std::size_t TicketStore::Size() {
 void TicketStore::DropExpired(std::uint64_t nowMs) {
     while (!byExpiry.empty() && byExpiry.front().first <= nowMs) {
         auto found = tickets.find(byExpiry.front().second);
-        if (found != tickets.end() && found->second.expiresAtMs <= nowMs) tickets.erase(found);
+        if (found != tickets.end() && found->second.expiresAtMs <= nowMs) Erase(found->first);
         byExpiry.pop_front();
     }
 }

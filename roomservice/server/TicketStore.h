@@ -41,7 +41,11 @@ public:
 
 class TicketStore {
 public:
-    TicketStore(std::uint64_t lifetimeMs, std::size_t capacity = 500000) : lifetimeMs(lifetimeMs), capacity(capacity) {}
+    static constexpr std::size_t DEFAULT_CAPACITY = 500000;
+
+    // perSourceCap: live tickets one source may hold (0: no cap).
+    TicketStore(std::uint64_t lifetimeMs, std::size_t capacity = DEFAULT_CAPACITY, std::size_t perSourceCap = 0)
+        : lifetimeMs(lifetimeMs), capacity(capacity), perSourceCap(perSourceCap) {}
 
     // Set once, before the listener threads start.
     void SetShare(TicketShare* ticketShare) { share = ticketShare; }
@@ -52,9 +56,10 @@ public:
     // registry calls it whenever it registers.
     bool ShareAll(std::uint64_t nowMs);
 
-    // A new ticket for userId, valid for the lifetime from nowMs. The oldest tickets are
-    // dropped when the store is full.
-    std::string Issue(const std::string& userId, std::uint64_t nowMs);
+    // A new ticket for userId, valid for the lifetime from nowMs, asked for from source (an
+    // address). A source at its cap loses its own oldest ticket; the store's oldest tickets
+    // are dropped only when it is full all the same.
+    std::string Issue(const std::string& userId, std::uint64_t nowMs, const std::string& source = "");
 
     // The user id of a live ticket, or nothing for an unknown or expired one.
     std::optional<std::string> Resolve(const std::string& ticket, std::uint64_t nowMs);
@@ -66,15 +71,22 @@ private:
         std::string userId;
         std::uint64_t expiresAtMs;
         bool issuedHere = true;  // false: learnt from the share
+        std::string source;      // "" when not held to a source's cap
     };
     void DropExpired(std::uint64_t nowMs);
-    void Insert(const std::string& ticket, const std::string& userId, std::uint64_t expiresAtMs, bool issuedHere);
+    void Insert(const std::string& ticket, const std::string& userId, std::uint64_t expiresAtMs, bool issuedHere,
+                const std::string& source);
+    void Erase(const std::string& ticket);
 
     std::mutex mutex;
     std::uint64_t lifetimeMs;
     std::size_t capacity;
+    std::size_t perSourceCap;
     std::unordered_map<std::string, Entry> tickets;
     std::deque<std::pair<std::uint64_t, std::string>> byExpiry;  // issue order = expiry order
+    // Each source's tickets in issue order; every removal takes a source's oldest, so its
+    // ticket is at the front.
+    std::unordered_map<std::string, std::deque<std::string>> bySource;
     TicketShare* share = nullptr;
     const TicketSigner* signer = nullptr;
 };

@@ -5,6 +5,7 @@
 // too much memory is cut off, with its cause.
 
 #include <enet/enet.h>
+#include <enet/time.h>
 #include <malloc.h>
 #include <spdlog/spdlog.h>
 
@@ -147,6 +148,7 @@ void Listener::ActOnDatagrams() {
 void Listener::WatchPeers(std::uint64_t nowMs) {
     const ServerConfig& config = context.config;
     std::vector<Session*> slowReaders;
+    std::vector<Session*> silent;
     for (std::size_t slot = 0; slot < host->peerCount; ++slot) {
         ENetPeer& peer = host->peers[slot];
         PeerWatch& watch = watches[slot];
@@ -167,6 +169,15 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         }
         watch.handshakeSinceMs = 0;
         auto* session = static_cast<Session*>(peer.data);
+        // lastReceiveTime is that of the last acknowledgement (0: none yet, the handshake's
+        // own has not come); a peer that never sent one is left to ENet's time-out.
+        if (session && (peer.state == ENET_PEER_STATE_CONNECTED || peer.state == ENET_PEER_STATE_DISCONNECT_LATER) &&
+            peer.lastReceiveTime != 0 &&
+            ENET_TIME_DIFFERENCE(host->serviceTime, peer.lastReceiveTime) >= config.peerTimeoutMs) {
+            // Silent for the whole time-out (see PeerLiveness.h).
+            silent.push_back(session);
+            continue;
+        }
         if (session && !session->closing && config.maxQueuedBytesPerPeer > 0 &&
             QueuedBytes(peer, config.maxQueuedBytesPerPeer) > config.maxQueuedBytesPerPeer)
             slowReaders.push_back(session);
@@ -177,6 +188,15 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         session->closeReason = "replies not read";
         // Unlike a later disconnect, this drops what is queued at once.
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::OperationLimit));
+        memoryToReturn = true;
+    }
+    for (Session* session : silent) {
+        // Lost as a time-out of ENet's own would be: the seat is kept, nobody is told.
+        ENetPeer* peer = session->peer;
+        if (!session->closing) session->closeReason = "silent for the peer time-out";
+        session->closing = true;
+        Forget(*session);
+        enet_peer_reset(peer);
         memoryToReturn = true;
     }
     CapUnfinished(nowMs);

@@ -47,6 +47,27 @@ TEST(TicketStore, DropsTheOldestWhenFull) {
     EXPECT_EQ(store.Resolve(newest, 3), "c");
 }
 
+TEST(TicketStore, ASourceAtItsCapLosesItsOwnOldestNotAnothersTicket) {
+    TicketStore store(100000, 6, 3);
+    const std::string seated = store.Issue("seated", 0, "10.0.0.1");
+    std::vector<std::string> churned;
+    for (std::uint64_t at = 1; at <= 20; ++at) churned.push_back(store.Issue("churn" + std::to_string(at), at, "10.0.0.2"));
+    EXPECT_EQ(store.Resolve(seated, 30), "seated");
+    for (std::size_t index = 0; index < churned.size(); ++index)
+        EXPECT_EQ(store.Resolve(churned[index], 30).has_value(), index >= churned.size() - 3) << "ticket " << index;
+    EXPECT_EQ(store.Size(), 4u);
+
+    // Expiry still takes every source's tickets, and the source's count with them: it may
+    // hold its cap again afterwards.
+    EXPECT_EQ(store.Resolve(seated, 100001), std::nullopt);
+    EXPECT_EQ(store.Size(), 3u);
+    EXPECT_EQ(store.Resolve(churned.back(), 100021), std::nullopt);
+    EXPECT_EQ(store.Size(), 0u);
+    std::vector<std::string> fresh;
+    for (std::uint64_t at = 0; at < 3; ++at) fresh.push_back(store.Issue("again", 200000 + at, "10.0.0.2"));
+    for (const std::string& ticket : fresh) EXPECT_EQ(store.Resolve(ticket, 200010), "again");
+}
+
 TEST(SecureRandom, HexOfTheAskedLengthAndComparisonOfSecrets) {
     const std::string value = RandomHex(8);
     EXPECT_EQ(value.size(), 16u);

@@ -8,9 +8,11 @@ namespace roomservice::testing {
 
 using namespace protocol;
 
-RawClient::RawClient() {
+RawClient::RawClient(const std::string& sourceIp) {
     enet_initialize();
-    host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+    ENetAddress source{};
+    if (!sourceIp.empty()) enet_address_set_host_ip(&source, sourceIp.c_str());
+    host = enet_host_create(sourceIp.empty() ? nullptr : &source, 1, CHANNEL_COUNT, 0, 0);
 }
 
 RawClient::~RawClient() {

@@ -16,7 +16,9 @@ namespace roomservice::testing {
 
 class RawClient {
 public:
-    RawClient();
+    // sourceIp: the loopback address it sends from (127.x.y.z), "" for the system's choice;
+    // another address is another source to the server's per-address quotas.
+    explicit RawClient(const std::string& sourceIp = "");
     ~RawClient();
     bool Connect(std::uint16_t port, int timeoutMs = 2000);
     void Drop();  // resets the connection without telling the server
