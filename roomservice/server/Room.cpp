@@ -20,6 +20,12 @@ void Merge(Table& table, const Table& changes) {
         else table[key] = value;
     }
 }
+
+// Milliseconds from `sinceMs` to `nowMs`; 0 when `sinceMs` is the later one, as it is when a
+// connection lost within a service round was stamped after the round's own time was taken
+// (the unsigned difference would otherwise wrap to a huge age).
+std::uint64_t ElapsedMs(std::uint64_t nowMs, std::uint64_t sinceMs) { return nowMs > sinceMs ? nowMs - sinceMs : 0; }
+
 }  // namespace
 
 Room::Room(RoomHost& host, std::string scope, std::string name, const RoomOptionsRecord& options, int listenerIndex,
@@ -327,7 +333,8 @@ bool Room::Tick(std::uint64_t nowMs) {
     if (options.playerTtlMs > 0) {
         std::vector<std::int32_t> expired;
         for (const auto& [number, actor] : actors)
-            if (!actor.IsActive() && nowMs - actor.inactiveSinceMs >= static_cast<std::uint64_t>(options.playerTtlMs))
+            if (!actor.IsActive() &&
+                ElapsedMs(nowMs, actor.inactiveSinceMs) >= static_cast<std::uint64_t>(options.playerTtlMs))
                 expired.push_back(number);
         for (std::int32_t number : expired) {
             spdlog::debug("room {}: actor {} did not come back in time", name, number);
@@ -339,7 +346,7 @@ bool Room::Tick(std::uint64_t nowMs) {
 
 bool Room::ShouldClose(std::uint64_t nowMs) const {
     if (ActiveCount() > 0) return false;
-    return nowMs - emptySinceMs >= static_cast<std::uint64_t>(std::max(0, options.emptyRoomTtlMs));
+    return ElapsedMs(nowMs, emptySinceMs) >= static_cast<std::uint64_t>(std::max(0, options.emptyRoomTtlMs));
 }
 
 void Room::CloseForShutdown() {
