@@ -320,8 +320,10 @@ TEST(TransportAttack, MessageFarBeyondTheLimitIsAnsweredAndItsSenderDisconnected
 // Quotas per source address and per user, over all listeners.
 class SourceLimitTest : public ::testing::Test {
 protected:
+    // The clients of these cases sit idle while others are refused: a peer time-out longer than
+    // any case keeps them from being dropped for silence on a slow machine.
     void Start(std::vector<std::string> arguments) {
-        server = StartServer(std::move(arguments));
+        server = StartServer(std::move(arguments), 2, 10000);
         ASSERT_TRUE(server);
     }
     // A connection of `user` (its ticket) creating `roomName`: the reply's error code, or
