@@ -15,12 +15,11 @@
 
 #include "Scenario.h"
 #include "ShownLabels.h"
+#include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
-#include "services/BuildSettings.h"
-#include "services/FBAManager.h"
 
 namespace bq {
 namespace {
@@ -84,15 +83,12 @@ void ExpectNoEnglishLeft(const Walk& walk) {
 
 class EveryScreenInEveryLanguage : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    ReleaseManager::withAds = true;
-    ReleaseManager::testAds = false;
+  // A fresh program's switches, analytics off.
+  void SetUp() override {
+    test::ResetProgramState();
     ReleaseManager::useFbAnalytics = false;
-    BuildSettings::Clear();
-    FBAManager::Detach();
   }
+  void TearDown() override { test::ResetProgramState(); }
 };
 
 TEST_F(EveryScreenInEveryLanguage, HomeSettingsCreditsAndHelp) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Scenario.h"
+#include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
 #include "engine/platform/AtomicFile.h"
@@ -23,7 +24,6 @@
 #include "presentation/FlutteringButterfly.h"
 #include "presentation/SoundManager.h"
 #include "presentation/Share.h"
-#include "services/BuildSettings.h"
 
 namespace bq {
 namespace {
@@ -32,15 +32,13 @@ using nlohmann::json;
 
 class HomeExtrasTest : public ::testing::Test {
  protected:
+  // A fresh program's switches, with the ads and analytics layers out of the way.
   void SetUp() override {
+    test::ResetProgramState();
     ReleaseManager::useFbAnalytics = false;
     ReleaseManager::withAds = false;
-    BuildSettings::Clear();
   }
-  void TearDown() override {
-    ReleaseManager::useFbAnalytics = true;
-    ReleaseManager::withAds = true;
-  }
+  void TearDown() override { test::ResetProgramState(); }
 };
 
 TEST_F(HomeExtrasTest, TheCreditsButtonOpensTheCreditsAndItsCloseButtonClosesThem) {

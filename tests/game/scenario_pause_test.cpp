@@ -8,9 +8,9 @@
 #include <string>
 
 #include "Scenario.h"
+#include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
-#include "services/BuildSettings.h"
 
 namespace bq {
 namespace {
@@ -36,15 +36,13 @@ const json& First(const json& dump) { return dump["itemsInScene"].front(); }
 
 class PauseTest : public ::testing::Test {
  protected:
+  // A fresh program's switches, with the ads and analytics layers out of the way.
   void SetUp() override {
+    test::ResetProgramState();
     ReleaseManager::useFbAnalytics = false;
     ReleaseManager::withAds = false;
-    BuildSettings::Clear();
   }
-  void TearDown() override {
-    ReleaseManager::useFbAnalytics = true;
-    ReleaseManager::withAds = true;
-  }
+  void TearDown() override { test::ResetProgramState(); }
 };
 
 struct ModeCase {
