@@ -39,18 +39,13 @@ GameOptions DropOptions(const RoomdProcess& roomd, int playerTtlMs) {
   return options;
 }
 
-// The game's log when a test failed, to see why.
-void ReportLogs(std::initializer_list<GameProcess*> games) {
-  if (!::testing::Test::HasFailure()) return;
-  for (GameProcess* game : games) ADD_FAILURE() << game->Name() << " log:\n" << LogTail(*game);
-}
+// Two games and a room service of their own; each game's whole log joins a failure.
+class OnlineDisconnectTest : public TwoGamesTest {
+ protected:
+  OnlineDisconnectTest() : TwoGamesTest("online-disconnect", 0) {}
+};
 
-TEST(OnlineDisconnectTest, ServerKilledDuringAMatchAndInTheLobby) {
-  TestFolder folder("online-disconnect");
-  RoomdProcess roomd(RoomdProgram(), folder.Path() / "roomd");
-  ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
-  GameProcess alice("alice", folder.Path() / "alice");
-  GameProcess bob("bob", folder.Path() / "bob");
+TEST_F(OnlineDisconnectTest, ServerKilledDuringAMatchAndInTheLobby) {
   GameProcess carol("carol", folder.Path() / "carol");
   GameOptions options;
   options.roomService = roomd.Address();
@@ -116,12 +111,7 @@ TEST(OnlineDisconnectTest, ServerKilledDuringAMatchAndInTheLobby) {
   EXPECT_TRUE(carol.LogHas("recover: reconnecting to the master server"));
 }
 
-TEST(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameMatch) {
-  TestFolder folder("online-rejoin");
-  RoomdProcess roomd(RoomdProgram(), folder.Path() / "roomd");
-  ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
-  GameProcess alice("alice", folder.Path() / "alice");
-  GameProcess bob("bob", folder.Path() / "bob");
+TEST_F(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameMatch) {
   ScriptBuilder aliceScript;
   ScriptBuilder bobScript;
   MeetInAMatch(aliceScript, bobScript);
@@ -208,15 +198,9 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameMat
   EXPECT_EQ(pieceAfter["alive"], true);
   EXPECT_NEAR(pieceAfter["x"].get<double>(), pieceBefore["x"].get<double>(), 0.3);
   EXPECT_NEAR(pieceAfter["y"].get<double>(), pieceBefore["y"].get<double>(), 0.3);
-  ReportLogs({&alice, &bob});
 }
 
-TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToTheLobby) {
-  TestFolder folder("online-forfeit");
-  RoomdProcess roomd(RoomdProgram(), folder.Path() / "roomd");
-  ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
-  GameProcess alice("alice", folder.Path() / "alice");
-  GameProcess bob("bob", folder.Path() / "bob");
+TEST_F(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToTheLobby) {
   ScriptBuilder aliceScript;
   ScriptBuilder bobScript;
   MeetInAMatch(aliceScript, bobScript);
@@ -277,7 +261,6 @@ TEST(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToThe
   auto gone = alice.WaitForDump("gone", 0ms);
   ASSERT_TRUE(gone);
   EXPECT_TRUE((*gone)["scene"] == 1 || (*gone)["scene"] == 0) << (*gone)["scene"];
-  ReportLogs({&alice, &bob});
 }
 
 }  // namespace
