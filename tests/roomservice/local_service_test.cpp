@@ -33,6 +33,18 @@ std::uint16_t FreePort() {
     return port;
 }
 
+// This build's binquake-roomd at a free port of this machine, logging warnings only; no address
+// when no port could be had.
+LocalRoomServiceOptions QuietServiceOnAFreePort() {
+    LocalRoomServiceOptions local;
+    const std::uint16_t port = FreePort();
+    if (port == 0) return local;
+    local.address = "127.0.0.1:" + std::to_string(port);
+    local.serverPath = RoomdPath();
+    local.extraArguments = {"--log-level", "warn"};
+    return local;
+}
+
 TEST(LocalRoomService, FindsARunningService) {
     TestServerOptions options;
     options.listeners = 1;
@@ -47,12 +59,8 @@ TEST(LocalRoomService, FindsARunningService) {
 }
 
 TEST(LocalRoomService, StartsTheServiceWhenNothingAnswersAndTwoPlayersMeet) {
-    const std::uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    LocalRoomServiceOptions local;
-    local.address = "127.0.0.1:" + std::to_string(port);
-    local.serverPath = RoomdPath();
-    local.extraArguments = {"--log-level", "warn"};
+    const LocalRoomServiceOptions local = QuietServiceOnAFreePort();
+    ASSERT_FALSE(local.address.empty()) << "no free port";
     const LocalRoomServiceResult result = EnsureLocalRoomService(local);
     ASSERT_EQ(result.status, LocalRoomServiceStatus::Started) << result.message;
     ASSERT_GT(result.pid, 0);
@@ -98,12 +106,8 @@ TEST(LocalRoomService, TheStartedServiceHoldsNoneOfTheGamesFilesOrSockets) {
     const std::string socketTarget = "socket:[" + std::to_string(socketStat.st_ino) + "]";
     ASSERT_TRUE(OpenTargets(getpid()).count(socketTarget));
 
-    const std::uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    LocalRoomServiceOptions local;
-    local.address = "127.0.0.1:" + std::to_string(port);
-    local.serverPath = RoomdPath();
-    local.extraArguments = {"--log-level", "warn"};
+    const LocalRoomServiceOptions local = QuietServiceOnAFreePort();
+    ASSERT_FALSE(local.address.empty()) << "no free port";
     const LocalRoomServiceResult result = EnsureLocalRoomService(local);
     ASSERT_EQ(result.status, LocalRoomServiceStatus::Started) << result.message;
     ASSERT_GT(result.pid, 0);
