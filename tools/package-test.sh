@@ -19,7 +19,11 @@ for file in usr/bin/binquake usr/bin/binquake-roomd usr/share/binquake/pieces.js
     usr/share/man/man1/binquake-roomd.1.gz usr/share/doc/binquake/copyright; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
-if grep -q -a -F "$top/scenes" "$root/usr/bin/binquake"; then fail "the installed game names the source folder $top/scenes"; fi
+for program in binquake binquake-roomd; do
+  for folder in "$top/scenes" "$top/build"; do
+    if grep -q -a -F "$folder" "$root/usr/bin/$program"; then fail "the installed $program names the build machine's $folder"; fi
+  done
+done
 
 [ "$("$root/usr/bin/binquake" --version)" = "binquake $version" ] || fail "binquake --version"
 [ "$("$root/usr/bin/binquake-roomd" --version)" = "binquake-roomd $version" ] || fail "binquake-roomd --version"

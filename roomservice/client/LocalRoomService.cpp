@@ -60,21 +60,23 @@ bool ProbeRoomService(const std::string& address, std::uint32_t timeoutMs) {
     return answered;
 }
 
+std::string FindRoomServiceBinary(const std::string& executable) {
+    const std::size_t slash = executable.rfind('/');
+    if (slash == std::string::npos) return "";
+    const std::string folder = executable.substr(0, slash + 1);
+    // Installed, the service sits beside the game; in the build tree each program has a folder
+    // of its own under apps/. Both are found from where the game is, so no build path is kept.
+    for (const std::string& candidate : {folder + "binquake-roomd", folder + "../binquake-roomd/binquake-roomd"}) {
+        if (IsExecutable(candidate)) return candidate;
+    }
+    return "";
+}
+
 std::string FindRoomServiceBinary() {
     char self[PATH_MAX] = {0};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (length > 0) {
-        std::string path(self, static_cast<std::size_t>(length));
-        const std::size_t slash = path.rfind('/');
-        if (slash != std::string::npos) {
-            const std::string beside = path.substr(0, slash + 1) + "binquake-roomd";
-            if (IsExecutable(beside)) return beside;
-        }
-    }
-#ifdef BINQUAKE_ROOMD_BUILD_PATH
-    if (IsExecutable(BINQUAKE_ROOMD_BUILD_PATH)) return BINQUAKE_ROOMD_BUILD_PATH;
-#endif
-    return "";
+    if (length <= 0) return "";
+    return FindRoomServiceBinary(std::string(self, static_cast<std::size_t>(length)));
 }
 
 LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& options) {

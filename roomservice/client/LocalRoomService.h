@@ -50,8 +50,9 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
 // True when an ENet server accepts a connection at "host:port" within the time-out.
 bool ProbeRoomService(const std::string& address, std::uint32_t timeoutMs);
 
-// binquake-roomd beside the running executable, else the one this library was built with;
-// "" when neither exists.
+// binquake-roomd beside `executable` (installed) or in ../binquake-roomd/ (the build tree's
+// apps/ layout); "" when neither exists. Without an argument: beside the running program.
+std::string FindRoomServiceBinary(const std::string& executable);
 std::string FindRoomServiceBinary();
 
 }  // namespace roomservice

@@ -140,16 +140,44 @@ TEST(LocalRoomService, StartsNothingForAddressesOffThisMachineOrWithoutAProgram)
     EXPECT_EQ(EnsureLocalRoomService(missing).status, LocalRoomServiceStatus::NotFound);
 }
 
-TEST(LocalRoomService, LooksForTheProgramBesideTheRunningExecutable) {
-    char self[PATH_MAX] = {0};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    std::string directory(self);
-    directory = directory.substr(0, directory.rfind('/') + 1);
-    const std::string found = FindRoomServiceBinary();
-    ASSERT_FALSE(found.empty());
-    // Beside the test program there is none, so the build tree's copy is used.
-    if (access((directory + "binquake-roomd").c_str(), X_OK) == 0) EXPECT_EQ(found, directory + "binquake-roomd");
-    else EXPECT_EQ(found, RoomdPath());
+// Where the game looks for the service, from where the game itself is: beside it when
+// installed, in the build tree's apps/<program>/ folders otherwise; a file that cannot run is
+// not taken.
+TEST(LocalRoomService, FindsTheProgramFromTheGamesOwnFolder) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("bq-find-roomd-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    const auto place = [&](const std::string& relative, bool executable) {
+        const std::filesystem::path file = root / relative;
+        std::filesystem::create_directories(file.parent_path());
+        const int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_TRUNC, executable ? 0755 : 0644);
+        ASSERT_GE(fd, 0) << file;
+        close(fd);
+    };
+    place("installed/bin/binquake-roomd", true);
+    place("build/apps/binquake-roomd/binquake-roomd", true);
+    place("both/apps/binquake/binquake-roomd", true);
+    place("both/apps/binquake-roomd/binquake-roomd", true);
+    place("plain/bin/binquake-roomd", false);
+
+    struct Case {
+        const char* game;
+        const char* expected;  // "" : not found
+    };
+    const Case cases[] = {
+        {"installed/bin/binquake", "installed/bin/binquake-roomd"},
+        {"build/apps/binquake/binquake", "build/apps/binquake/../binquake-roomd/binquake-roomd"},
+        {"both/apps/binquake/binquake", "both/apps/binquake/binquake-roomd"},  // beside wins
+        {"plain/bin/binquake", ""},
+        {"nowhere/binquake", ""},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.game) != "nowhere/binquake") place(c.game, true);
+        const std::string expected = *c.expected ? (root / c.expected).string() : "";
+        EXPECT_EQ(FindRoomServiceBinary((root / c.game).string()), expected) << c.game;
+    }
+    EXPECT_EQ(FindRoomServiceBinary("binquake"), "");  // no folder at all
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

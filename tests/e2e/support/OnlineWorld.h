@@ -156,7 +156,11 @@ class OnlineWorld {
 };
 
 // The binquake-roomd of this build.
-inline std::string BuiltRoomd() { return roomservice::FindRoomServiceBinary(); }
+#if defined(BINQUAKE_ROOMD_PATH)
+inline std::string BuiltRoomd() { return BINQUAKE_ROOMD_PATH; }
+#else
+inline std::string BuiltRoomd() { return BINQUAKE_ROOMD_BINARY; }
+#endif
 
 // The online match scene of this process as the room's master client, with `bob` as the other
 // device, past the ready handshake: this device begins and may tap.
