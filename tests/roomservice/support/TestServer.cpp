@@ -44,6 +44,8 @@ bool TestServer::Start() {
                                           "--lobby-update-ms", "50",
                                           "--shutdown-grace-ms", "100",
                                           "--port-file", portFile};
+    if (options.drainTimeoutSeconds >= 0)
+        arguments.insert(arguments.end(), {"--drain-timeout-s", std::to_string(options.drainTimeoutSeconds)});
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     process::SpawnOptions spawn;
     spawn.arguments = std::move(arguments);
