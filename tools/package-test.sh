@@ -64,4 +64,10 @@ grep -q "binquake-roomd stopped: SIGTERM" "$root/roomd.txt" || fail "the room se
 status=0
 "$root/usr/bin/binquake-roomd" --log-level loud 2>"$root/usage.txt" || status=$?
 [ "$status" = 2 ] || fail "a bad log level ended with status $status"
+# The service's operator tests (config file, usage errors, SIGHUP, the SIGTERM drain, systemd's
+# notices, /metrics under a small load) against the installed program.
+build="${BINQUAKE_BUILD_DIR:-$top/build}"
+cmake --build "$build" -j "${BINQUAKE_JOBS:-4}" --target roomservice_operator_test >/dev/null
+BINQUAKE_TEST_ROOMD="$root/usr/bin/binquake-roomd" "$build/tests/roomservice/roomservice_operator_test" \
+  > "$root/operator-tests.txt" 2>&1 || fail "the operator tests against the installed service: $(tail -n 30 "$root/operator-tests.txt")"
 echo "package test: $package installs and runs"

@@ -375,8 +375,41 @@ TEST(OperatorMetrics, CountersMatchWhatASmallLoadSent) {
               2 * ROOMS * EVENTS);
     EXPECT_EQ(relayed.at("binquake_roomd_messages_sent_total") - matched.at("binquake_roomd_messages_sent_total"),
               2 * ROOMS * EVENTS);
-    EXPECT_GE(relayed.at("binquake_roomd_relay_queue_bytes"), 0);
     EXPECT_EQ(relayed.at("binquake_roomd_draining"), 0);
+}
+
+TEST(OperatorMetrics, TheRelayQueueHoldsWhatAPlayerHasNotTakenYet) {
+    const std::uint16_t metricsPort = process::FreeTcpPort();
+    ASSERT_NE(metricsPort, 0);
+    TestServerOptions options;
+    options.peerTimeoutMs = 5000;
+    options.extraArguments = {"--metrics-port", std::to_string(metricsPort)};
+    TestServer server(options);
+    ASSERT_TRUE(server.Start()) << server.ReadLog();
+    TestClient ann("Ann");
+    TestClient bob("Bob");
+    ASSERT_TRUE(ConnectToMaster(ann, server.Address()));
+    ASSERT_TRUE(ConnectToMaster(bob, server.Address()));
+    ASSERT_TRUE(MeetInRoom(ann, bob, "QUEUE"));
+    ServiceFor({&ann, &bob}, 300);
+    const double idle = Scrape(metricsPort).at("binquake_roomd_relay_queue_bytes");
+
+    // Bob stops reading (and acknowledging) while Ann sends 20 events of 1000 bytes.
+    constexpr int EVENTS = 20;
+    for (int event = 0; event < EVENTS; ++event) ASSERT_TRUE(ann.client.RaiseEvent(9, Value(std::string(1000, 'x'))));
+    std::map<std::string, double> held;
+    EXPECT_TRUE(ServiceAllUntil({&ann}, [&] {
+        held = Scrape(metricsPort);
+        return held.at("binquake_roomd_relay_queue_bytes") >= EVENTS * 1000;
+    })) << "queued: " << held.at("binquake_roomd_relay_queue_bytes") << ", idle: " << idle;
+    EXPECT_LT(idle, 1000);
+
+    // Once Bob reads again, the queue empties.
+    std::map<std::string, double> taken;
+    EXPECT_TRUE(ServiceAllUntil({&ann, &bob}, [&] {
+        taken = Scrape(metricsPort);
+        return bob.listener.events.size() == EVENTS && taken.at("binquake_roomd_relay_queue_bytes") < 1000;
+    })) << "events: " << bob.listener.events.size() << ", queued: " << taken.at("binquake_roomd_relay_queue_bytes");
 }
 
 // ---- SIGTERM: the drain ------------------------------------------------------------------

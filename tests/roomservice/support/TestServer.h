@@ -56,7 +56,7 @@ private:
     int exitStatus = -1;
 };
 
-// The binquake-roomd this test build uses.
+// The binquake-roomd this test build uses ($BINQUAKE_TEST_ROOMD, if set, instead).
 std::string RoomdPath();
 
 }  // namespace roomservice::testing
