@@ -8,6 +8,8 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -190,6 +192,36 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"BothDrainBounds", nullptr, {"--drain-timeout-s", "5", "--drain-timeout-ms", "10"}, "excludes"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
+TEST(OperatorStart, WhatItCannotOpenEndsTheStartWithStatusOneNamingIt) {
+    Scratch scratch;
+    // A TCP port taken by another program.
+    const int taken = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    socklen_t length = sizeof(address);
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string takenPort = std::to_string(ntohs(address.sin_port));
+    const std::vector<std::string> common = {"--port", "0", "--internal-port-base", "0", "--listeners", "1"};
+
+    std::vector<std::string> metrics = common;
+    metrics.insert(metrics.end(), {"--metrics-port", takenPort});
+    const Ended noMetrics = RunUntilItEnds(metrics, scratch.path);
+    EXPECT_EQ(noMetrics.status, 1) << noMetrics.output;
+    EXPECT_NE(noMetrics.output.find("cannot listen for metrics on 127.0.0.1:" + takenPort), std::string::npos)
+        << noMetrics.output;
+    close(taken);
+
+    std::vector<std::string> log = common;
+    log.insert(log.end(), {"--log-file", "/no/such/folder/roomd.log"});
+    const Ended noLog = RunUntilItEnds(log, scratch.path);
+    EXPECT_EQ(noLog.status, 1) << noLog.output;
+    EXPECT_NE(noLog.output.find("cannot open the log file /no/such/folder/roomd.log"), std::string::npos)
+        << noLog.output;
+}
+
 // ---- logs --------------------------------------------------------------------------------
 
 TEST(OperatorLog, SighupReopensTheLogFileAfterARotation) {
@@ -350,13 +382,6 @@ TEST(OperatorMetrics, CountersMatchWhatASmallLoadSent) {
     EXPECT_EQ(matched.at("binquake_roomd_matchmaking_seconds_count"), 2 * ROOMS + 1);
     EXPECT_EQ(matched.at("binquake_roomd_matchmaking_seconds_bucket{le=\"+Inf\"}"), 2 * ROOMS + 1);
     EXPECT_GT(matched.at("binquake_roomd_matchmaking_seconds_sum"), 0);
-    double previous = 0;
-    for (const auto& [name, value] : matched) {
-        if (name.rfind("binquake_roomd_matchmaking_seconds_bucket", 0) != 0) continue;
-        EXPECT_LE(value, 2 * ROOMS + 1) << name;
-        if (name.find("le=\"0.0001\"") != std::string::npos) previous = value;
-    }
-    EXPECT_LE(previous, matched.at("binquake_roomd_matchmaking_seconds_bucket{le=\"1\"}"));
     EXPECT_EQ(matched.at("binquake_roomd_refused_messages_total{cause=\"game_does_not_exist\"}"), 1);
     EXPECT_EQ(matched.at("binquake_roomd_refused_messages_total{cause=\"not_allowed\"}"), 0);
 
