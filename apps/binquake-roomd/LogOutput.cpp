@@ -1,11 +1,11 @@
 #include "LogOutput.h"
 
-#include <nlohmann/json.hpp>
 #include <spdlog/formatter.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,8 +34,8 @@ public:
         std::snprintf(time + length, sizeof(time) - length, ".%03dZ", milliseconds);
         const auto level = spdlog::level::to_string_view(message.level);
         nlohmann::ordered_json line = {{"time", time},
-                               {"level", std::string(level.data(), level.size())},
-                               {"message", std::string(message.payload.data(), message.payload.size())}};
+                                       {"level", std::string(level.data(), level.size())},
+                                       {"message", std::string(message.payload.data(), message.payload.size())}};
         const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         destination.append(text.data(), text.data() + text.size());
         destination.push_back('\n');

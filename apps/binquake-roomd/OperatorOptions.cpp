@@ -8,8 +8,9 @@ constexpr std::uint32_t MAX_DRAIN_SECONDS = 1'000'000;
 }  // namespace
 
 void AddOperatorOptions(CLI::App& app, OperatorOptions& options) {
-    app.set_config("--config", "", "read flags from this file (TOML or INI: one `name = value` a line, the flag's "
-                                   "name without --); flags on the command line win over it");
+    app.set_config("--config", "",
+                   "read flags from this file (TOML or INI: one `name = value` a line, the flag's "
+                   "name without --); flags on the command line win over it");
     app.allow_config_extras(CLI::config_extras_mode::error);
     app.add_option("--log-level", options.logLevel, "trace, debug, info, warn, error, critical or off")
         ->check(CLI::IsMember(LogLevelNames()))
@@ -29,8 +30,7 @@ void AddOperatorOptions(CLI::App& app, OperatorOptions& options) {
                                    "(0: stop at once)")
                         ->check(CLI::Range(0u, MAX_DRAIN_SECONDS))
                         ->capture_default_str();
-    auto* milliseconds =
-        app.add_option("--drain-timeout-ms", options.drainTimeoutMs, "the same bound in milliseconds");
+    auto* milliseconds = app.add_option("--drain-timeout-ms", options.drainTimeoutMs, "the same bound in milliseconds");
     seconds->excludes(milliseconds);
 }
 

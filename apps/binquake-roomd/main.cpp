@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ConfigError& error) {
         // CLI11 says "INI was not able to parse KEY"; an operator wants the file and the key.
-        std::fprintf(stderr, "binquake-roomd: the config file %s: %s (no such flag, or one that takes no value there)\n",
+        std::fprintf(stderr,
+                     "binquake-roomd: the config file %s: %s (no such flag, or one that takes no value there)\n",
                      app.get_config_ptr()->as<std::string>().c_str(), error.what());
         return 2;
     } catch (const CLI::ParseError& error) {
@@ -184,8 +185,8 @@ int main(int argc, char** argv) {
     MetricsEndpoint endpoint;
     std::string error;
     if (operatorOptions.metricsPort != 0 &&
-        !endpoint.Start(operatorOptions.metricsAddress, operatorOptions.metricsPort, [&] { return server.Metrics(); },
-                        error)) {
+        !endpoint.Start(
+            operatorOptions.metricsAddress, operatorOptions.metricsPort, [&] { return server.Metrics(); }, error)) {
         spdlog::error("cannot start: {}", error);
         return 1;
     }
@@ -220,8 +221,10 @@ int main(int argc, char** argv) {
             return;
         }
         std::string reopenError;
-        if (logs->Reopen(reopenError)) spdlog::info("SIGHUP received: log file {} reopened", logs->FilePath());
-        else spdlog::error("SIGHUP received: {}; the log goes on into the old file", reopenError);
+        if (logs->Reopen(reopenError))
+            spdlog::info("SIGHUP received: log file {} reopened", logs->FilePath());
+        else
+            spdlog::error("SIGHUP received: {}; the log goes on into the old file", reopenError);
     };
     const std::string stopReason = ServeUntilStopped(server, signals, loop);
     endpoint.SetState(ServiceState::Draining);

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <signal.h>
-#include <stdlib.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -64,8 +64,8 @@ Ended RunUntilItEnds(const std::vector<std::string>& arguments, const fs::path& 
     spawn.arguments.insert(spawn.arguments.end(), arguments.begin(), arguments.end());
     spawn.outputFile = (folder / "output.txt").string();
     spawn.truncateOutput = true;
-    const process::Started started =
-        process::StartAndWaitForPort(spawn, [] { return std::uint16_t{0}; }, std::chrono::seconds(5));
+    const process::Started started = process::StartAndWaitForPort(
+        spawn, [] { return std::uint16_t{0}; }, std::chrono::seconds(5));
     Ended ended;
     if (started.outcome == process::WaitOutcome::Exited) ended.status = started.exitStatus;
     if (started.outcome == process::WaitOutcome::TimedOut) process::StopAndWait(started.pid, SIGKILL);
@@ -95,8 +95,8 @@ std::unique_ptr<HandStarted> StartByHand(std::vector<std::string> arguments, con
     spawn.arguments.insert(spawn.arguments.end(), arguments.begin(), arguments.end());
     spawn.outputFile = run->output.string();
     const std::string portFile = run->portFile.string();
-    run->started =
-        process::StartAndWaitForPort(spawn, [&] { return process::ReadPortFile(portFile); }, std::chrono::seconds(10));
+    run->started = process::StartAndWaitForPort(
+        spawn, [&] { return process::ReadPortFile(portFile); }, std::chrono::seconds(10));
     return run;
 }
 
@@ -228,8 +228,8 @@ TEST(OperatorLog, SighupReopensTheLogFileAfterARotation) {
     Scratch scratch;
     const fs::path log = scratch.path / "roomd.log";
     const fs::path rotated = scratch.path / "roomd.log.1";
-    auto server = StartByHand({"--port", "0", "--internal-port-base", "0", "--listeners", "1", "--drain-timeout-s",
-                               "0", "--log-file", log.string()},
+    auto server = StartByHand({"--port", "0", "--internal-port-base", "0", "--listeners", "1", "--drain-timeout-s", "0",
+                               "--log-file", log.string()},
                               scratch.path);
     ASSERT_EQ(server->started.outcome, process::WaitOutcome::Serving) << server->Output();
     ASSERT_NE(ReadFile(log).find("binquake-roomd serving regions"), std::string::npos) << ReadFile(log);
@@ -255,8 +255,8 @@ TEST(OperatorLog, SighupReopensTheLogFileAfterARotation) {
 TEST(OperatorLog, JsonLinesCarryTimeLevelAndMessageWithClientsNamesEscaped) {
     Scratch scratch;
     const fs::path log = scratch.path / "roomd.log";
-    auto server = StartByHand({"--port", "0", "--internal-port-base", "0", "--listeners", "1", "--drain-timeout-s",
-                               "0", "--log-format", "json", "--log-file", log.string()},
+    auto server = StartByHand({"--port", "0", "--internal-port-base", "0", "--listeners", "1", "--drain-timeout-s", "0",
+                               "--log-format", "json", "--log-file", log.string()},
                               scratch.path);
     ASSERT_EQ(server->started.outcome, process::WaitOutcome::Serving) << server->Output();
     TestClient player("Ann");
@@ -373,10 +373,12 @@ TEST(OperatorMetrics, CountersMatchWhatASmallLoadSent) {
 
     // Connections left behind by the hops between roles go within a moment.
     std::map<std::string, double> matched;
-    EXPECT_TRUE(ServiceAllUntil(everyone, [&] {
-        matched = Scrape(metricsPort);
-        return matched.at("binquake_roomd_clients") == 2 * ROOMS + 1;
-    })) << "clients: " << matched.at("binquake_roomd_clients");
+    EXPECT_TRUE(ServiceAllUntil(everyone,
+                                [&] {
+                                    matched = Scrape(metricsPort);
+                                    return matched.at("binquake_roomd_clients") == 2 * ROOMS + 1;
+                                }))
+        << "clients: " << matched.at("binquake_roomd_clients");
     EXPECT_EQ(matched.at("binquake_roomd_rooms"), ROOMS);
     // One create and one join per room, and the stranger's join.
     EXPECT_EQ(matched.at("binquake_roomd_matchmaking_seconds_count"), 2 * ROOMS + 1);
@@ -396,8 +398,9 @@ TEST(OperatorMetrics, CountersMatchWhatASmallLoadSent) {
         return true;
     }));
     const auto relayed = Scrape(metricsPort);
-    EXPECT_EQ(relayed.at("binquake_roomd_messages_received_total") - matched.at("binquake_roomd_messages_received_total"),
-              2 * ROOMS * EVENTS);
+    EXPECT_EQ(
+        relayed.at("binquake_roomd_messages_received_total") - matched.at("binquake_roomd_messages_received_total"),
+        2 * ROOMS * EVENTS);
     EXPECT_EQ(relayed.at("binquake_roomd_messages_sent_total") - matched.at("binquake_roomd_messages_sent_total"),
               2 * ROOMS * EVENTS);
     EXPECT_EQ(relayed.at("binquake_roomd_draining"), 0);
@@ -423,18 +426,23 @@ TEST(OperatorMetrics, TheRelayQueueHoldsWhatAPlayerHasNotTakenYet) {
     constexpr int EVENTS = 20;
     for (int event = 0; event < EVENTS; ++event) ASSERT_TRUE(ann.client.RaiseEvent(9, Value(std::string(1000, 'x'))));
     std::map<std::string, double> held;
-    EXPECT_TRUE(ServiceAllUntil({&ann}, [&] {
-        held = Scrape(metricsPort);
-        return held.at("binquake_roomd_relay_queue_bytes") >= EVENTS * 1000;
-    })) << "queued: " << held.at("binquake_roomd_relay_queue_bytes") << ", idle: " << idle;
+    EXPECT_TRUE(ServiceAllUntil({&ann},
+                                [&] {
+                                    held = Scrape(metricsPort);
+                                    return held.at("binquake_roomd_relay_queue_bytes") >= EVENTS * 1000;
+                                }))
+        << "queued: " << held.at("binquake_roomd_relay_queue_bytes") << ", idle: " << idle;
     EXPECT_LT(idle, 1000);
 
     // Once Bob reads again, the queue empties.
     std::map<std::string, double> taken;
-    EXPECT_TRUE(ServiceAllUntil({&ann, &bob}, [&] {
-        taken = Scrape(metricsPort);
-        return bob.listener.events.size() == EVENTS && taken.at("binquake_roomd_relay_queue_bytes") < 1000;
-    })) << "events: " << bob.listener.events.size() << ", queued: " << taken.at("binquake_roomd_relay_queue_bytes");
+    EXPECT_TRUE(ServiceAllUntil({&ann, &bob},
+                                [&] {
+                                    taken = Scrape(metricsPort);
+                                    return bob.listener.events.size() == EVENTS &&
+                                           taken.at("binquake_roomd_relay_queue_bytes") < 1000;
+                                }))
+        << "events: " << bob.listener.events.size() << ", queued: " << taken.at("binquake_roomd_relay_queue_bytes");
 }
 
 // ---- SIGTERM: the drain ------------------------------------------------------------------
@@ -549,8 +557,10 @@ public:
         while (Clock::now() < deadline) {
             char buffer[4096];
             const ssize_t got = recv(descriptor, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (got > 0) all.append(buffer, static_cast<std::size_t>(got)).append("\n");
-            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (got > 0)
+                all.append(buffer, static_cast<std::size_t>(got)).append("\n");
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return all;
     }
@@ -567,9 +577,8 @@ TEST(OperatorSystemd, TellsSystemdWhenItIsReadyAndWhenItStops) {
     ASSERT_TRUE(notices.Bound());
     // The child inherits the variable, as under systemd.
     setenv("NOTIFY_SOCKET", (scratch.path / "notify").c_str(), 1);
-    auto server = StartByHand({"--port", "0", "--internal-port-base", "0", "--listeners", "1", "--drain-timeout-s",
-                               "5"},
-                              scratch.path);
+    auto server = StartByHand(
+        {"--port", "0", "--internal-port-base", "0", "--listeners", "1", "--drain-timeout-s", "5"}, scratch.path);
     unsetenv("NOTIFY_SOCKET");
     ASSERT_EQ(server->started.outcome, process::WaitOutcome::Serving) << server->Output();
     const std::string ready = notices.Receive(300);

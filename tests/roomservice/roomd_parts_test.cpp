@@ -2,9 +2,9 @@
 // snapshot and written as Prometheus text, and the JSON lines of the log.
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -65,9 +65,9 @@ TEST(RoomdMetrics, ListenersAddUpAndTheHistogramIsCumulative) {
     EXPECT_EQ(samples.at("binquake_roomd_relay_queue_bytes"), "123");
 
     const std::map<std::string, std::string> buckets = {
-        {"0.0001", "1"}, {"0.00025", "1"}, {"0.0005", "1"}, {"0.001", "2"}, {"0.0025", "2"}, {"0.005", "3"},
-        {"0.01", "3"},   {"0.025", "3"},   {"0.05", "3"},   {"0.1", "3"},   {"0.25", "3"},  {"1", "3"},
-        {"+Inf", "4"}};
+        {"0.0001", "1"}, {"0.00025", "1"}, {"0.0005", "1"}, {"0.001", "2"}, {"0.0025", "2"},
+        {"0.005", "3"},  {"0.01", "3"},    {"0.025", "3"},  {"0.05", "3"},  {"0.1", "3"},
+        {"0.25", "3"},   {"1", "3"},       {"+Inf", "4"}};
     for (const auto& [bound, count] : buckets)
         EXPECT_EQ(samples.at("binquake_roomd_matchmaking_seconds_bucket{le=\"" + bound + "\"}"), count) << bound;
     EXPECT_EQ(samples.at("binquake_roomd_matchmaking_seconds_count"), "4");
@@ -86,7 +86,8 @@ TEST(RoomdMetrics, EveryCauseHasALabelOfItsOwn) {
           protocol::ReturnCode::InvalidRegion, protocol::ReturnCode::ProtocolMismatch, protocol::ReturnCode::ServerFull,
           protocol::ReturnCode::GameDoesNotExist, protocol::ReturnCode::GameFull, protocol::ReturnCode::GameClosed,
           protocol::ReturnCode::GameIdAlreadyExists, protocol::ReturnCode::NoMatchFound,
-          protocol::ReturnCode::RejoinRefused, protocol::ReturnCode::AlreadyJoined, protocol::ReturnCode::InternalError})
+          protocol::ReturnCode::RejoinRefused, protocol::ReturnCode::AlreadyJoined,
+          protocol::ReturnCode::InternalError})
         EXPECT_NE(CauseOf(code), RefusalCause::OtherCode) << static_cast<int>(code);
 }
 
