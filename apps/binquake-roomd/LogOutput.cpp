@@ -104,7 +104,7 @@ private:
 };
 
 const std::vector<std::string>& LogLevelNames() {
-    static const std::vector<std::string> names = {"trace", "debug", "info", "warn", "error", "critical", "off"};
+    static const std::vector<std::string> names = {"trace", "debug", "info", "warn", "warning", "error", "critical", "off"};
     return names;
 }
 

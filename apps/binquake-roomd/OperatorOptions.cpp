@@ -12,7 +12,7 @@ void AddOperatorOptions(CLI::App& app, OperatorOptions& options) {
                    "read flags from this file (TOML or INI: one `name = value` a line, the flag's "
                    "name without --); flags on the command line win over it");
     app.allow_config_extras(CLI::config_extras_mode::error);
-    app.add_option("--log-level", options.logLevel, "trace, debug, info, warn, error, critical or off")
+    app.add_option("--log-level", options.logLevel, "trace, debug, info, warn (or warning), error, critical or off")
         ->check(CLI::IsMember(LogLevelNames()))
         ->capture_default_str();
     app.add_option("--log-format", options.logFormat, "text, or json: one JSON object a line (time, level, message)")
