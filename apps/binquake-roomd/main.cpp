@@ -177,6 +177,11 @@ int main(int argc, char** argv) {
         spdlog::error("{}", problem);
         return 2;
     }
+    // A value out of its range is a usage error too, found before any port is bound.
+    if (std::string problem = roomservice::server::ValidateConfig(config); !problem.empty()) {
+        spdlog::error("{}", problem);
+        return 2;
+    }
 
     // Before any thread starts, so that only the main thread takes these signals.
     const sigset_t signals = BlockServiceSignals();

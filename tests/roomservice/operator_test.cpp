@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownLogFormat", nullptr, {"--log-format", "xml"}, "xml"},
         UsageCase{"UnknownFlag", nullptr, {"--no-such-flag"}, "--no-such-flag"},
         UsageCase{"BadNumber", nullptr, {"--max-clients", "many"}, "--max-clients"},
+        UsageCase{"NumberOutOfRange", nullptr, {"--listeners", "0"}, "listener count must be 1 to 64"},
+        UsageCase{"RangeInConfig", "max-players-per-room = 300\n", {}, "players per room must be 1 to 255"},
         UsageCase{"MissingConfigFile", nullptr, {"--config", "/no/such/roomd.conf"}, "/no/such/roomd.conf"},
         UsageCase{"UnknownKeyInConfig", "port = 0\nmax-cliens = 10\n", {}, "max-cliens"},
         UsageCase{"BadValueInConfig", "max-rooms = lots\n", {}, "--max-rooms"},
