@@ -4,7 +4,6 @@
 
 #include "roomservice/server/TicketSigner.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,9 +57,6 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
         ->capture_default_str();
     app.add_option("--seat-hold-ms", options.seatHoldMs, "how long matchmaking holds a seat for a player it sent")
         ->capture_default_str();
-    app.add_option("--drain-timeout-ms", options.drainTimeoutMs,
-                   "after SIGTERM, how long running rooms may go on before the node stops")
-        ->capture_default_str();
 }
 
 std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config) {
@@ -91,35 +87,4 @@ std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::serv
     // This node's other listeners are reached the same way as its entry.
     if (config.publicHost.empty()) config.publicHost = cluster.publicHost;
     return roomservice::server::ValidateClusterConfig(cluster);
-}
-
-std::string DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs) {
-    server.Drain();
-    spdlog::info("SIGTERM received: draining; no new rooms on this node, {} room(s) may end within {} s",
-                 server.RoomCount(), timeoutMs / 1000.0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (true) {
-        if (server.RoomCount() == 0) {
-            spdlog::info("drained: every room has ended");
-            return "SIGTERM, drained";
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            spdlog::info("drain time is up: closing {} room(s); their players are told to move on", server.RoomCount());
-            return "SIGTERM, drain time up";
-        }
-        timespec wait{0, 100'000'000};
-        const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
-        if (signal == SIGTERM || signal == SIGINT) {
-            spdlog::info("{} received while draining: stopping now", SignalName(signal));
-            return std::string("SIGTERM, then ") + SignalName(signal) + " while draining";
-        }
-    }
-}
-
-const char* SignalName(int signal) {
-    switch (signal) {
-        case SIGTERM: return "SIGTERM";
-        case SIGINT: return "SIGINT";
-        default: return "a stop signal";
-    }
 }

@@ -1,10 +1,7 @@
 #pragma once
-// binquake-roomd's flags for serving a region together with other nodes through Redis,
-// and the drain that SIGTERM starts on such a node.
+// binquake-roomd's flags for serving a region together with other nodes through Redis.
 
 #include <CLI/CLI.hpp>
-
-#include <signal.h>
 
 #include <cstdint>
 #include <string>
@@ -21,7 +18,6 @@ struct ClusterOptions {
     std::uint32_t nodeTimeoutMs = 5000;
     std::uint32_t redisTimeoutMs = 500;
     std::uint32_t seatHoldMs = 5000;
-    std::uint32_t drainTimeoutMs = 10 * 60 * 1000;
 };
 
 inline constexpr const char* REDIS_PASSWORD_VARIABLE = "BINQUAKE_REDIS_PASSWORD";
@@ -31,10 +27,3 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options);
 // Fills config.cluster (and the password and ticket key); "" when fine, otherwise what is
 // wrong (never a secret).
 std::string ApplyClusterOptions(const ClusterOptions& options, roomservice::server::ServerConfig& config);
-// The stop signal's name for the log.
-const char* SignalName(int signal);
-
-// SIGTERM on a node of a shared region: no new rooms, wait for the running ones to end
-// (or the deadline, or a second signal). The caller then stops the server. Returns how
-// the drain ended, for the stop line.
-std::string DrainThenStop(roomservice::server::RoomServer& server, const sigset_t& stopSignals, std::uint32_t timeoutMs);

@@ -1,21 +1,23 @@
 // binquake-roomd: the room service of Binquake. Serves the name-server, master-server and
 // game-server roles for a list of regions in the foreground, logging one line per
-// connection, room and error, until SIGTERM or SIGINT (then clients are told and rooms closed).
-// With --redis the node shares its regions with other nodes (ClusterOptions.h); SIGTERM then
-// drains first: no new rooms here, the running ones may end.
+// connection, room and error. SIGTERM drains first (no new rooms here, the running ones may
+// end), SIGINT stops at once, SIGHUP reopens the log file (ServiceLoop.h). With --redis the
+// node shares its regions with other nodes (ClusterOptions.h). Under systemd it reports when
+// it is ready and when it stops (ServiceNotify.h); --metrics-port serves its figures over HTTP.
 
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
-#include <signal.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "ClusterOptions.h"
+#include "LogOutput.h"
+#include "MetricsEndpoint.h"
+#include "OperatorOptions.h"
+#include "ServiceLoop.h"
+#include "ServiceNotify.h"
 #include "roomservice/server/RoomServer.h"
 
 namespace {
@@ -46,12 +48,13 @@ bool WritePortFile(const std::string& path, std::uint16_t port) {
 int main(int argc, char** argv) {
     roomservice::server::ServerConfig config;
     std::string regions = "eu";
-    std::string logLevel = "info";
     std::string portFile;
     std::string nodeTag = "0";
     unsigned idleExitSeconds = 0;
 
     CLI::App app{"binquake-roomd: the Binquake room service (name, master and game server roles)"};
+    // A flag given twice (on the command line) takes its last value.
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_option("--bind", config.bindAddress, "address to listen on")->capture_default_str();
     app.add_option("--port", config.port, "entry (name server) UDP port; 0 picks a free one")->capture_default_str();
     app.add_option("--internal-port-base", config.internalPortBase,
@@ -138,14 +141,32 @@ int main(int argc, char** argv) {
     app.add_option("--idle-exit-s", idleExitSeconds, "exit after this long without clients (0: never)")
         ->capture_default_str();
     app.add_option("--port-file", portFile, "write the entry port to this file once listening");
-    app.add_option("--log-level", logLevel, "trace, debug, info, warn, error or off")->capture_default_str();
+    OperatorOptions operatorOptions;
+    AddOperatorOptions(app, operatorOptions);
     ClusterOptions cluster;
     AddClusterOptions(app, cluster);
     app.set_version_flag("--version", std::string("binquake-roomd ") + BINQUAKE_VERSION);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ConfigError& error) {
+        // CLI11 says "INI was not able to parse KEY"; an operator wants the file and the key.
+        std::fprintf(stderr,
+                     "binquake-roomd: the config file %s: %s (no such flag, or one that takes no value there)\n",
+                     app.get_config_ptr()->as<std::string>().c_str(), error.what());
+        return 2;
+    } catch (const CLI::ParseError& error) {
+        // --help and --version end here with status 0; a usage error (an unknown flag, a bad
+        // value, a missing config file) prints why and ends with 2.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
 
-    spdlog::set_level(spdlog::level::from_str(logLevel));
-    spdlog::set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    std::string logError;
+    const std::unique_ptr<LogOutput> logs =
+        LogOutput::Install(operatorOptions.logLevel, operatorOptions.logFormat, operatorOptions.logFile, logError);
+    if (!logs) {
+        std::fprintf(stderr, "binquake-roomd: %s\n", logError.c_str());
+        return 1;
+    }
     config.regions = SplitRegions(regions);
     if (nodeTag.size() != 1) {
         spdlog::error("--node-tag must be exactly one character");
@@ -156,22 +177,32 @@ int main(int argc, char** argv) {
         spdlog::error("{}", problem);
         return 2;
     }
+    // A value out of its range is a usage error too, found before any port is bound.
+    if (std::string problem = roomservice::server::ValidateConfig(config); !problem.empty()) {
+        spdlog::error("{}", problem);
+        return 2;
+    }
 
-    // Block the stop signals before any thread starts, so only sigwait below receives them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Before any thread starts, so that only the main thread takes these signals.
+    const sigset_t signals = BlockServiceSignals();
 
     roomservice::server::RoomServer server(config);
+    MetricsEndpoint endpoint;
     std::string error;
+    if (operatorOptions.metricsPort != 0 &&
+        !endpoint.Start(
+            operatorOptions.metricsAddress, operatorOptions.metricsPort, [&] { return server.Metrics(); }, error)) {
+        spdlog::error("cannot start: {}", error);
+        return 1;
+    }
     if (!server.Start(error)) {
         spdlog::error("cannot start: {}", error);
         return 1;
     }
     spdlog::info("binquake-roomd serving regions {} on {}:{} ({} listeners)", regions, config.bindAddress,
                  server.Port(), config.listenerCount);
+    if (operatorOptions.metricsPort != 0)
+        spdlog::info("metrics on http://{}:{}/metrics", operatorOptions.metricsAddress, operatorOptions.metricsPort);
     if (!portFile.empty() && !WritePortFile(portFile, server.Port())) {
         spdlog::error("cannot write the port file {}", portFile);
         server.RequestStop();
@@ -179,34 +210,33 @@ int main(int argc, char** argv) {
         spdlog::info("binquake-roomd stopped: error (cannot write the port file)");
         return 1;
     }
+    endpoint.SetState(ServiceState::Serving);
+    NotifyReady("serving regions " + regions + " on port " + std::to_string(server.Port()));
 
-    const auto startedAt = std::chrono::steady_clock::now();
-    auto idleSince = startedAt;
-    std::string stopReason;
-    while (true) {
-        timespec wait{0, 200'000'000};
-        const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
-        if (signal == SIGTERM && server.SharesRegion()) {
-            stopReason = DrainThenStop(server, stopSignals, cluster.drainTimeoutMs);
-            break;
+    ServiceLoopOptions loop;
+    loop.idleExitSeconds = idleExitSeconds;
+    loop.drainTimeoutMs = operatorOptions.DrainTimeoutMs(app);
+    loop.onDrain = [&] {
+        endpoint.SetState(ServiceState::Draining);
+        NotifyStopping("draining: no new rooms, " + std::to_string(server.RoomCount()) + " room(s) may end");
+    };
+    loop.onHangUp = [&] {
+        if (!logs->WritesToFile()) {
+            spdlog::info("SIGHUP received: no log file to reopen (the log goes to standard error)");
+            return;
         }
-        if (signal == SIGTERM || signal == SIGINT) {
-            stopReason = SignalName(signal);
-            spdlog::info("{} received: closing rooms and telling clients", stopReason);
-            break;
-        }
-        if (idleExitSeconds > 0) {
-            const auto now = std::chrono::steady_clock::now();
-            if (server.ConnectedClients() > 0 || server.RoomCount() > 0) idleSince = now;
-            if (now - idleSince >= std::chrono::seconds(idleExitSeconds)) {
-                spdlog::info("no clients for {} s: exiting", idleExitSeconds);
-                stopReason = "idle for " + std::to_string(idleExitSeconds) + " s";
-                break;
-            }
-        }
-    }
+        std::string reopenError;
+        if (logs->Reopen(reopenError))
+            spdlog::info("SIGHUP received: log file {} reopened", logs->FilePath());
+        else
+            spdlog::error("SIGHUP received: {}; the log goes on into the old file", reopenError);
+    };
+    const std::string stopReason = ServeUntilStopped(server, signals, loop);
+    endpoint.SetState(ServiceState::Draining);
+    NotifyStopping("stopping: " + stopReason);
     server.RequestStop();
     server.Wait();
+    endpoint.Stop();
     spdlog::info("binquake-roomd stopped: {}", stopReason);
     return 0;
 }

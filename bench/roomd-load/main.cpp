@@ -48,7 +48,9 @@ std::vector<std::string> NodeArguments(const std::string& program, int listeners
             // Every load client comes from this machine's one address.
             "--max-connections-per-address", "0", "--max-handshakes-per-address", "0",
             "--max-rooms-per-address", "0",
-            "--log-level", logLevel, "--port-file", portFile};
+            "--log-level", logLevel, "--port-file", portFile,
+            // The load is over when the process is stopped: no drain.
+            "--drain-timeout-s", "0"};
 }
 
 // Rooms and sessions of every node, as the nodes last published them.
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
                 const std::vector<std::string> cluster = {
                     "--redis", "127.0.0.1:" + std::to_string(redis.port), "--node-id", "n" + std::to_string(node),
                     "--public-address", "127.0.0.1:0", "--heartbeat-ms", std::to_string(heartbeatMs),
-                    "--node-timeout-ms", std::to_string(5 * heartbeatMs), "--drain-timeout-ms", "0"};
+                    "--node-timeout-ms", std::to_string(5 * heartbeatMs)};
                 arguments.insert(arguments.end(), cluster.begin(), cluster.end());
             }
             const std::string log = serverLog == "/dev/null" ? serverLog : serverLog + (nodes > 1 ? "." + std::to_string(node) : "");

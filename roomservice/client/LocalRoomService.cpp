@@ -111,7 +111,10 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
     process::SpawnOptions spawn;
     spawn.arguments = {program, "--bind", host, "--port", std::to_string(port),
                        "--idle-exit-s", std::to_string(options.idleExitSeconds),
-                       "--listeners", std::to_string(options.listeners)};
+                       "--listeners", std::to_string(options.listeners),
+                       // It serves the players of this machine: when they go (their session
+                       // ends), so does it, without waiting for their rooms.
+                       "--drain-timeout-s", "0"};
     spawn.arguments.insert(spawn.arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     spawn.outputFile = options.logFile;
     // A session of its own: closing the terminal or Ctrl-C in the first window leaves the

@@ -20,6 +20,10 @@ Refusal Listener::MatchmakingRefusal() {
 bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
                             int players, const std::string& roomName) {
     auto local = [&] {
+        if (context.draining.load()) {
+            refusal = {ReturnCode::ServerFull, "This node is shutting down and takes no new rooms"};
+            return false;
+        }
         if (context.directory->RoomCount() >= context.config.maxRooms) {
             refusal = {ReturnCode::ServerFull, "The server cannot host more rooms"};
             return false;

@@ -44,7 +44,7 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         if (Refusal refusal = CheckRoomName(request.roomName, context.config)) return refuse(refusal);
         if (request.roomName.empty()) return refuse({ReturnCode::InvalidArgument, "Room name is empty"});
         if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
-        if (context.registry && context.registry->IsDraining())
+        if (context.draining.load())
             return refuse({ReturnCode::ServerFull, "This node is shutting down and takes no new rooms"});
         if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
         if (context.directory->RoomCount() >= context.config.maxRooms)

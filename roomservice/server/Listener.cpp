@@ -172,7 +172,10 @@ void Listener::HandleReceive(ENetPeer* peer, ENetPacket* packet, std::uint8_t ch
         enet_packet_destroy(packet);
         return;
     }
+    ListenerMetrics& metrics = context.metrics.Of(index);
+    metrics.messagesIn.Add();
     if (!session->limiter.Take(nowMs)) {
+        metrics.Refused(RefusalCause::RateLimited);
         enet_packet_destroy(packet);
         Warn(*session, "messages", "sends too many messages; disconnecting");
         Disconnect(*session, DisconnectReason::OperationLimit);
@@ -222,16 +225,19 @@ void Listener::Dispatch(Session& session, Message& message, bool reliable) {
         case MessageType::CreateRoom: {
             auto& request = std::get<CreateRoom>(message);
             if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
+            MatchmakingTimer timer(context.metrics.Of(index));
             return HandleCreateRoom(session, request);
         }
         case MessageType::JoinRoom: {
             auto& request = std::get<JoinRoom>(message);
             if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
+            MatchmakingTimer timer(context.metrics.Of(index));
             return HandleJoinRoom(session, request);
         }
         case MessageType::JoinRandomRoom: {
             auto& request = std::get<JoinRandomRoom>(message);
             if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
+            MatchmakingTimer timer(context.metrics.Of(index));
             return HandleJoinRandomRoom(session, request);
         }
         case MessageType::LeaveGame: {
@@ -336,6 +342,8 @@ void Listener::Send(Session& to, const Message& message, bool reliable) {
     if (!packet) return;
     if (enet_peer_send(to.peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) < 0)
         enet_packet_destroy(packet);
+    else
+        context.metrics.Of(index).messagesOut.Add();
 }
 
 void Listener::Broadcast(const std::vector<Session*>& to, const Message& message, bool reliable) {
@@ -345,13 +353,17 @@ void Listener::Broadcast(const std::vector<Session*>& to, const Message& message
     ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
                                             reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return;
-    for (Session* session : to) enet_peer_send(session->peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet);
+    std::uint64_t sent = 0;
+    for (Session* session : to)
+        if (enet_peer_send(session->peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) == 0) ++sent;
+    context.metrics.Of(index).messagesOut.Add(sent);
     // ENet owns the packet once a peer holds it; nobody took it, so it is ours to free.
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
 }
 
 void Listener::SendError(Session& to, std::uint32_t requestId, MessageType requestType, ReturnCode code,
                          const std::string& text) {
+    context.metrics.Of(index).Refused(code);
     Send(to, ErrorReply{requestId, static_cast<std::uint8_t>(requestType), static_cast<std::int16_t>(code), text},
          true);
 }

@@ -120,8 +120,11 @@ bool RoomServer::StartCluster(std::string& error) {
 void RoomServer::RequestStop() { context->stopping = true; }
 
 void RoomServer::Drain() {
+    context->draining = true;
     if (registry) registry->Drain();
 }
+
+bool RoomServer::Draining() const { return context->draining.load(); }
 
 bool RoomServer::SharesRegion() const { return registry != nullptr; }
 
@@ -142,5 +145,13 @@ std::vector<std::uint16_t> RoomServer::Ports() const {
 std::size_t RoomServer::ConnectedClients() const { return context->connectedPeers.load(); }
 
 std::size_t RoomServer::RoomCount() const { return context->directory->RoomCount(); }
+
+MetricsSnapshot RoomServer::Metrics() const {
+    MetricsSnapshot snapshot = context->metrics.Collect();
+    snapshot.clients = ConnectedClients();
+    snapshot.rooms = RoomCount();
+    snapshot.draining = Draining();
+    return snapshot;
+}
 
 }  // namespace roomservice::server

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "roomservice/server/ServerConfig.h"
+#include "roomservice/server/ServerMetrics.h"
 
 namespace roomservice::server {
 
@@ -39,9 +40,11 @@ public:
     bool Start(std::string& error);
     // Thread-safe; the listeners notice within a few milliseconds.
     void RequestStop();
-    // With other nodes (Redis): take no new rooms and let the others know; the running rooms
-    // go on. Stop once RoomCount() is 0 (or a deadline passed). Alone, it does nothing.
+    // Take no new rooms (creators are refused with ServerFull; with other nodes they are sent
+    // there, and the others are told); the running rooms go on. Stop once RoomCount() is 0
+    // (or a deadline passed).
     void Drain();
+    bool Draining() const;
     bool SharesRegion() const;
     // Blocks until every listener thread has shut down.
     void Wait();
@@ -50,6 +53,8 @@ public:
     std::vector<std::uint16_t> Ports() const;  // every listener's port, entry first
     std::size_t ConnectedClients() const;
     std::size_t RoomCount() const;  // rooms this process hosts
+    // Counters since start, with the clients, rooms and drain state of this moment.
+    MetricsSnapshot Metrics() const;
 
 private:
     bool StartCluster(std::string& error);

@@ -13,6 +13,7 @@
 #include "roomservice/server/QuotaTable.h"
 #include "roomservice/server/RoomDirectory.h"
 #include "roomservice/server/ServerConfig.h"
+#include "roomservice/server/ServerMetrics.h"
 #include "roomservice/server/TicketStore.h"
 
 namespace roomservice::server {
@@ -37,7 +38,8 @@ public:
                   this->config.maxTicketsPerAddress),
           connectionsPerAddress(this->config.maxConnectionsPerAddress),
           roomsPerUser(this->config.maxRoomsPerUser),
-          roomsPerAddress(this->config.maxRoomsPerAddress) {
+          roomsPerAddress(this->config.maxRoomsPerAddress),
+          metrics(this->config.listenerCount) {
         for (int index = 0; index < this->config.listenerCount; ++index)
             loads.push_back(std::make_unique<ListenerLoad>());
     }
@@ -78,6 +80,9 @@ public:
     QuotaTable roomsPerAddress;
     std::atomic<std::uint64_t> nextSessionId{1};  // unique over all listeners, for log lines
     std::atomic<bool> stopping{false};
+    // Draining: no new rooms here; the running ones go on until they end.
+    std::atomic<bool> draining{false};
+    ServerMetrics metrics;
 
 private:
     // The entry listener (0) takes master and game sessions only when it is the only one:

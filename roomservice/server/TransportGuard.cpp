@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "roomservice/server/Listener.h"
 
@@ -149,6 +150,7 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
     const ServerConfig& config = context.config;
     std::vector<Session*> slowReaders;
     std::vector<Session*> silent;
+    std::uint64_t queuedTotal = 0;
     for (std::size_t slot = 0; slot < host->peerCount; ++slot) {
         ENetPeer& peer = host->peers[slot];
         PeerWatch& watch = watches[slot];
@@ -178,10 +180,15 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
             silent.push_back(session);
             continue;
         }
-        if (session && !session->closing && config.maxQueuedBytesPerPeer > 0 &&
-            QueuedBytes(peer, config.maxQueuedBytesPerPeer) > config.maxQueuedBytesPerPeer)
-            slowReaders.push_back(session);
+        if (session && !session->closing) {
+            // Without a cap every queue is counted whole, for the operator's figure.
+            const std::size_t cap = config.maxQueuedBytesPerPeer;
+            const std::size_t queued = QueuedBytes(peer, cap > 0 ? cap : SIZE_MAX);
+            queuedTotal += queued;
+            if (cap > 0 && queued > cap) slowReaders.push_back(session);
+        }
     }
+    context.metrics.Of(index).queuedBytes.store(queuedTotal, std::memory_order_relaxed);
     for (Session* session : slowReaders) {
         Warn(*session, "queue", "does not read its replies; disconnecting");
         session->closing = true;

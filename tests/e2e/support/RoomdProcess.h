@@ -35,7 +35,8 @@ class RoomdProcess {
     std::vector<std::string> arguments = {program_, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
                                           "--listeners", "1", "--regions", "eu,us", "--peer-timeout-ms",
                                           std::to_string(peerTimeoutMs), "--lobby-update-ms", "50",
-                                          "--shutdown-grace-ms", "100", "--port-file", portFile};
+                                          "--shutdown-grace-ms", "100", "--port-file", portFile,
+                                          "--drain-timeout-s", "0"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     roomservice::process::SpawnOptions spawn;
     spawn.arguments = std::move(arguments);
@@ -51,7 +52,7 @@ class RoomdProcess {
 
   // SIGKILL: the server says goodbye to nobody, as when its machine goes away.
   void Kill() { Signal(SIGKILL); }
-  void Stop() { Signal(SIGTERM); }
+  void Stop() { Signal(SIGTERM); }  // at once: no drain
 
   bool IsRunning() const { return pid_ > 0; }
   std::uint16_t Port() const { return port_; }

@@ -13,7 +13,11 @@
 
 namespace roomservice::testing {
 
-std::string RoomdPath() { return BINQUAKE_ROOMD_PATH; }
+// BINQUAKE_TEST_ROOMD runs the same tests against another build of the program (the package's).
+std::string RoomdPath() {
+    const char* other = std::getenv("BINQUAKE_TEST_ROOMD");
+    return other && *other ? other : BINQUAKE_ROOMD_PATH;
+}
 
 TestServer::TestServer(TestServerOptions options) : options(std::move(options)) {
     char pattern[] = "/tmp/roomd-test-XXXXXX";
@@ -44,6 +48,8 @@ bool TestServer::Start() {
                                           "--lobby-update-ms", "50",
                                           "--shutdown-grace-ms", "100",
                                           "--port-file", portFile};
+    if (options.drainTimeoutSeconds >= 0)
+        arguments.insert(arguments.end(), {"--drain-timeout-s", std::to_string(options.drainTimeoutSeconds)});
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     process::SpawnOptions spawn;
     spawn.arguments = std::move(arguments);

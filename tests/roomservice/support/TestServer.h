@@ -16,6 +16,9 @@ struct TestServerOptions {
     int listeners = 2;
     std::uint32_t peerTimeoutMs = 1000;
     std::uint16_t port = 0;  // 0: a free port
+    // How long SIGTERM lets rooms run on; 0 stops at once (so every test ends quickly); -1
+    // gives none (the program's default, or a config file's).
+    int drainTimeoutSeconds = 0;
     std::vector<std::string> extraArguments;
 };
 
@@ -53,7 +56,7 @@ private:
     int exitStatus = -1;
 };
 
-// The binquake-roomd this test build uses.
+// The binquake-roomd this test build uses ($BINQUAKE_TEST_ROOMD, if set, instead).
 std::string RoomdPath();
 
 }  // namespace roomservice::testing
