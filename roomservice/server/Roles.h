@@ -42,7 +42,7 @@ public:
     void SessionGone(Session& session, std::uint64_t nowMs);
     void Shutdown();
 
-    // How long a session may keep its role before it is dropped (0: for good). A connection
+    // How long a session may keep its role before it is dropped (0: no limit). A connection
     // that never said who it is counts as one of no role.
     static std::uint64_t RoleTimeLimitMs(SessionRole role);
 
