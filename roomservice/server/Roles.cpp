@@ -2,6 +2,7 @@
 
 #include <array>
 #include <iterator>
+#include <stdexcept>
 #include <variant>
 
 namespace roomservice::server {
@@ -138,7 +139,9 @@ const Roles::Route* Roles::RouteOf(MessageType type, const Session& session, Ref
         for (std::size_t at = 0; at < std::size(TABLE); ++at) {
             Rows& of = rows[static_cast<std::uint8_t>(TABLE[at].type)];
             if (of.count == 0) of.first = static_cast<std::uint8_t>(at);
-            ++of.count;  // rows of one type stand together in the table
+            // The rows of one type must stand together, or some would never be tried.
+            if (of.first + of.count != at) throw std::logic_error("dispatch table: rows of one type apart");
+            ++of.count;
         }
         return rows;
     }();
