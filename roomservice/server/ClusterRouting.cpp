@@ -1,24 +1,19 @@
-// Where matchmaking sends a client when the region is served by several nodes: new rooms
-// to the least-loaded node, joins to the node that hosts the room, the master server to a
-// node that serves the region. Without a node registry (one process) everything is local.
+#include "roomservice/server/ClusterRouting.h"
 
-#include <algorithm>
-
-#include "roomservice/server/Listener.h"
 #include "roomservice/server/NodeRegistry.h"
 
 namespace roomservice::server {
 
 using namespace protocol;
 
-Refusal Listener::MatchmakingRefusal() {
+Refusal ClusterRouting::MatchmakingRefusal() const {
     if (context.directory->Available()) return {};
     return {ReturnCode::InternalError,
             "Matchmaking is unavailable for a moment: the region's room directory cannot be reached"};
 }
 
-bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
-                            int players, const std::string& roomName) {
+bool ClusterRouting::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session,
+                                  int players, const std::string& roomName) const {
     auto local = [&] {
         if (context.draining.load()) {
             refusal = {ReturnCode::ServerFull, "This node is shutting down and takes no new rooms"};
@@ -53,7 +48,7 @@ bool Listener::RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& ref
     return true;
 }
 
-void Listener::AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port) {
+void ClusterRouting::AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port) const {
     const bool local = !context.registry || entry.nodeId.empty() || entry.nodeId == context.config.cluster.nodeId;
     if (local && entry.listenerIndex >= 0 && entry.listenerIndex < static_cast<int>(context.loads.size())) {
         context.loads[entry.listenerIndex]->promised.fetch_add(1);
@@ -64,7 +59,7 @@ void Listener::AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uin
     port = entry.port;
 }
 
-void Listener::RouteMaster(const std::string& region, std::string& host, std::uint16_t& port) {
+void ClusterRouting::RouteMaster(const std::string& region, std::string& host, std::uint16_t& port) const {
     const bool servedHere = context.IsKnownRegion(region);
     if (context.registry && (!servedHere || context.registry->IsDraining())) {
         std::optional<NodeRoute> route = context.registry->PickNodeForNewRoom(region, 1);
@@ -77,9 +72,21 @@ void Listener::RouteMaster(const std::string& region, std::string& host, std::ui
     Advertise(context.PickListenerForNewClient(), host, port);
 }
 
-std::vector<std::string> Listener::ServedRegions() {
+std::vector<std::string> ClusterRouting::ServedRegions() const {
     if (context.registry) return context.registry->Regions();
     return context.config.regions;
+}
+
+void ClusterRouting::Advertise(int targetListener, std::string& hostName, std::uint16_t& port) const {
+    if (targetListener == index) {
+        // Same listener: the client reconnects to the endpoint it already uses, which also
+        // works through relays and port forwarding.
+        hostName.clear();
+        port = 0;
+        return;
+    }
+    hostName = context.config.publicHost;
+    port = context.loads[targetListener]->port.load();
 }
 
 }  // namespace roomservice::server

@@ -1,13 +1,11 @@
-// The game-server role: entering a room (create, join, rejoin), leaving it, and closing
-// rooms that are done. The room operations themselves are in Room.cpp.
+#include "roomservice/server/GameRole.h"
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
+#include <vector>
 
-#include "roomservice/server/Listener.h"
 #include "roomservice/server/NodeRegistry.h"
-#include "roomservice/server/SecureRandom.h"
+#include "roomservice/server/RoomRules.h"
 
 namespace roomservice::server {
 
@@ -24,15 +22,14 @@ RoomEntry SeatOf(const Room& room) {
 }
 }  // namespace
 
-void Listener::HandleJoinGame(Session& session, JoinGame& request) {
+void GameRole::JoinGame(Session& session, protocol::JoinGame& request, std::uint64_t nowMs) {
     auto refuse = [&](const Refusal& refusal) {
-        SendError(session, request.requestId, MessageType::JoinGame, refusal.code, refusal.text);
+        host.SendError(session, request.requestId, MessageType::JoinGame, refusal.code, refusal.text);
     };
     std::string region = request.region;
     if (!CheckClient(session, request.requestId, MessageType::JoinGame, request.protocolVersion, request.appId,
                      request.appVersion, region))
         return;
-    const std::uint64_t nowMs = ServerContext::NowMs();
     std::optional<std::string> userId = context.tickets.Resolve(request.ticket, nowMs);
     if (!userId) return refuse({ReturnCode::InvalidAuthentication, "Ticket is not valid"});
     session.userId = *userId;
@@ -46,7 +43,7 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         if (Refusal refusal = NormalizeRoomOptions(request.options, context.config)) return refuse(refusal);
         if (context.draining.load())
             return refuse({ReturnCode::ServerFull, "This node is shutting down and takes no new rooms"});
-        if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
+        if (Refusal refusal = routing.MatchmakingRefusal()) return refuse(refusal);
         if (context.directory->RoomCount() >= context.config.maxRooms)
             return refuse({ReturnCode::ServerFull, "The server cannot host more rooms"});
         // One user or one address cannot take up the server's rooms: each holds a few at most.
@@ -66,10 +63,10 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
         // The directory decides between two players creating the same name at once.
         if (rooms.count(key) || !context.directory->Add(entry)) {
             releaseQuota();
-            if (Refusal refusal = MatchmakingRefusal()) return refuse(refusal);
+            if (Refusal refusal = routing.MatchmakingRefusal()) return refuse(refusal);
             return refuse({ReturnCode::GameIdAlreadyExists, "A room with this name already exists"});
         }
-        auto room = std::make_unique<Room>(*this, session.scope, request.roomName, request.options, index, nowMs);
+        auto room = std::make_unique<Room>(host, session.scope, request.roomName, request.options, index, nowMs);
         Room* created = room.get();
         rooms.emplace(key, std::move(room));
         creators.emplace(key, Creator{session.userId, session.ip});
@@ -96,20 +93,19 @@ void Listener::HandleJoinGame(Session& session, JoinGame& request) {
     session.role = SessionRole::GameServer;
 }
 
-void Listener::HandleLeaveGame(Session& session, const LeaveGame& request) {
-    const std::uint64_t nowMs = ServerContext::NowMs();
+void GameRole::LeaveGame(Session& session, const protocol::LeaveGame& request, std::uint64_t nowMs) {
     Room* room = session.room;
     if (room) room->Leave(session, request.becomeInactive, nowMs);
-    Send(session, OkReply{request.requestId, static_cast<std::uint8_t>(MessageType::LeaveGame)}, true);
+    host.Send(session, OkReply{request.requestId, static_cast<std::uint8_t>(MessageType::LeaveGame)}, true);
     if (room) CloseRoomIfDone(room, nowMs);
 }
 
-void Listener::CloseRoomIfDone(Room* room, std::uint64_t nowMs) {
+void GameRole::CloseRoomIfDone(Room* room, std::uint64_t nowMs) {
     if (!room->ShouldClose(nowMs)) return;
     CloseRoom(RoomKey(room->Scope(), room->Name()), "no active players");
 }
 
-void Listener::CloseRoom(const std::string& key, const char* why) {
+void GameRole::CloseRoom(const std::string& key, const char* why) {
     auto found = rooms.find(key);
     if (found == rooms.end()) return;
     spdlog::info("room {} closed ({})", found->second->Name(), why);
@@ -121,6 +117,29 @@ void Listener::CloseRoom(const std::string& key, const char* why) {
     }
     context.loads[index]->rooms.fetch_sub(1);
     rooms.erase(found);
+}
+
+void GameRole::ConnectionLost(Session& session, std::uint64_t nowMs) {
+    if (Room* room = session.room) {
+        room->ConnectionLost(session, nowMs);
+        CloseRoomIfDone(room, nowMs);
+    }
+}
+
+void GameRole::Tick(std::uint64_t nowMs) {
+    std::vector<Room*> done;
+    for (auto& [key, room] : rooms)
+        if (room->Tick(nowMs)) done.push_back(room.get());
+    for (Room* room : done) CloseRoomIfDone(room, nowMs);
+}
+
+void GameRole::CloseAllForShutdown() {
+    std::vector<std::string> keys;
+    for (auto& [key, room] : rooms) keys.push_back(key);
+    for (const std::string& key : keys) {
+        rooms.at(key)->CloseForShutdown();
+        CloseRoom(key, "server shutdown");
+    }
 }
 
 }  // namespace roomservice::server

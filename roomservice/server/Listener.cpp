@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "roomservice/protocol/PeerLiveness.h"
-#include "roomservice/server/TextRules.h"
 
 namespace roomservice::server {
 
@@ -15,10 +14,6 @@ using namespace protocol;
 namespace {
 constexpr std::uint64_t TICK_MS = 100;
 constexpr std::uint64_t IDLE_CHECK_MS = 1000;
-// A connection that has not said who it is after this long is dropped, and so is a
-// name-server connection that lingers after its answer.
-constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
-constexpr std::uint64_t NAME_SESSION_LIMIT_MS = 30000;
 constexpr int MAX_EVENTS_PER_ROUND = 20000;
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 // ENet reassembles messages up to a few times the message limit, so that the decoder can
@@ -52,7 +47,8 @@ const char* ReasonText(DisconnectReason reason) {
 }  // namespace
 
 Listener::Listener(ServerContext& context, int index)
-    : context(context), index(index), datagrams(context.config, PacketLimit(context.config)),
+    : context(context), index(index), roles(*this, context, index),
+      datagrams(context.config, PacketLimit(context.config)),
       logLimiter(context.config.logIntervalMs) {}
 
 Listener::~Listener() {
@@ -190,92 +186,7 @@ void Listener::HandleReceive(ENetPeer* peer, ENetPacket* packet, std::uint8_t ch
                   "Invalid message: " + decoded.error);
         return;
     }
-    Dispatch(*session, decoded.message, channel == CHANNEL_RELIABLE);
-}
-
-void Listener::Dispatch(Session& session, Message& message, bool reliable) {
-    const MessageType type = TypeOf(message);
-    auto refuse = [&](std::uint32_t requestId, const std::string& text) {
-        SendError(session, requestId, type, ReturnCode::NotAllowed, text);
-    };
-    const bool master = session.role == SessionRole::MasterServer;
-    Room* room = session.role == SessionRole::GameServer ? session.room : nullptr;
-
-    switch (type) {
-        case MessageType::Authenticate: {
-            auto& request = std::get<Authenticate>(message);
-            if (session.role != SessionRole::None) return refuse(request.requestId, "Already authenticated");
-            return HandleAuthenticate(session, request);
-        }
-        case MessageType::JoinGame: {
-            auto& request = std::get<JoinGame>(message);
-            if (session.role != SessionRole::None) return refuse(request.requestId, "This connection is in use");
-            return HandleJoinGame(session, request);
-        }
-        case MessageType::JoinLobby: {
-            auto& request = std::get<JoinLobby>(message);
-            if (!master) return refuse(request.requestId, "Lobbies are on the master server");
-            return HandleJoinLobby(session, request);
-        }
-        case MessageType::LeaveLobby: {
-            auto& request = std::get<LeaveLobby>(message);
-            if (!master) return refuse(request.requestId, "Lobbies are on the master server");
-            return HandleLeaveLobby(session, request.requestId);
-        }
-        case MessageType::CreateRoom: {
-            auto& request = std::get<CreateRoom>(message);
-            if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
-            MatchmakingTimer timer(context.metrics.Of(index));
-            return HandleCreateRoom(session, request);
-        }
-        case MessageType::JoinRoom: {
-            auto& request = std::get<JoinRoom>(message);
-            if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
-            MatchmakingTimer timer(context.metrics.Of(index));
-            return HandleJoinRoom(session, request);
-        }
-        case MessageType::JoinRandomRoom: {
-            auto& request = std::get<JoinRandomRoom>(message);
-            if (!master) return refuse(request.requestId, "Matchmaking is on the master server");
-            MatchmakingTimer timer(context.metrics.Of(index));
-            return HandleJoinRandomRoom(session, request);
-        }
-        case MessageType::LeaveGame: {
-            auto& request = std::get<LeaveGame>(message);
-            if (session.role != SessionRole::GameServer) return refuse(request.requestId, "Not on a game server");
-            return HandleLeaveGame(session, request);
-        }
-        case MessageType::SetNickname: {
-            auto& request = std::get<protocol::SetNickname>(message);
-            if (room) return room->SetNickname(session, request);
-            if (!master) return refuse(request.requestId, "Not in a room");
-            if (request.nickname.size() > context.config.maxNicknameBytes || !HasNoControlCharacters(request.nickname))
-                return SendError(session, request.requestId, type, ReturnCode::InvalidArgument,
-                                 "Nickname is too long or has control characters");
-            session.nickname = request.nickname;
-            return;
-        }
-        default: break;
-    }
-
-    if (type >= MessageType::ErrorReply) return refuse(0, "Not a client message");
-    if (!room) {
-        std::uint32_t requestId = 0;
-        if (auto* properties = std::get_if<protocol::SetProperties>(&message)) requestId = properties->requestId;
-        if (auto* flags = std::get_if<SetRoomFlags>(&message)) requestId = flags->requestId;
-        return refuse(requestId, "Not in a room");
-    }
-    switch (type) {
-        case MessageType::SetProperties: return room->SetProperties(session, std::get<protocol::SetProperties>(message));
-        case MessageType::SetRoomFlags: return room->SetFlags(session, std::get<SetRoomFlags>(message));
-        case MessageType::RaiseEvent: return room->RaiseEvent(session, std::get<protocol::RaiseEvent>(message), reliable);
-        case MessageType::RemoteCall: return room->RemoteCall(session, std::get<protocol::RemoteCall>(message), reliable);
-        case MessageType::Instantiate: return room->Instantiate(session, std::get<protocol::Instantiate>(message));
-        case MessageType::Destroy: return room->Destroy(session, std::get<protocol::Destroy>(message));
-        case MessageType::PoseBatch: return room->Poses(session, std::get<PoseBatch>(message));
-        case MessageType::LoadScene: return room->LoadScene(session, std::get<protocol::LoadScene>(message));
-        default: return refuse(0, "Unexpected message");
-    }
+    roles.Dispatch(*session, decoded.message, channel == CHANNEL_RELIABLE, nowMs);
 }
 
 void Listener::HandleDisconnect(ENetPeer* peer) {
@@ -288,11 +199,7 @@ void Listener::Forget(Session& sessionRef) {
     Session* session = &sessionRef;
     session->peer->data = nullptr;
     const std::uint64_t nowMs = ServerContext::NowMs();
-    if (Room* room = session->room) {
-        room->ConnectionLost(*session, nowMs);
-        CloseRoomIfDone(room, nowMs);
-    }
-    RemoveFromLobby(*session);
+    roles.SessionGone(*session, nowMs);
     const std::uint64_t seconds = (nowMs - session->connectedAtMs) / 1000;
     static const char* ROLE_NAMES[] = {"no role", "name server", "master server", "game server"};
     if (session->logged)
@@ -310,15 +217,8 @@ void Listener::Tick(std::uint64_t nowMs) {
     if (nowMs - lastTickMs >= TICK_MS) {
         lastTickMs = nowMs;
         WatchPeers(nowMs);
-        std::vector<Room*> done;
-        for (auto& [key, room] : rooms)
-            if (room->Tick(nowMs)) done.push_back(room.get());
-        for (Room* room : done) CloseRoomIfDone(room, nowMs);
     }
-    if (nowMs - lastLobbyMs >= context.config.lobbyUpdateMs) {
-        lastLobbyMs = nowMs;
-        RefreshLobbies();
-    }
+    roles.Tick(nowMs);
     if (nowMs - lastIdleCheckMs >= IDLE_CHECK_MS) {
         lastIdleCheckMs = nowMs;
         // Promises of clients that never came expire; routing needs them only for a moment.
@@ -326,10 +226,9 @@ void Listener::Tick(std::uint64_t nowMs) {
         datagrams.Prune(nowMs);
         ReturnMemoryIfIdle();
         for (auto& [id, session] : sessions) {
-            const std::uint64_t age = nowMs - session->connectedAtMs;
-            if ((session->role == SessionRole::None && age > UNIDENTIFIED_LIMIT_MS) ||
-                (session->role == SessionRole::NameServer && age > NAME_SESSION_LIMIT_MS))
-                Disconnect(*session, DisconnectReason::ServerLogic);
+            // One that never said who it is, or a name-server one that lingers after its answer.
+            const std::uint64_t limit = Roles::RoleTimeLimitMs(session->role);
+            if (limit > 0 && nowMs - session->connectedAtMs > limit) Disconnect(*session, DisconnectReason::ServerLogic);
         }
     }
 }
@@ -377,12 +276,7 @@ void Listener::Disconnect(Session& session, DisconnectReason reason) {
 }
 
 void Listener::Shutdown() {
-    std::vector<std::string> keys;
-    for (auto& [key, room] : rooms) keys.push_back(key);
-    for (const std::string& key : keys) {
-        rooms.at(key)->CloseForShutdown();
-        CloseRoom(key, "server shutdown");
-    }
+    roles.Shutdown();
     for (auto& [id, session] : sessions) {
         session->closing = true;
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));

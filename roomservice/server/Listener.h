@@ -1,14 +1,15 @@
 #pragma once
-// One ENet host on one thread. Every listener serves every role: a connection's first
-// message makes it a name-server, master-server or game-server session. Rooms created on
-// a listener live on it, so all traffic of a room stays on one thread without locks; the
-// listeners share only the ServerContext (directory, tickets, load figures).
+// One ENet host on one thread: the transport of the room service. It keeps a Session for
+// each connected peer, meters what each peer may cost (TransportGuard.cpp), and sends and
+// disconnects for the roles. Every listener serves every role (Roles.h): a connection's
+// first message makes it a name-server, master-server or game-server session. Rooms
+// created on a listener live on it, so all traffic of a room stays on one thread without
+// locks; the listeners share only the ServerContext (directory, tickets, load figures).
 //
 // Costs: one thread and one UDP socket per listener; at most peersPerListener (<= 4095)
 // connections each.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "roomservice/server/DatagramGuard.h"
 #include "roomservice/server/LogLimiter.h"
 #include "roomservice/server/Room.h"
+#include "roomservice/server/Roles.h"
 #include "roomservice/server/ServerContext.h"
 #include "roomservice/server/Session.h"
 
@@ -51,18 +53,11 @@ public:
     RoomDirectory& Directory() override { return *context.directory; }
 
 private:
-    struct Lobby {
-        std::vector<Session*> members;
-        std::uint64_t version = 0;
-        std::map<std::string, protocol::RoomListEntry> sent;
-    };
-
     void Run();
     void HandleConnect(_ENetPeer* peer);
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
-    void Forget(Session& session);  // a connection is gone: its room seat, lobby, counts
-    void Dispatch(Session& session, protocol::Message& message, bool reliable);
+    void Forget(Session& session);  // a connection is gone: its roles' hooks, its counts
     void Tick(std::uint64_t nowMs);
     void Shutdown();
 
@@ -82,52 +77,14 @@ private:
     void Warn(const Session& session, const char* cause, const std::string& text);
     void ReturnMemoryIfIdle();
 
-    // Name and master roles (NameMasterRoles.cpp).
-    // anyNodeRegion: the name server also accepts regions that only other nodes serve.
-    bool CheckClient(Session& session, std::uint32_t requestId, protocol::MessageType type,
-                     std::uint32_t protocolVersion, const std::string& appId, const std::string& appVersion,
-                     std::string& region, bool anyNodeRegion = false);
-    void HandleAuthenticate(Session& session, const protocol::Authenticate& request);
-    void HandleJoinLobby(Session& session, const protocol::JoinLobby& request);
-    void HandleLeaveLobby(Session& session, std::uint32_t requestId);
-    void HandleCreateRoom(Session& session, protocol::CreateRoom& request);
-    void HandleJoinRoom(Session& session, const protocol::JoinRoom& request);
-    void HandleJoinRandomRoom(Session& session, const protocol::JoinRandomRoom& request);
-    void RemoveFromLobby(Session& session);
-    void RefreshLobby(const std::string& scope, Lobby& lobby);
-    void RefreshLobbies();
-    void Advertise(int targetListener, std::string& host, std::uint16_t& port) const;
-
-    // Routing over the nodes of a region (ClusterRouting.cpp); with one process, all local.
-    Refusal MatchmakingRefusal();
-    // `players`: the seats of the new room, which count as the chosen node's load at once.
-    bool RouteNewRoom(std::string& host, std::uint16_t& port, Refusal& refusal, const Session& session, int players,
-                      const std::string& roomName);
-    void AdvertiseRoom(const RoomEntry& entry, std::string& host, std::uint16_t& port);
-    void RouteMaster(const std::string& region, std::string& host, std::uint16_t& port);
-    std::vector<std::string> ServedRegions();
-
-    // Game role (GameRole.cpp).
-    void HandleJoinGame(Session& session, protocol::JoinGame& request);
-    void HandleLeaveGame(Session& session, const protocol::LeaveGame& request);
-    void CloseRoomIfDone(Room* room, std::uint64_t nowMs);
-    void CloseRoom(const std::string& key, const char* why);
-
     ServerContext& context;
     const int index;
     _ENetHost* host = nullptr;
     std::uint16_t boundPort = 0;
     std::thread thread;
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
-    std::unordered_map<std::string, std::unique_ptr<Room>> rooms;    // by scope + '\n' + name
-    std::unordered_map<std::string, Lobby> lobbies;                  // by scope
-    struct Creator {
-        std::string userId;
-        std::string ip;
-    };
-    std::unordered_map<std::string, Creator> creators;               // by room key: whose quota a room uses
+    Roles roles;  // declared after the sessions, so it goes first: its rooms and lobbies point at them
     std::uint64_t lastTickMs = 0;
-    std::uint64_t lastLobbyMs = 0;
     std::uint64_t lastIdleCheckMs = 0;
     std::vector<std::uint8_t> encodeBuffer;
 
@@ -151,10 +108,5 @@ private:
     bool fragmentsArrived = false;
     std::uint64_t lastUnfinishedCheckMs = 0;
 };
-
-// Checks room options against the server's limits and fills in defaults (maxPlayers 0).
-Refusal NormalizeRoomOptions(protocol::RoomOptionsRecord& options, const ServerConfig& config);
-// Room names players may use; "" is handled by the caller (the server picks a name).
-Refusal CheckRoomName(const std::string& name, const ServerConfig& config);
 
 }  // namespace roomservice::server

@@ -1,6 +1,7 @@
 // Hostile input against a real binquake-roomd: malformed and oversized messages are answered
-// with errors while the server goes on; floods disconnect the flooder with its cause;
-// a player cannot act for another player or reach another room.
+// with errors while the server goes on; floods disconnect the flooder with its cause; names
+// with control characters and forged tickets are refused. What a player may do inside a
+// room is room_rights_test.cpp's, in-process.
 
 #include <gtest/gtest.h>
 
@@ -142,62 +143,6 @@ TEST_F(ServerSafetyTest, FloodingPlayerGetsTheOperationLimitCauseAndOthersStay) 
     EXPECT_TRUE(ann.client.InRoom());
 }
 
-// Two raw players in one room, a third in another: what one may and may not do.
-class RoomRightsTest : public ServerSafetyTest {
-protected:
-    void SetUp() override {
-        ServerSafetyTest::SetUp();
-        for (RawClient* client : {&owner, &guest, &outsider}) ASSERT_TRUE(client->Authenticate(server.Port()));
-        ASSERT_TRUE(owner.Connect(server.Port()));
-        ASSERT_TRUE(owner.Send(RawJoin(owner, protocol::JoinMode::Create, "RIGHTS")));
-        ASSERT_TRUE(owner.ReceiveType<protocol::GameJoined>());
-        ASSERT_TRUE(guest.Connect(server.Port()));
-        ASSERT_TRUE(guest.Send(RawJoin(guest, protocol::JoinMode::Join, "RIGHTS")));
-        ASSERT_TRUE(guest.ReceiveType<protocol::GameJoined>());
-        ASSERT_TRUE(outsider.Connect(server.Port()));
-        ASSERT_TRUE(outsider.Send(RawJoin(outsider, protocol::JoinMode::Create, "ELSEWHERE")));
-        ASSERT_TRUE(outsider.ReceiveType<protocol::GameJoined>());
-        // The owner (actor 1) creates an object.
-        ASSERT_TRUE(owner.Send(protocol::Instantiate{"Bottle", protocol::PoseRecord{OWNER_VIEW, 0, 4, 0, 0}}));
-        ASSERT_TRUE(guest.ReceiveType<protocol::Instantiated>());
-    }
-    void ExpectRefused(RawClient& client, ReturnCode code) {
-        std::optional<protocol::ErrorReply> error = client.ReceiveType<protocol::ErrorReply>();
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code, static_cast<short>(code)) << error->message;
-    }
-    static constexpr std::int32_t OWNER_VIEW = 1 * protocol::VIEW_ID_BLOCK + 1;
-
-    RawClient owner, guest, outsider;
-};
-
-TEST_F(RoomRightsTest, GuestCannotMoveDestroyOrLoadForOthers) {
-    ASSERT_TRUE(guest.Send(protocol::PoseBatch{1, {protocol::PoseRecord{OWNER_VIEW, 9, 9, 0, 0}}}, false));
-    ExpectRefused(guest, ReturnCode::NotAllowed);
-    ASSERT_TRUE(guest.Send(protocol::Destroy{OWNER_VIEW}));
-    ExpectRefused(guest, ReturnCode::NotAllowed);
-    ASSERT_TRUE(guest.Send(protocol::LoadScene{2}));
-    ExpectRefused(guest, ReturnCode::NotAllowed);
-    // Opening or hiding the room is the master client's (the owner's) call.
-    ASSERT_TRUE(guest.Send(protocol::SetRoomFlags{4, protocol::SetRoomFlags::CHANGE_OPEN, false, true}));
-    ExpectRefused(guest, ReturnCode::NotAllowed);
-    // A view id from the owner's block is not the guest's to create.
-    ASSERT_TRUE(guest.Send(protocol::Instantiate{"Can", protocol::PoseRecord{OWNER_VIEW + 1, 0, 0, 0, 0}}));
-    ExpectRefused(guest, ReturnCode::InvalidArgument);
-    // None of it reached the owner.
-    EXPECT_FALSE(owner.ReceiveType<protocol::Destroyed>(200));
-    EXPECT_FALSE(owner.ReceiveType<protocol::PoseRelay>(50));
-    EXPECT_FALSE(owner.ReceiveType<protocol::SceneLoadRelay>(50));
-    EXPECT_FALSE(owner.ReceiveType<protocol::RoomFlagsChanged>(50));
-}
-
-TEST_F(RoomRightsTest, MasterClientChangesTheRoomFlags) {
-    ASSERT_TRUE(owner.Send(protocol::SetRoomFlags{4, protocol::SetRoomFlags::CHANGE_OPEN, false, true}));
-    std::optional<protocol::RoomFlagsChanged> flags = guest.ReceiveType<protocol::RoomFlagsChanged>();
-    ASSERT_TRUE(flags);
-    EXPECT_FALSE(flags->isOpen);
-}
-
 struct ControlCharacterCase {
     const char* name;
     std::string text;
@@ -240,33 +185,6 @@ TEST_F(ServerSafetyTest, NamesWithCharactersNextToTheControlRangeAreTaken) {
     // U+00A0 (0xC2 0xA0) has the lead byte of the C1 range but is a printable space.
     ASSERT_TRUE(raw.Send(RawJoin(raw, protocol::JoinMode::Create, "Caf\xc3\xa9\xc2\xa0" "Bin")));
     EXPECT_TRUE(raw.ReceiveType<protocol::GameJoined>());
-}
-
-TEST_F(RoomRightsTest, PlayersOfAnotherRoomAreNotReached) {
-    ASSERT_TRUE(outsider.Send(protocol::RaiseEvent{2, protocol::Receivers::All, Value(1)}));
-    ASSERT_TRUE(outsider.ReceiveType<protocol::EventRelay>());  // the outsider's own room hears it
-    ASSERT_TRUE(outsider.Send(protocol::Destroy{OWNER_VIEW}));   // no such object in its room
-    ASSERT_TRUE(outsider.Send(protocol::SetProperties{2, {{"playerReady", true}}}));
-    ASSERT_TRUE(outsider.ReceiveType<protocol::PropertiesChanged>());
-    EXPECT_FALSE(owner.ReceiveType<protocol::EventRelay>(200));
-    EXPECT_FALSE(guest.ReceiveType<protocol::PropertiesChanged>(50));
-    EXPECT_FALSE(guest.ReceiveType<protocol::Destroyed>(50));
-    // The owner's object is still there for a late joiner.
-    RawClient late;
-    ASSERT_TRUE(late.Authenticate(server.Port()));
-    ASSERT_TRUE(late.Connect(server.Port()));
-    ASSERT_TRUE(late.Send(RawJoin(late, protocol::JoinMode::Join, "RIGHTS")));
-    std::optional<protocol::GameJoined> joined = late.ReceiveType<protocol::GameJoined>();
-    ASSERT_TRUE(joined);
-    ASSERT_EQ(joined->objects.size(), 1u);
-    EXPECT_EQ(joined->objects[0].pose.viewId, OWNER_VIEW);
-}
-
-TEST_F(RoomRightsTest, PropertyChangesApplyOnlyToTheSender) {
-    ASSERT_TRUE(guest.Send(protocol::SetProperties{3, {{"playerReady", true}}}));
-    std::optional<protocol::PropertiesChanged> seen = owner.ReceiveType<protocol::PropertiesChanged>();
-    ASSERT_TRUE(seen);
-    EXPECT_EQ(seen->actorNumber, 2);
 }
 
 TEST_F(ServerSafetyTest, ForgedTicketCannotJoinAGame) {

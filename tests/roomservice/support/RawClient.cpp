@@ -27,14 +27,17 @@ bool RawClient::Connect(std::uint16_t port, int timeoutMs) {
     address.port = port;
     peer = enet_host_connect(host, &address, CHANNEL_COUNT, 0);
     if (!peer) return false;
-    for (int waited = 0; waited < timeoutMs && !connected; waited += 10) Pump(10);
-    return connected;
+    // A server that refuses the connection at once (a quota) may close it within the same
+    // service round as the handshake: it was connected all the same.
+    for (int waited = 0; waited < timeoutMs && !handshakeDone && peer; waited += 10) Pump(10);
+    return handshakeDone;
 }
 
 void RawClient::Drop() {
     if (peer) enet_peer_reset(peer);
     peer = nullptr;
     connected = false;
+    handshakeDone = false;
     inbox.clear();
 }
 
@@ -106,7 +109,10 @@ void RawClient::Pump(int timeoutMs) {
     if (enet_host_service(host, &event, static_cast<enet_uint32>(timeoutMs)) <= 0) return;
     do {
         switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT: connected = true; break;
+            case ENET_EVENT_TYPE_CONNECT:
+                connected = true;
+                handshakeDone = true;
+                break;
             case ENET_EVENT_TYPE_RECEIVE: {
                 DecodeResult decoded = Decode(event.packet->data, event.packet->dataLength);
                 if (decoded.ok) inbox.push_back(std::move(decoded.message));

@@ -20,6 +20,7 @@ public:
     // another address is another source to the server's per-address quotas.
     explicit RawClient(const std::string& sourceIp = "");
     ~RawClient();
+    // True once the handshake is done, also when the server closed the connection right after.
     bool Connect(std::uint16_t port, int timeoutMs = 2000);
     void Drop();  // resets the connection without telling the server
     bool Leave(int timeoutMs = 2000);  // disconnects and waits until the server has let go
@@ -57,6 +58,7 @@ private:
     _ENetHost* host = nullptr;
     _ENetPeer* peer = nullptr;
     bool connected = false;
+    bool handshakeDone = false;  // since the last Connect, even if the server closed it since
     std::vector<protocol::Message> inbox;
 };
 
