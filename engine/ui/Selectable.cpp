@@ -37,6 +37,8 @@ Selectable::Selectable(const Selectable& other)
       transition(other.transition),
       colors(other.colors),
       sprites(other.sprites),
+      focusFirst(other.focusFirst),
+      backsOut(other.backsOut),
       interactable_(other.interactable_) {}
 
 RectTransform* Selectable::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }

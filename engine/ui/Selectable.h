@@ -67,6 +67,11 @@ class Selectable : public Component, public PointerHandler {
   // Interactable, enabled and active in the hierarchy.
   bool IsInteractable() const;
 
+  // Keyboard and pad navigation (UiNavigation): the control the focus starts on when its screen
+  // comes up, and a control that backs out of its screen (Esc, a pad's B press it).
+  bool focusFirst = false;
+  bool backsOut = false;
+
   SelectionState CurrentState() const;
   // The graphic that shows the look (targetGraphic, else the UiImage on this object).
   Graphic* TargetGraphic() const;
