@@ -50,6 +50,7 @@ UiNavigation::~UiNavigation() = default;
 
 void UiNavigation::OnSceneUnloading() {
   focused_.Reset();
+  lastReachable_.clear();
   listItem_ = -1;
 }
 
@@ -68,6 +69,20 @@ std::vector<Selectable*> UiNavigation::Reachable() const {
 Selectable* UiNavigation::Focused() const { return dynamic_cast<Selectable*>(focused_.Get()); }
 
 bool UiNavigation::RefreshFocus(const std::vector<Selectable*>& reachable) {
+  std::vector<Ref<Component>> before = std::move(lastReachable_);
+  lastReachable_.clear();
+  for (Selectable* control : reachable) lastReachable_.emplace_back(static_cast<Component*>(control));
+  // A screen that came up with a control to start on takes the focus, even from a control still
+  // reachable under or beside it.
+  for (Selectable* control : reachable) {
+    if (!control->focusFirst) continue;
+    bool wasThere = std::any_of(before.begin(), before.end(),
+                                [control](const Ref<Component>& old) { return old.Get() == static_cast<Component*>(control); });
+    if (wasThere || Focused() == control) continue;
+    focused_ = Ref<Component>(static_cast<Component*>(control));
+    listItem_ = -1;
+    return true;
+  }
   Selectable* focused = Focused();
   if (focused && std::find(reachable.begin(), reachable.end(), focused) != reachable.end()) return false;
   focused_.Reset();

@@ -8,9 +8,10 @@
 //
 // The controls it can reach are those a pointer could press now: interactable, on an active
 // object under an enabled canvas, and the control a pointer at their centre would reach (so a
-// dialog's shade hides the screen under it). When the focused control is gone, the focus goes to
-// the reachable one marked focusFirst, else to the top-most (then left-most) one; a direction
-// press that only brings the focus back does not move it.
+// dialog's shade hides the screen under it). A control marked focusFirst that becomes reachable
+// takes the focus (its screen came up); when the focused control is gone, the focus goes to the
+// reachable one marked focusFirst, else to the top-most (then left-most) one. A direction press
+// in the frame the focus moved so does not move it further.
 //   Slider         left / right change its value by one step
 //   Dropdown       confirm opens its list; up / down walk the list, confirm chooses, back closes
 //   InputField     confirm starts typing; back ends it
@@ -70,6 +71,7 @@ class UiNavigation : public EngineSystem {
 
   World& world_;
   Ref<Component> focused_;
+  std::vector<Ref<Component>> lastReachable_;  // last frame's, to see a screen come up
   int listItem_ = -1;
   std::function<bool()> backHandler_;
   int drawer_ = -1;

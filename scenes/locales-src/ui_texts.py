@@ -376,6 +376,11 @@ TEXTS = {
     "CREDITS_FONT": ("Font: DejaVu Sans", "Schrift: DejaVu Sans", "Fuente: DejaVu Sans", "Police\u00a0: DejaVu Sans",
                      "Carattere: DejaVu Sans"),
     "CREDITS_PHYSICS": ("Physics: Box2D", "Physik: Box2D", "Física: Box2D", "Physique\u00a0: Box2D", "Fisica: Box2D"),
+    # Quitting the desktop game: the home screen's button and the question before the game closes
+    "QUIT": ("Quit", "Beenden", "Salir", "Quitter", "Esci"),
+    "QUIT_TITLE": ("Quit the game?", "Spiel beenden?", "¿Salir del juego?", "Quitter le jeu\u202f?", "Uscire dal gioco?"),
+    "QUIT_CONFIRM": ("Quit", "Beenden", "Salir", "Quitter", "Esci"),
+    "QUIT_STAY": ("Keep playing", "Weiterspielen", "Seguir jugando", "Continuer à jouer", "Continua a giocare"),
 }
 
 
