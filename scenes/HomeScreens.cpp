@@ -205,7 +205,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
                  "icon-home", &match, "GoToHome")
       .backsOut = true;
 
-  // Settings: language, then music and sounds, each a switch with its volume slider under it.
+  // Settings: language, then music and sounds, each with its volume slider and its switch.
   GameObject& settings = Screen(world, "settingsScreen", root, false);
   GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 580});
   auto row = [&](const char* name, const char* key, float y) {
@@ -218,12 +218,13 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   for (const std::string& code : Localization::SupportedLocales()) languageNames.push_back(localization.LocaleName(code));
   Dropdown& language = ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 150},
                                         languageNames);
-  row("MusicLabel", "MUSIC", 70);
-  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 70});
-  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0.5f, 0.5f}, 370, {0, 20});
+  // Each sound: its name on a line, then its volume slider beside its switch.
+  row("MusicLabel", "MUSIC", 80);
+  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 30});
+  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 30});
   row("SfxLabel", "SOUND_EFFECTS", -40);
-  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -40});
-  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0.5f, 0.5f}, 370, {0, -90});
+  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, -90});
+  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -90});
   auto& soundSettings = settings.AddComponent<SoundSettings>();
   soundSettings.backgroundMusic = Ref<Toggle>(&music);
   soundSettings.sfx = Ref<Toggle>(&effects);
