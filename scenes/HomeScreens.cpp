@@ -279,7 +279,10 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
       .backsOut = true;
   GameObject& howPc = Screen(world, "howToPlayPcScreen", root, false);
   GameObject& howPcPanel = Dialog(world, howPc, "HOW_TO_PLAY", HELP_PANEL);
-  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP, CLOSE_TOP + 16);
+  // The mouse above, the keyboard and pad below.
+  constexpr float KEYS_TEXT_TOP = CLOSE_TOP + 16 + 170;
+  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP, KEYS_TEXT_TOP + 12);
+  Paragraph(world, howPcPanel, "HowToPlayKeysText", "HOW_TO_PLAY_KEYS", HELP_TEXT_WIDTH, KEYS_TEXT_TOP, CLOSE_TOP + 16);
   ui::MakeButton(world, "BtnCloseHowToPlayPc", howPcPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseHowToPlayPcScreen")
       .backsOut = true;

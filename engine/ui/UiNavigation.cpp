@@ -112,8 +112,9 @@ void UiNavigation::AfterUpdate() {
   if (drawer_ < 0) {
     if (Graphics* graphics = world_.TryGet<Graphics>()) {
       drawer_ = graphics->AddDrawer(DRAW_ORDER, [this](Painter& painter) {
+        // A held piece has the controls: a ring would only mislead about what confirm does.
         Input* input = world_.TryGet<Input>();
-        if (input && input->UsesControls()) DrawRing(painter);
+        if (input && input->UsesControls() && !claimed_) DrawRing(painter);
       });
     }
   }
@@ -123,6 +124,7 @@ void UiNavigation::AfterUpdate() {
 }
 
 void UiNavigation::Apply(const Controls& controls, bool claimed) {
+  claimed_ = claimed;
   std::vector<Selectable*> reachable = Reachable();
   bool fresh = RefreshFocus(reachable);
   if (controls.back) {

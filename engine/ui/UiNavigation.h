@@ -19,7 +19,7 @@
 // else calls the back handler the game set (SetBackHandler), e.g. to ask whether to quit.
 //
 // The ring is drawn (DRAW_ORDER, above every canvas) while the player's last press came from the
-// keyboard or a pad. Main thread only; add it after the UiSystem.
+// keyboard or a pad and game code did not claim the controls. Main thread only; add it after the UiSystem.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -73,6 +73,7 @@ class UiNavigation : public EngineSystem {
   Ref<Component> focused_;
   std::vector<Ref<Component>> lastReachable_;  // last frame's, to see a screen come up
   int listItem_ = -1;
+  bool claimed_ = false;  // the last frame's controls were claimed
   std::function<bool()> backHandler_;
   int drawer_ = -1;
 };

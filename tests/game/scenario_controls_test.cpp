@@ -124,8 +124,8 @@ TEST(ControlsMatch, ATwoPlayerMatchPlayedByAGamePadAloneWithThePadReplugged) {
 }
 
 // Each dialog of the home scene, opened, then Esc: the dialog is closed and the home screen is
-// back. The mouse help opens over the touch help: Esc closes one, then the other. With nothing
-// open, Esc asks to quit; Esc again keeps playing.
+// back. A player on the keyboard gets the desktop help (mouse, keys and pad). With nothing open,
+// Esc asks to quit; Esc again keeps playing.
 TEST(ControlsEsc, EscClosesEachDialogAndWithNoneOpenAsksToQuit) {
   struct Dialog {
     const char* open;
@@ -133,25 +133,15 @@ TEST(ControlsEsc, EscClosesEachDialogAndWithNoneOpenAsksToQuit) {
   };
   const Dialog dialogs[] = {{"OpenCloseSettingsScreen", "settingsScreen"},
                             {"OpenCloseCreditsScreen", "creditsScreen"},
-                            {"OpenHowToPlayScreen", "howToPlayMobileScreen"},
-                            {"OpenCloseHowToPlayPcScreen", "howToPlayPcScreen"}};
-  std::string script = "[";
+                            {"OpenHowToPlayScreen", "howToPlayPcScreen"},
+                            {"OpenCloseSettingsScreen", "settingsScreen-again"}};
+  std::string script = R"([{"t": 0.2, "key": "Down"},)";
   double t = 0.3;
   for (const Dialog& dialog : dialogs) {
-    script += fmt::format(R"({{"t": {}, "press": "{}"}}, {{"t": {}, "dump": "open-{}"}},)", t, dialog.open, t + 0.1,
-                          dialog.screen);
-    t += 0.2;
-    // The two help screens stand open together before the Esc presses.
-    if (std::string(dialog.screen) == "howToPlayMobileScreen") continue;
-    if (std::string(dialog.screen) == "howToPlayPcScreen") {
-      script += fmt::format(R"({{"t": {}, "key": "Escape"}}, {{"t": {}, "dump": "closed-howToPlayPcScreen"}},)", t, t + 0.1);
-      t += 0.2;
-      script += fmt::format(R"({{"t": {}, "key": "Escape"}}, {{"t": {}, "dump": "closed-howToPlayMobileScreen"}},)", t,
-                            t + 0.1);
-    } else {
-      script += fmt::format(R"({{"t": {}, "key": "Escape"}}, {{"t": {}, "dump": "closed-{}"}},)", t, t + 0.1, dialog.screen);
-    }
-    t += 0.2;
+    script += fmt::format(R"({{"t": {}, "press": "{}"}}, {{"t": {}, "dump": "open-{}"}}, {{"t": {}, "key": "Escape"}},
+                             {{"t": {}, "dump": "closed-{}"}},)",
+                          t, dialog.open, t + 0.1, dialog.screen, t + 0.2, t + 0.3, dialog.screen);
+    t += 0.5;
   }
   script += fmt::format(R"({{"t": {}, "key": "Escape"}}, {{"t": {}, "dump": "asked"}}, {{"t": {}, "key": "Escape"}},
                            {{"t": {}, "dump": "kept"}}, {{"t": {}, "press": "AskToQuit"}}, {{"t": {}, "dump": "asked-by-button"}},
@@ -165,14 +155,14 @@ TEST(ControlsEsc, EscClosesEachDialogAndWithNoneOpenAsksToQuit) {
     const json* open = Find(dumps, std::string("open-") + dialog.screen);
     const json* closed = Find(dumps, std::string("closed-") + dialog.screen);
     ASSERT_TRUE(open && closed);
-    EXPECT_TRUE((*open)["screens"][dialog.screen].get<bool>());
-    EXPECT_FALSE((*closed)["screens"][dialog.screen].get<bool>());
+    std::string screen = dialog.screen;
+    screen = screen.substr(0, screen.find('-'));
+    EXPECT_TRUE((*open)["screens"][screen].get<bool>());
+    EXPECT_FALSE((*closed)["screens"][screen].get<bool>());
     EXPECT_TRUE((*closed)["screens"]["homeScreen"].get<bool>());
     EXPECT_FALSE((*closed)["quitAsked"].get<bool>()) << "Esc closed the dialog only";
   }
-  const json* pcClosed = Find(dumps, "closed-howToPlayPcScreen");
-  ASSERT_TRUE(pcClosed);
-  EXPECT_TRUE((*pcClosed)["screens"]["howToPlayMobileScreen"].get<bool>()) << "one Esc closes one dialog";
+  EXPECT_FALSE((*Find(dumps, "open-howToPlayPcScreen"))["screens"]["howToPlayMobileScreen"].get<bool>());
   const json* asked = Find(dumps, "asked");
   const json* kept = Find(dumps, "kept");
   const json* byButton = Find(dumps, "asked-by-button");
