@@ -257,6 +257,16 @@ TEST(ControlsVolume, SlidersWorkedByKeysAreStoredAndAppliedAndTheSwitchMutesRega
     AudioSystem& audio = scenario.world().Get<AudioSystem>();
     EXPECT_NEAR(audio.GroupVolume(AudioGroup::Music), 0.8f, 1e-4);
     EXPECT_NEAR(audio.GroupVolume(AudioGroup::Sounds), 0.35f, 1e-4);
+    scenario.KeepFolder();
+  }
+  {
+    // The sounds switched off mute the effects and the jokes' voices whatever their volume.
+    Scenario scenario(7, folder);
+    Settings& settings = scenario.world().Get<Settings>();
+    settings.SetInt(SoundManager::SFX_VOLUME_KEY, 35);
+    settings.SetInt(SoundManager::SFX_PREF_KEY, SoundManager::SFX_OFF);
+    scenario.Run(R"([{"t": 0.2, "quit": true}])");
+    EXPECT_EQ(scenario.world().Get<AudioSystem>().GroupVolume(AudioGroup::Sounds), 0.0f);
   }
 }
 
