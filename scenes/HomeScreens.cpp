@@ -102,6 +102,8 @@ void BuildPauseScreen(World& world, GameManager& match, UiManager& ui) {
   Button& button = ui::MakeButton(world, "btnPause", root, {1, 0}, {76, 80}, {-52, 140}, ButtonStyle::Icon,
                                   "icon-pause", &pause, "PauseGame");
   button.gameObject().SetActive(false);
+  // Keys and pads pause with Esc / Start; confirm during play belongs to the piece.
+  button.navigable = false;
 
   GameObject& screen = Screen(world, "pauseScreen", root, false);
   GameObject& panel = Dialog(world, screen, "PAUSE_TITLE", {450, 500});

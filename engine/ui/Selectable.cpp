@@ -39,6 +39,7 @@ Selectable::Selectable(const Selectable& other)
       sprites(other.sprites),
       focusFirst(other.focusFirst),
       backsOut(other.backsOut),
+      navigable(other.navigable),
       interactable_(other.interactable_) {}
 
 RectTransform* Selectable::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }

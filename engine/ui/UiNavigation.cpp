@@ -59,7 +59,7 @@ std::vector<Selectable*> UiNavigation::Reachable() const {
   UiSystem* ui = world_.TryGet<UiSystem>();
   if (ui == nullptr) return reachable;
   for (Selectable* control : world_.FindObjectsOfType<Selectable>()) {
-    if (!control->IsInteractable() || control->rectTransform() == nullptr) continue;
+    if (!control->navigable || !control->IsInteractable() || control->rectTransform() == nullptr) continue;
     if (ui->HandlerAt(CenterOf(*control)) != static_cast<Component*>(control)) continue;
     reachable.push_back(control);
   }

@@ -6,7 +6,8 @@
 // directions and confirm alone in a frame whose controls game code claimed (a held piece);
 // back always counts.
 //
-// The controls it can reach are those a pointer could press now: interactable, on an active
+// The controls it can reach are those a pointer could press now and not marked pointer-only
+// (Selectable::navigable): interactable, on an active
 // object under an enabled canvas, and the control a pointer at their centre would reach (so a
 // dialog's shade hides the screen under it). A control marked focusFirst that becomes reachable
 // takes the focus (its screen came up); when the focused control is gone, the focus goes to the

@@ -101,6 +101,12 @@ TEST_F(UiNavigationTest, ConfirmPressesTheFocusedControlThroughThePointerPath) {
   Tap(SDLK_SPACE);
   EXPECT_EQ(clicks.size(), 2u);
   EXPECT_NE(clicks.back(), "middle");
+  // Nor is a pointer-only control, even when nothing else is left.
+  for (Button* button : {top, side, bottom}) button->navigable = false;
+  test::RunFrames(world, 1);
+  EXPECT_EQ(FocusName(), "");
+  Tap(SDLK_RETURN);
+  EXPECT_EQ(clicks.size(), 2u);
 }
 
 TEST_F(UiNavigationTest, ADialogHidesTheScreenUnderItTakesTheFocusAndBackPressesItsCloseControl) {
