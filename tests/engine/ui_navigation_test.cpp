@@ -193,6 +193,31 @@ TEST_F(UiNavigationTest, ADropdownListIsWalkedAndChosenFromByKeys) {
   EXPECT_EQ(dropdown.value(), 2);
 }
 
+TEST_F(UiNavigationTest, ConfirmStartsTypingInAFieldWhoseLettersAreNotControlsAndBackEndsIt) {
+  int asked = 0;
+  navigation.SetBackHandler([&asked] {
+    ++asked;
+    return true;
+  });
+  bottom->gameObject().SetActive(false);
+  InputField& field = CreateInputField(world, "nickname", canvas->transform(), "name");
+  field.rectTransform()->Place({0, 0}, {300, 60}, {100, 200});
+  test::RunFrames(world, 1);
+  Tap(SDLK_DOWN);
+  Tap(SDLK_DOWN);
+  ASSERT_EQ(FocusName(), "nickname");
+  Tap(SDLK_RETURN);
+  ASSERT_TRUE(field.IsFocused());
+  EXPECT_TRUE(input.IsTextInputActive());
+  Tap(SDLK_UP);
+  EXPECT_EQ(FocusName(), "nickname") << "while typing, the arrows are the field's";
+  Tap(SDLK_ESCAPE);
+  EXPECT_FALSE(field.IsFocused());
+  EXPECT_EQ(asked, 0) << "the Esc ended the typing only";
+  Tap(SDLK_UP);
+  EXPECT_EQ(FocusName(), "middle");
+}
+
 class SliderTest : public UiNavigationTest {
  protected:
   SliderTest() {
