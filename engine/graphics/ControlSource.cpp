@@ -81,7 +81,8 @@ bool ControlSource::IsHeld(ControlButton button) const {
 
 bool ControlSource::DirectionHeld(NavDirection direction) const {
   if (IsHeld(ButtonOf(direction))) return true;
-  return std::any_of(sticks_.begin(), sticks_.end(), [direction](const auto& stick) { return StickPoints(stick.second, direction); });
+  return std::any_of(sticks_.begin(), sticks_.end(),
+                     [direction](const auto& stick) { return StickPoints(stick.second, direction); });
 }
 
 Controls ControlSource::Advance(double now) {

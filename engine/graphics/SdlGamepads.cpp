@@ -81,9 +81,7 @@ bool SdlGamepads::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERDEVICEADDED:
       if (started_) Open(event.cdevice.which);
       return true;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      Close(event.cdevice.which);
-      return true;
+    case SDL_CONTROLLERDEVICEREMOVED: Close(event.cdevice.which); return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       if (!open_.count(event.cbutton.which)) return true;
@@ -106,8 +104,7 @@ bool SdlGamepads::HandleEvent(const SDL_Event& event) {
       controls_.SetStick(DeviceOf(event.caxis.which), {x, y});
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -32,10 +32,22 @@ std::optional<float> DistanceToward(Vec2 from, Vec2 to, NavDirection direction) 
   float along = 0;
   float across = 0;
   switch (direction) {
-    case NavDirection::Up: along = offset.y; across = offset.x; break;
-    case NavDirection::Down: along = -offset.y; across = offset.x; break;
-    case NavDirection::Left: along = -offset.x; across = offset.y; break;
-    case NavDirection::Right: along = offset.x; across = offset.y; break;
+    case NavDirection::Up:
+      along = offset.y;
+      across = offset.x;
+      break;
+    case NavDirection::Down:
+      along = -offset.y;
+      across = offset.x;
+      break;
+    case NavDirection::Left:
+      along = -offset.x;
+      across = offset.y;
+      break;
+    case NavDirection::Right:
+      along = offset.x;
+      across = offset.y;
+      break;
   }
   if (along < 1) return std::nullopt;
   return along + 2 * std::abs(across);
@@ -76,8 +88,9 @@ bool UiNavigation::RefreshFocus(const std::vector<Selectable*>& reachable) {
   // reachable under or beside it.
   for (Selectable* control : reachable) {
     if (!control->focusFirst) continue;
-    bool wasThere = std::any_of(before.begin(), before.end(),
-                                [control](const Ref<Component>& old) { return old.Get() == static_cast<Component*>(control); });
+    bool wasThere = std::any_of(before.begin(), before.end(), [control](const Ref<Component>& old) {
+      return old.Get() == static_cast<Component*>(control);
+    });
     if (wasThere || Focused() == control) continue;
     focused_ = Ref<Component>(static_cast<Component*>(control));
     listItem_ = -1;

@@ -44,12 +44,10 @@ struct KeyCase {
 
 TEST_F(InputControls, EachKeyGivesItsControlWhileHeldAndPressesCountOnce) {
   const KeyCase cases[] = {
-      {SDLK_LEFT, {-1, 0}, 0, false, false},  {SDLK_RIGHT, {1, 0}, 0, false, false},
-      {SDLK_UP, {0, 1}, 0, false, false},     {SDLK_DOWN, {0, -1}, 0, false, false},
-      {SDLK_q, {}, 1, false, false},          {SDLK_z, {}, 1, false, false},
-      {SDLK_e, {}, -1, false, false},         {SDLK_x, {}, -1, false, false},
-      {SDLK_SPACE, {}, 0, true, false},       {SDLK_RETURN, {}, 0, true, false},
-      {SDLK_KP_ENTER, {}, 0, true, false},    {SDLK_ESCAPE, {}, 0, false, true},
+      {SDLK_LEFT, {-1, 0}, 0, false, false}, {SDLK_RIGHT, {1, 0}, 0, false, false}, {SDLK_UP, {0, 1}, 0, false, false},
+      {SDLK_DOWN, {0, -1}, 0, false, false}, {SDLK_q, {}, 1, false, false},         {SDLK_z, {}, 1, false, false},
+      {SDLK_e, {}, -1, false, false},        {SDLK_x, {}, -1, false, false},        {SDLK_SPACE, {}, 0, true, false},
+      {SDLK_RETURN, {}, 0, true, false},     {SDLK_KP_ENTER, {}, 0, true, false},   {SDLK_ESCAPE, {}, 0, false, true},
   };
   for (const KeyCase& expected : cases) {
     SCOPED_TRACE(SDL_GetKeyName(expected.key));

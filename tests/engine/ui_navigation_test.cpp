@@ -76,7 +76,7 @@ TEST_F(UiNavigationTest, TheFocusStartsTopMostAndMovesToTheNearestControlEachWay
     SDL_Keycode key;
     const char* focus;
   };
-  const Step steps[] = {{SDLK_DOWN, "middle"}, {SDLK_RIGHT, "side"}, {SDLK_RIGHT, "side"},  // nothing further right
+  const Step steps[] = {{SDLK_DOWN, "middle"}, {SDLK_RIGHT, "side"},  {SDLK_RIGHT, "side"},  // nothing further right
                         {SDLK_LEFT, "middle"}, {SDLK_DOWN, "bottom"}, {SDLK_DOWN, "bottom"},
                         {SDLK_UP, "middle"},   {SDLK_UP, "top"}};
   for (const Step& step : steps) {

@@ -229,9 +229,11 @@ TEST(ControlsVolume, SlidersWorkedByKeysAreStoredAndAppliedAndTheSwitchMutesRega
       {"t": 1.35, "dump": "switch"},
       {"t": 1.4, "key": "Return"},
       {"t": 1.6, "quit": true}
-    ])", 120, 0, [&musicWhileOn](World& world, double t) {
-      if (t > 1.1 && musicWhileOn < 0) musicWhileOn = world.Get<AudioSystem>().GroupVolume(AudioGroup::Music);
-    });
+    ])",
+                              120, 0, [&musicWhileOn](World& world, double t) {
+                                if (t > 1.1 && musicWhileOn < 0)
+                                  musicWhileOn = world.Get<AudioSystem>().GroupVolume(AudioGroup::Music);
+                              });
     const json* slider = Find(dumps, "slider");
     const json* toggle = Find(dumps, "switch");
     ASSERT_TRUE(slider && toggle);
