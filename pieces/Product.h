@@ -28,6 +28,10 @@ class Product : public Component, public MatchPiece {
 
   std::unique_ptr<Component> Clone() const override { return std::make_unique<Product>(*this); }
 
+  // Keyboard and pad steering: screen pixels per second at full stick, degrees per second.
+  static constexpr float STEER_PIXELS_PER_SECOND = 320.0f;
+  static constexpr float STEER_DEGREES_PER_SECOND = 120.0f;
+
   // Piece control.
   float resignGravityScale = 1.0f;
   float resignMass = 10.0f;
@@ -49,6 +53,9 @@ class Product : public Component, public MatchPiece {
   std::int32_t followId = -1;
   bool touching = false;
   bool hasUntouched = false;
+  // Held by the keyboard or a pad (no finger follows), and the turn they give this frame.
+  bool steered = false;
+  float steerTurn = 0;
   // The computer has taken the piece up and not yet let it go (OnAIUntouche): touches do not
   // move it and contacts do not place it. Its release brings the contacts it has then.
   bool computerHolds = false;
@@ -86,6 +93,8 @@ class Product : public Component, public MatchPiece {
   // Touch tracking of one frame (the touches in the engine's order).
   void TrackTouches(const std::vector<Touch>& touches);
   void Follow(const Touch& touch);
+  // One frame of keyboard and pad steering (see the header comment).
+  void SteerWithControls();
   // Drag, turn and speed limit of one physics step.
   void Drag();
   void Turn(const std::vector<Touch>& touches);

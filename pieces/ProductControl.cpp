@@ -68,6 +68,41 @@ void Product::Follow(const Touch& touch) {
 void Product::Update() {
   if (!IsTouchControlOn() || computerHolds) return;
   TrackTouches(CurrentTouches(world()));
+  SteerWithControls();
+}
+
+void Product::SteerWithControls() {
+  Input* input = world().TryGet<Input>();
+  if (input == nullptr || hasUntouched) return;
+  if (followId != -1) {
+    // A finger has the piece: it follows the finger alone.
+    steered = false;
+    steerTurn = 0;
+    return;
+  }
+  input->ClaimControls();
+  const Controls& controls = input->controls();
+  bool moving = controls.move.x != 0 || controls.move.y != 0 || controls.turn != 0;
+  if (!steered) {
+    if (!moving && !controls.confirm) return;
+    Camera* camera = Camera::Main(world());
+    if (camera == nullptr) return;
+    Vec3 screen = camera->WorldToScreenPoint(transform().position());
+    followPos = {screen.x, screen.y};
+    if (std::optional<Vec3> point = ScreenToWorld(followPos)) delta = transform().position() - *point;
+    steered = true;
+    OnTouched();
+  }
+  Vec2 size = UiScreenSize(world());
+  float step = STEER_PIXELS_PER_SECOND * world().time.deltaTime;
+  followPos = {std::clamp(followPos.x + controls.move.x * step, 0.0f, size.x),
+               std::clamp(followPos.y + controls.move.y * step, 0.0f, size.y)};
+  steerTurn = controls.turn;
+  if (controls.confirm) {
+    OnUntouched();
+    steered = false;
+    steerTurn = 0;
+  }
 }
 
 void Product::TrackTouches(const std::vector<Touch>& touches) {
@@ -117,9 +152,14 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
 void Product::FixedUpdate() {
   if (!IsTouchControlOn() || computerHolds) return;
   const std::vector<Touch>& touches = CurrentTouches(world());
-  if (touches.empty()) isTouching = false;
+  if (touches.empty() && !steered) isTouching = false;
   Drag();
   if (!hasUntouched) Turn(touches);
+  if (steered && !hasUntouched && steerTurn != 0) {
+    if (Rigidbody2D* body = mrigidbody.Get()) {
+      body->SetRotation(transform().rotation() + steerTurn * STEER_DEGREES_PER_SECOND * world().time.deltaTime);
+    }
+  }
   LimitSpeed();
 }
 

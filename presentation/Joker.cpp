@@ -196,6 +196,7 @@ Joker::Overlay Joker::BuildOverlay(World& world, Transform* canvasParent, Joker&
   }
   Button& button = cancel.AddComponent<Button>();
   button.BindClick(Ref<Component>(&joker), CANCEL_OPERATION);
+  button.backsOut = true;
 
   canvas.SetEnabled(false);
   joker.canvas = Ref<Canvas>(&canvas);

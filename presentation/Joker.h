@@ -7,7 +7,9 @@
 //
 // Threads: ShowAJoke and CancleJoke may be called from any thread; they only queue a job on the
 // main-thread job queue (MainThread::Post), and everything else happens in that job, on the main
-// thread, from the next drain on. The presenter does not look at the sound-effect switch.
+// thread, from the next drain on. The voice and the sting play in the mixer's Sounds group, so
+// the sounds switch and the sounds volume govern them (SoundManager::ApplyMixerVolumes); a joke
+// lasts as long as its voice whether or not it is heard.
 //
 // One shared instance (Instance), not kept across scene loads. The jokes come from
 // scenes/data/jokes.json (LoadJokes); the overlay from BuildOverlay.

@@ -1,12 +1,16 @@
 #include "presentation/SoundManager.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/AudioSource.h"
+#include "engine/platform/AudioSystem.h"
 #include "engine/platform/Settings.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 
 namespace bq {
@@ -26,6 +30,29 @@ void SoundManager::Awake() {
   audioSources.clear();
   for (AudioSource* source : gameObject().GetComponents<AudioSource>()) audioSources.emplace_back(source);
   MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
+  if (AudioSource* music = MusicSource()) music->SetGroup(AudioGroup::Music);
+  ApplyMixerVolumes(world());
+}
+
+namespace {
+
+int StoredVolume(World& world, const char* key) {
+  return std::clamp(world.Get<Settings>().GetInt(key, SoundManager::FULL_VOLUME), 0, SoundManager::FULL_VOLUME);
+}
+
+}  // namespace
+
+int SoundManager::MusicVolume(World& world) { return StoredVolume(world, MUSIC_VOLUME_KEY); }
+int SoundManager::SfxVolume(World& world) { return StoredVolume(world, SFX_VOLUME_KEY); }
+
+void SoundManager::ApplyMixerVolumes(World& world) {
+  AudioSystem* audio = world.TryGet<AudioSystem>();
+  if (audio == nullptr) return;
+  Settings& settings = world.Get<Settings>();
+  bool musicOn = settings.GetInt(MUSIC_PREF_KEY, MUSIC_ON) != MUSIC_OFF;
+  bool sfxOn = settings.GetInt(SFX_PREF_KEY, SFX_ON) != SFX_OFF;
+  audio->SetGroupVolume(AudioGroup::Music, musicOn ? MusicVolume(world) / static_cast<float>(FULL_VOLUME) : 0.0f);
+  audio->SetGroupVolume(AudioGroup::Sounds, sfxOn ? SfxVolume(world) / static_cast<float>(FULL_VOLUME) : 0.0f);
 }
 
 void SoundManager::OnPieceAppeared(GameObject& /*piece*/) { PlaySFX(whoosh, true, 1.0f); }
@@ -129,6 +156,24 @@ void SoundSettings::Start() {
     toggle->SetIsOnWithoutNotify(sfxOn);
     toggle->AddValueChangedListener([this](bool) { ToggleSFX(); });
   }
+  if (Slider* slider = musicVolume.Get()) {
+    slider->SetValueWithoutNotify(SoundManager::MusicVolume(world()));
+    slider->AddValueChangedListener([this](int volume) { SetMusicVolume(volume); });
+  }
+  if (Slider* slider = sfxVolume.Get()) {
+    slider->SetValueWithoutNotify(SoundManager::SfxVolume(world()));
+    slider->AddValueChangedListener([this](int volume) { SetSfxVolume(volume); });
+  }
+}
+
+void SoundSettings::SetMusicVolume(int volume) {
+  world().Get<Settings>().SetInt(SoundManager::MUSIC_VOLUME_KEY, std::clamp(volume, 0, SoundManager::FULL_VOLUME));
+  SoundManager::ApplyMixerVolumes(world());
+}
+
+void SoundSettings::SetSfxVolume(int volume) {
+  world().Get<Settings>().SetInt(SoundManager::SFX_VOLUME_KEY, std::clamp(volume, 0, SoundManager::FULL_VOLUME));
+  SoundManager::ApplyMixerVolumes(world());
 }
 
 void SoundSettings::ToggleMusic() {
@@ -144,12 +189,14 @@ void SoundSettings::ToggleMusic() {
     settings.SetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_OFF);
     if (sound && sound->musicState == PlayingState::Playing) sound->PauseBackgroundMusic();
   }
+  SoundManager::ApplyMixerVolumes(world());
 }
 
 void SoundSettings::ToggleSFX() {
   Settings& settings = world().Get<Settings>();
   bool sfxOff = settings.GetInt(SoundManager::SFX_PREF_KEY, SoundManager::SFX_ON) == SoundManager::SFX_OFF;
   settings.SetInt(SoundManager::SFX_PREF_KEY, sfxOff ? SoundManager::SFX_ON : SoundManager::SFX_OFF);
+  SoundManager::ApplyMixerVolumes(world());
 }
 
 }  // namespace bq

@@ -4,7 +4,12 @@
 // effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
 // the music goes on where it is. Kept across scene loads; reached through Instance. It hears the
 // match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the
-// settings screen's toggles.
+// settings screen's toggles and the two stored volumes ("MusicVolume", "SfxVolume", 0..100, a
+// missing key reads as 100) as its sliders.
+//
+// The mixer: the music plays in the Music group, the effects and the spoken jokes in the Sounds
+// group; each group's volume is its stored volume, or 0 while its switch is off, whatever the
+// slider says (ApplyMixerVolumes, at start and at every change on the settings screen).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +24,8 @@ namespace bq {
 class AudioClip;
 class AudioSource;
 class Toggle;
+class Slider;
+class World;
 
 enum class PlayingState : std::int32_t { Playing = 0, Paused = 1, Stopped = 2 };
 const char* ToString(PlayingState state);
@@ -39,6 +46,9 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
   static constexpr const char* MUSIC_PREF_KEY = "MusicPreference";
   static constexpr int MUSIC_ON = 1;
   static constexpr int MUSIC_OFF = 0;
+  static constexpr const char* MUSIC_VOLUME_KEY = "MusicVolume";
+  static constexpr const char* SFX_VOLUME_KEY = "SfxVolume";
+  static constexpr int FULL_VOLUME = 100;
   // At most this many copies of one sound play at once.
   static constexpr int MAX_SIMULTANEOUS_COPIES = 7;
 
@@ -55,6 +65,11 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
 
   bool IsMusicOff() const;
   bool IsSFXoff() const;
+  // The stored volumes, 0..100.
+  static int MusicVolume(World& world);
+  static int SfxVolume(World& world);
+  // Sets the mixer's groups from the stored switches and volumes.
+  static void ApplyMixerVolumes(World& world);
   void PlaySFX(const std::shared_ptr<Sound>& sound, bool autoScaleVolume, float maxVolumeScale);
   void PlayBackgroundMusic(const std::shared_ptr<Sound>& music, bool loop);
   void PauseBackgroundMusic();
@@ -83,11 +98,16 @@ class SoundSettings : public ComponentOf<SoundSettings> {
  public:
   Ref<Toggle> backgroundMusic;
   Ref<Toggle> sfx;
+  Ref<Slider> musicVolume;
+  Ref<Slider> sfxVolume;
 
   void ToggleMusic();
   void ToggleSFX();
   void OnBackgroundMusicValueChanged() { ToggleMusic(); }
   void OnSFXValueChanged() { ToggleSFX(); }
+  // Stores a slider's new volume and applies it.
+  void SetMusicVolume(int volume);
+  void SetSfxVolume(int volume);
 
   void Awake() override;
   void Start() override;

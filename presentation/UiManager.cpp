@@ -134,11 +134,12 @@ void UiManager::CloseTwoPlayerGameOverScreen() { Hide(twoPlayerGameOverScreen); 
 void UiManager::OpenCloseSettingsScreen() { Flip(settingsScreen); }
 void UiManager::OpenCloseHowToPlayPcScreen() { Flip(howToPlayPcScreen); }
 void UiManager::OpenCloseHowToPlayMobileScreen() { Flip(howToPlayMobileScreen); }
-// A player whose last press was a mouse click gets the mouse controls at once; a finger on the
-// screen gets the touch help, which leads on to the mouse help.
+// A player whose last press was a mouse click, a key or a pad button gets the desktop controls at
+// once; a finger on the screen gets the touch help, which leads on to the desktop help.
 void UiManager::OpenHowToPlayScreen() {
   const Input* input = world().TryGet<Input>();
-  const Ref<GameObject>& first = input && input->UsesMouse() && howToPlayPcScreen ? howToPlayPcScreen : howToPlayMobileScreen;
+  bool desktop = input && (input->UsesMouse() || input->UsesControls());
+  const Ref<GameObject>& first = desktop && howToPlayPcScreen ? howToPlayPcScreen : howToPlayMobileScreen;
   if (GameObject* screen = first.Get()) screen->SetActive(true);
 }
 

@@ -8,10 +8,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
 #include "presentation/GameTexts.h"
+#include "presentation/QuitPrompt.h"
 #include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
@@ -24,6 +26,9 @@ using ui::ButtonStyle;
 
 // Above the screens of play (10), below the share overlay (60) and the share sheet (80).
 constexpr int PAUSE_CANVAS_ORDER = 30;
+// The question before quitting stands over the pause screen (a back press in a match pauses it
+// and asks).
+constexpr int QUIT_CANVAS_ORDER = 40;
 
 // A screen over the whole canvas; hidden unless `shown`.
 GameObject& Screen(World& world, const char* name, Transform& canvas, bool shown) {
@@ -97,11 +102,15 @@ void BuildPauseScreen(World& world, GameManager& match, UiManager& ui) {
   Button& button = ui::MakeButton(world, "btnPause", root, {1, 0}, {76, 80}, {-52, 140}, ButtonStyle::Icon,
                                   "icon-pause", &pause, "PauseGame");
   button.gameObject().SetActive(false);
+  // Keys and pads pause with Esc / Start; confirm during play belongs to the piece.
+  button.navigable = false;
 
   GameObject& screen = Screen(world, "pauseScreen", root, false);
   GameObject& panel = Dialog(world, screen, "PAUSE_TITLE", {450, 500});
-  ui::MakeButton(world, "BtnResume", panel.transform(), {0.5f, 0.5f}, {330, 76}, {0, 110}, ButtonStyle::Primary,
-                 "PAUSE_RESUME", &pause, "ResumeGame");
+  Button& resume = ui::MakeButton(world, "BtnResume", panel.transform(), {0.5f, 0.5f}, {330, 76}, {0, 110},
+                                  ButtonStyle::Primary, "PAUSE_RESUME", &pause, "ResumeGame");
+  resume.focusFirst = true;
+  resume.backsOut = true;
   ui::MakeButton(world, "BtnRestartFromPause", panel.transform(), {0.5f, 0.5f}, {330, 68}, {0, 22},
                  ButtonStyle::Secondary, "PAUSE_RESTART", &pause, "RestartFromPause");
   ui::MakeButton(world, "BtnHomeFromPause", panel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
@@ -109,6 +118,22 @@ void BuildPauseScreen(World& world, GameManager& match, UiManager& ui) {
 
   ui.btnPause = Ref<GameObject>(&button.gameObject());
   ui.pauseScreen = Ref<GameObject>(&screen);
+}
+
+// The question before the game closes, on a canvas of its own over the pause screen.
+void BuildQuitScreen(World& world, GameObject& controller) {
+  QuitPrompt& prompt = controller.AddComponent<QuitPrompt>();
+  GameObject& canvas = ui::Canvas(world, "QuitCanvas", QUIT_CANVAS_ORDER);
+  GameObject& screen = Screen(world, "quitScreen", canvas.transform(), false);
+  GameObject& panel = Dialog(world, screen, "QUIT_TITLE", {450, 330});
+  ui::MakeButton(world, "BtnQuitGame", panel.transform(), {0.5f, 0.5f}, {330, 76}, {0, 10}, ButtonStyle::Primary,
+                 "QUIT_CONFIRM", &prompt, "QuitGame");
+  // The safe answer has the focus first: a second back press, or a stray confirm, keeps playing.
+  Button& stay = ui::MakeButton(world, "BtnKeepPlaying", panel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -80},
+                                ButtonStyle::Secondary, "QUIT_STAY", &prompt, "KeepPlaying");
+  stay.focusFirst = true;
+  stay.backsOut = true;
+  prompt.quitScreen = Ref<GameObject>(&screen);
 }
 
 }  // namespace
@@ -127,7 +152,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   GameObject& logo = ui::Node(world, "Logo", home.transform(), {0.5f, 1}, {470, 138}, {0, -100});
   ui::Picture(logo, "logo");
   ui::MakeButton(world, "BtnOnePlayer", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 270}, ButtonStyle::Primary,
-                 "HOME_ONE_PLAYER", &match, "PrepareGame1PlayerMode");
+                 "HOME_ONE_PLAYER", &match, "PrepareGame1PlayerMode")
+      .focusFirst = true;
   ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 186}, ButtonStyle::Primary,
                  "HOME_TWO_PLAYERS", &match, "PrepareGame2PlayerMode");
   ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 102}, ButtonStyle::Secondary,
@@ -146,6 +172,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   tapButton.targetGraphic = Ref<Graphic>(&tapShade);
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
+  tapButton.focusFirst = true;
   GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, {480, 170});
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapText = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
@@ -166,39 +193,48 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui::MakeButton(world, "BtnRevive", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -96}, ButtonStyle::Secondary,
                  "REVIVE", &match, "ReviveGameOnePlayer");
   ui::MakeButton(world, "BtnHomeOnePlayer", overOnePanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
-                 "icon-home", &match, "GoToHome");
+                 "icon-home", &match, "GoToHome")
+      .backsOut = true;
 
   // Two-player game over.
   GameObject& overTwo = Screen(world, "twoPlayerGameOverScreen", root, false);
   GameObject& overTwoPanel = Dialog(world, overTwo, "GAME_OVER", {450, 440});
   Text& winnerTwo = ResultLabel(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", 70);
   ui::MakeButton(world, "BtnRestartTwoPlayer", overTwoPanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -50},
-                 ButtonStyle::Primary, "PLAY_AGAIN", &match, "RestartGameTwoPlayer");
+                 ButtonStyle::Primary, "PLAY_AGAIN", &match, "RestartGameTwoPlayer")
+      .focusFirst = true;
   ui::MakeButton(world, "BtnHomeTwoPlayer", overTwoPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
-                 "icon-home", &match, "GoToHome");
+                 "icon-home", &match, "GoToHome")
+      .backsOut = true;
 
-  // Settings: language, music, effects.
+  // Settings: language, then music and sounds, each with its volume slider and its switch.
   GameObject& settings = Screen(world, "settingsScreen", root, false);
-  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 470});
+  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 580});
   auto row = [&](const char* name, const char* key, float y) {
     GameObject& label = ui::Node(world, name, settingsPanel.transform(), {0, 0.5f}, {200, 50}, {130, y});
     ui::RowLabel(label, key, 26);
   };
-  row("LanguageLabel", "LANGUAGE", 95);
+  row("LanguageLabel", "LANGUAGE", 150);
   std::vector<std::string> languageNames;
   Localization& localization = world.Get<Localization>();
   for (const std::string& code : Localization::SupportedLocales()) languageNames.push_back(localization.LocaleName(code));
-  Dropdown& language = ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 95},
+  Dropdown& language = ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 150},
                                         languageNames);
-  row("MusicLabel", "MUSIC", 15);
-  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 15});
-  row("SfxLabel", "SOUND_EFFECTS", -65);
-  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -65});
+  // Each sound: its name on a line, then its volume slider beside its switch.
+  row("MusicLabel", "MUSIC", 80);
+  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 30});
+  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 30});
+  row("SfxLabel", "SOUND_EFFECTS", -40);
+  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, -90});
+  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -90});
   auto& soundSettings = settings.AddComponent<SoundSettings>();
   soundSettings.backgroundMusic = Ref<Toggle>(&music);
   soundSettings.sfx = Ref<Toggle>(&effects);
+  soundSettings.musicVolume = Ref<Slider>(&musicVolume);
+  soundSettings.sfxVolume = Ref<Slider>(&effectsVolume);
   ui::MakeButton(world, "BtnCloseSettings", settingsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
-                 "icon-close", &ui, "OpenCloseSettingsScreen");
+                 "icon-close", &ui, "OpenCloseSettingsScreen")
+      .backsOut = true;
 
   // Credits: who made the game and what it is made with. The art, sounds and music come from the
   // project's own scripts (scenes/assets-src); the voices are spoken by eSpeak NG, the texts are
@@ -224,7 +260,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
     linkY -= 74;
   }
   ui::MakeButton(world, "BtnCloseCredits", creditsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
-                 "icon-close", &ui, "OpenCloseCreditsScreen");
+                 "icon-close", &ui, "OpenCloseCreditsScreen")
+      .backsOut = true;
 
   // How to play, for touch and for the mouse: the text fills the panel between the title and the
   // buttons under it.
@@ -240,12 +277,17 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui::MakeButton(world, "BtnShowPcHelp", howMobilePanel.transform(), {0.5f, 0.5f}, {330, 62}, {0, MOUSE_BUTTON_Y},
                  ButtonStyle::Secondary, "HOW_TO_PLAY_MOUSE_BUTTON", &ui, "OpenCloseHowToPlayPcScreen");
   ui::MakeButton(world, "BtnCloseHowToPlayMobile", howMobilePanel.transform(), {0.5f, 0}, {84, 88}, {0, 62},
-                 ButtonStyle::Icon, "icon-close", &ui, "OpenCloseHowToPlayMobileScreen");
+                 ButtonStyle::Icon, "icon-close", &ui, "OpenCloseHowToPlayMobileScreen")
+      .backsOut = true;
   GameObject& howPc = Screen(world, "howToPlayPcScreen", root, false);
   GameObject& howPcPanel = Dialog(world, howPc, "HOW_TO_PLAY", HELP_PANEL);
-  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP, CLOSE_TOP + 16);
+  // The mouse above, the keyboard and pad below.
+  constexpr float KEYS_TEXT_TOP = CLOSE_TOP + 16 + 170;
+  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP, KEYS_TEXT_TOP + 12);
+  Paragraph(world, howPcPanel, "HowToPlayKeysText", "HOW_TO_PLAY_KEYS", HELP_TEXT_WIDTH, KEYS_TEXT_TOP, CLOSE_TOP + 16);
   ui::MakeButton(world, "BtnCloseHowToPlayPc", howPcPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
-                 "icon-close", &ui, "OpenCloseHowToPlayPcScreen");
+                 "icon-close", &ui, "OpenCloseHowToPlayPcScreen")
+      .backsOut = true;
 
   // The home screen's round buttons; made last so that their screens exist.
   ui::MakeButton(world, "BtnSettings", home.transform(), {0.2f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-settings",
@@ -254,6 +296,10 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
                  &ui, "OpenHowToPlayScreen");
   ui::MakeButton(world, "BtnCredits", home.transform(), {0.8f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-credits",
                  &ui, "OpenCloseCreditsScreen");
+  // Quitting is the desktop's business (a phone's system closes apps); this game runs on desktops.
+  BuildQuitScreen(world, controller);
+  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, 22}, ButtonStyle::Secondary, "QUIT",
+                 controller.GetComponent<QuitPrompt>(), "AskToQuit");
 
   ui.homeScreen = Ref<GameObject>(&home);
   ui.playScreen = Ref<GameObject>(&play);

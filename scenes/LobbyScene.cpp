@@ -203,7 +203,8 @@ void BuildLobbyScene(World& world) {
   screen.serverName = Ref<Text>(&server);
 
   ui::MakeButton(world, "BtnLobbyHome", area, {0.5f, 0}, {84, 88}, {0, 46}, ButtonStyle::Icon, "icon-home", &lobby,
-                 "GoToHome");
+                 "GoToHome")
+      .backsOut = true;
   screen.lobbyScreen = Ref<GameObject>(&lobbyScreen);
 
   // Until the client reaches the master server the room controls wait.

@@ -18,6 +18,7 @@
 #include "engine/ui/UiImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 
 namespace bq::ui {
@@ -244,6 +245,30 @@ Toggle& MakeToggle(World& world, const std::string& name, Transform& parent, Vec
   UiImage& knob = Picture(on, "toggle-on");
   toggle.graphic = Ref<Graphic>(&knob);
   return toggle;
+}
+
+Slider& MakeSlider(World& world, const std::string& name, Transform& parent, Vec2 anchor, float width, Vec2 position) {
+  // The whole object takes the pointer, so the thin track is easy to hit with a finger.
+  GameObject& object = Node(world, name, parent, anchor, {width, 44}, position);
+  auto& area = object.AddComponent<UiImage>();
+  area.color = Color::Rgb(0xff, 0xff, 0xff, 0x00);
+  auto& slider = object.AddComponent<Slider>();
+  GameObject& trackObject = Node(world, name + "Track", object.transform(), {0.5f, 0.5f}, {width, 10});
+  auto& track = trackObject.AddComponent<UiImage>();
+  track.color = Color::Rgb(0x26, 0x26, 0x3a, 0x40);
+  track.raycastTarget = false;
+  GameObject& fillObject = Node(world, name + "Fill", trackObject.transform(), {0, 0.5f}, {0, 10});
+  auto& fill = fillObject.AddComponent<UiImage>();
+  fill.color = AccentAltColor();
+  fill.raycastTarget = false;
+  GameObject& handleObject = Node(world, name + "Handle", object.transform(), {0.5f, 0.5f}, {24, 36});
+  auto& handle = handleObject.AddComponent<UiImage>();
+  handle.color = AccentColor();
+  handle.raycastTarget = false;
+  slider.targetGraphic = Ref<Graphic>(&handle);
+  slider.fill = Ref<Graphic>(&fill);
+  slider.handle = Ref<Graphic>(&handle);
+  return slider;
 }
 
 Dropdown& MakeDropdown(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 size, Vec2 position,

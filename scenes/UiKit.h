@@ -18,6 +18,7 @@ class Component;
 class Button;
 class Text;
 class Toggle;
+class Slider;
 class Dropdown;
 class InputField;
 class UiImage;
@@ -73,6 +74,8 @@ NamePlate MakeNamePlate(World& world, const std::string& prefix, Transform& hud,
 Text& RowLabel(GameObject& node, const std::string& key, float fontSize);
 
 Toggle& MakeToggle(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 position);
+// A 0..100 slider of `width`: a thin track with the filled share, and a handle at the value.
+Slider& MakeSlider(World& world, const std::string& name, Transform& parent, Vec2 anchor, float width, Vec2 position);
 Dropdown& MakeDropdown(World& world, const std::string& name, Transform& parent, Vec2 anchor, Vec2 size, Vec2 position,
                        const std::vector<std::string>& options);
 

@@ -505,6 +505,7 @@ void AdsSdk::BuildOverlay() {
   closeImage.cornerRadius = 36;
   auto& button = close.AddComponent<Button>();
   button.BindClick(Ref<Component>(root.GetComponent<RewardedOverlayControls>()), CLOSE_OPERATION);
+  button.backsOut = true;
   GameObject& cross = UiChild(world_, close, "Label");
   cross.GetComponent<RectTransform>()->Stretch();
   auto& crossText = cross.AddComponent<Text>("\u2715");

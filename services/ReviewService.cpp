@@ -116,7 +116,9 @@ GameObject& BuildDialog(World& world, const std::shared_ptr<ReviewOperation<Revi
   laterFace.color = Color::Rgb(47, 156, 138);
   laterFace.cornerRadius = 18;
   laterFace.lipHeight = 6;
-  later.AddComponent<Button>().BindClick(Ref<Component>(&controls), "ReviewNotNow");
+  Button& notNow = later.AddComponent<Button>();
+  notNow.BindClick(Ref<Component>(&controls), "ReviewNotNow");
+  notNow.backsOut = true;
   Label(world, later.transform(), "ReviewNotNowText", GameText(world, "REVIEW_NOT_NOW"), 26, Color::White());
   return root;
 }

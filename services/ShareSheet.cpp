@@ -148,7 +148,7 @@ void ShareSheet::BuildDialog() {
   picture.raycastTarget = false;
 
   IconButton(scene, "BtnShareSheetOpen", inside, "icon-share", {-70, 22}, *this, OPEN_OPERATION);
-  IconButton(scene, "BtnShareSheetClose", inside, "icon-close", {70, 22}, *this, CLOSE_OPERATION);
+  IconButton(scene, "BtnShareSheetClose", inside, "icon-close", {70, 22}, *this, CLOSE_OPERATION).backsOut = true;
 
   dialog.SetActive(false);
   dialog_ = Ref<GameObject>(&dialog);

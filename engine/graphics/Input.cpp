@@ -9,6 +9,7 @@
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/MouseTouchSource.h"
+#include "engine/graphics/SdlGamepads.h"
 #include "engine/graphics/TouchTracker.h"
 
 namespace bq {
@@ -28,7 +29,8 @@ Input::Input(World& world)
     : world_(world),
       tracker_(std::make_unique<TouchTracker>()),
       mouse_(std::make_unique<MouseTouchSource>([this](int preferred) { return AllocateFingerId(preferred); },
-                                                [this](FingerEvent event) { tracker_->Queue(event); })) {}
+                                                [this](FingerEvent event) { tracker_->Queue(event); })),
+      controlSource_(std::make_unique<ControlSource>()) {}
 
 Input::~Input() = default;
 
@@ -38,7 +40,15 @@ void Input::SetScreenSize(int width, int height) {
 }
 
 void Input::BeginFrame() {
-  if (Graphics* graphics = world_.TryGet<Graphics>()) graphics->PumpEvents();
+  Graphics* graphics = world_.TryGet<Graphics>();
+  if (graphics) graphics->PumpEvents();
+  if (gamepads_ && gamepads_->IsStarted() && (graphics == nullptr || graphics->IsHeadless())) {
+    // No window pumps SDL's events: the pads' events are read here.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+  }
+  controls_ = controlSource_->Advance(world_.time.unscaledTime);
+  controlsClaimed_ = false;
   mouse_->Tick(world_.time.unscaledTime);
   tracker_->Advance();
   touches_ = tracker_->touches();
@@ -82,6 +92,13 @@ Result<Touch> Input::TryGetTouch(int index) const {
 bool Input::WasKeyPressed(int sdlKeycode) const {
   return std::find(keysPressed_.begin(), keysPressed_.end(), sdlKeycode) != keysPressed_.end();
 }
+
+bool Input::EnableGamepads() {
+  if (!gamepads_) gamepads_ = std::make_unique<SdlGamepads>(*controlSource_);
+  return gamepads_->Start();
+}
+
+int Input::GamepadCount() const { return gamepads_ ? gamepads_->OpenCount() : 0; }
 
 void Input::StartTextInput() {
   textInputActive_ = true;
@@ -137,10 +154,15 @@ void Input::HandleEvent(const SDL_Event& event) {
       HandleFingerEvent(event);
       break;
     case SDL_KEYDOWN:
+    case SDL_KEYUP:
     case SDL_TEXTINPUT:
       HandleKeyEvent(event);
       break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (gamepads_ && gamepads_->HandleEvent(event)) usesControls_ = true;
+      break;
     default:
+      if (gamepads_) gamepads_->HandleEvent(event);
       break;
   }
 }
@@ -165,6 +187,7 @@ void Input::HandleMouseEvent(const SDL_Event& event) {
       Vec2 position = screenPoint(event.button.x, event.button.y);
       if (event.type == SDL_MOUSEBUTTONDOWN) {
         usesMouse_ = true;
+        usesControls_ = false;
         mouse_->ButtonDown(button, position);
       } else {
         mouse_->ButtonUp(button, position);
@@ -199,6 +222,7 @@ void Input::HandleFingerEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_FINGERDOWN: {
       usesMouse_ = false;
+      usesControls_ = false;
       if (found != screenFingers_.end()) {
         tracker_->Queue({found->second, FingerAction::Move, position});
         return;
@@ -226,6 +250,8 @@ void Input::HandleKeyEvent(const SDL_Event& event) {
     if (textInputActive_) pendingTextEvents_.push_back({TextEventType::Text, event.text.text});
     return;
   }
+  MapKeyToControl(event);
+  if (event.type == SDL_KEYUP) return;
   SDL_Keycode key = event.key.keysym.sym;
   if (!event.key.repeat) pendingKeys_.push_back(key);
   // Backspace repeats while held, as in any text field.
@@ -234,6 +260,35 @@ void Input::HandleKeyEvent(const SDL_Event& event) {
   if (!event.key.repeat && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
     pendingTextEvents_.push_back({TextEventType::Return, {}});
   }
+}
+
+void Input::MapKeyToControl(const SDL_Event& event) {
+  std::optional<ControlButton> button;
+  switch (event.key.keysym.sym) {
+    case SDLK_UP: button = ControlButton::Up; break;
+    case SDLK_DOWN: button = ControlButton::Down; break;
+    case SDLK_LEFT: button = ControlButton::Left; break;
+    case SDLK_RIGHT: button = ControlButton::Right; break;
+    case SDLK_q:
+    case SDLK_z: button = ControlButton::TurnLeft; break;
+    case SDLK_e:
+    case SDLK_x: button = ControlButton::TurnRight; break;
+    case SDLK_SPACE:
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: button = ControlButton::Confirm; break;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: button = ControlButton::Back; break;
+    default: return;
+  }
+  if (event.type == SDL_KEYUP) {
+    // Released whatever the text input state: a key held when a field took the focus still ends.
+    controlSource_->Release(ControlSource::KEYBOARD, *button);
+    return;
+  }
+  // Typing into a field: letters, space, arrows and enter are the field's.
+  if (textInputActive_ && *button != ControlButton::Back) return;
+  controlSource_->Press(ControlSource::KEYBOARD, *button);
+  usesControls_ = true;
 }
 
 }  // namespace bq

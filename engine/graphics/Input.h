@@ -13,6 +13,14 @@
 //     synthetic fingers: finger 0 at the grab point and finger 1 turning about it;
 //   - scripted input: InjectTouch, queued and applied at the next BeginFrame.
 //
+// Keyboard and game pads give controls rather than touches (controls(), see ControlSource.h):
+//   arrows     move / navigate          Q, Z   turn counter-clockwise   E, X   turn clockwise
+//   space, enter, keypad enter  confirm (drop the held piece, tap, press the focused control)
+//   Esc, the Android back key   back
+// Pads as SdlGamepads.h maps them, once EnableGamepads has started SDL's pad support. While an
+// input field takes text only Esc counts. Game code that uses the move, turn and confirm of a
+// frame claims them (ClaimControls), and the menus' navigation leaves that frame alone.
+//
 // Touch phases: exactly one per touch per frame. A touch that went down is Began in its first
 // frame, then Moved in frames where its position changed and Stationary otherwise, Ended (or
 // Canceled) in the frame it was lifted, and gone the frame after. A finger has at most one
@@ -34,6 +42,7 @@
 
 #include "engine/EngineSystem.h"
 #include "engine/Math.h"
+#include "engine/graphics/ControlSource.h"
 #include "engine/platform/Result.h"
 
 union SDL_Event;
@@ -43,6 +52,7 @@ namespace bq {
 class World;
 class TouchTracker;
 class MouseTouchSource;
+class SdlGamepads;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 const char* TouchPhaseName(TouchPhase phase);
@@ -100,6 +110,19 @@ class Input : public EngineSystem {
   const std::vector<int>& KeysPressed() const { return keysPressed_; }
   bool WasKeyPressed(int sdlKeycode) const;
 
+  // This frame's keyboard and pad controls.
+  const Controls& controls() const { return controls_; }
+  void ClaimControls() { controlsClaimed_ = true; }
+  bool ControlsClaimed() const { return controlsClaimed_; }
+  // Whether the player's last press came from the keyboard or a pad (false before any, and
+  // after a mouse button or a finger).
+  bool UsesControls() const { return usesControls_; }
+  // Starts game pad support (SDL's game controller subsystem) and opens the pads present; later
+  // pads are opened as they are plugged in. Without a window to pump SDL's events (headless),
+  // Input pumps them itself from then on. False when SDL cannot.
+  bool EnableGamepads();
+  int GamepadCount() const;
+
   // Input fields call these while they have the focus.
   void StartTextInput();
   void StopTextInput();
@@ -131,6 +154,7 @@ class Input : public EngineSystem {
   void HandleMouseEvent(const SDL_Event& event);
   void HandleFingerEvent(const SDL_Event& event);
   void HandleKeyEvent(const SDL_Event& event);
+  void MapKeyToControl(const SDL_Event& event);
 
   World& world_;
   int screenWidth_ = 540;
@@ -147,6 +171,12 @@ class Input : public EngineSystem {
   std::vector<int> pendingKeys_;
   bool textInputActive_ = false;
   bool usesMouse_ = false;
+
+  std::unique_ptr<ControlSource> controlSource_;
+  std::unique_ptr<SdlGamepads> gamepads_;
+  Controls controls_;
+  bool controlsClaimed_ = false;
+  bool usesControls_ = false;
 };
 
 }  // namespace bq

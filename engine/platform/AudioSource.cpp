@@ -11,7 +11,7 @@
 namespace bq {
 
 AudioSource::AudioSource(const AudioSource& other)
-    : ComponentOf<AudioSource>(other), clip_(other.clip_), loop_(other.loop_), volume_(other.volume_) {}
+    : ComponentOf<AudioSource>(other), clip_(other.clip_), loop_(other.loop_), volume_(other.volume_), group_(other.group_) {}
 
 AudioSource::~AudioSource() {
   if (!system_) return;
@@ -47,9 +47,21 @@ void AudioSource::SetClip(AudioClipPtr clip) {
 
 void AudioSource::SetVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
+  ApplyVolume();
+}
+
+void AudioSource::SetGroup(AudioGroup group) {
+  group_ = group;
+  ApplyVolume();
+}
+
+float AudioSource::MixedVolume() const { return system_ ? volume_ * system_->GroupVolume(group_) : volume_; }
+
+void AudioSource::ApplyVolume() {
   if (!system_) return;
-  system_->backend().SetVolume(mainVoice_, volume_);
-  for (OneShot& shot : oneShots_) system_->backend().SetVolume(shot.voice, volume_ * shot.volumeScale);
+  float mixed = MixedVolume();
+  system_->backend().SetVolume(mainVoice_, mixed);
+  for (OneShot& shot : oneShots_) system_->backend().SetVolume(shot.voice, mixed * shot.volumeScale);
 }
 
 void AudioSource::Play() {
@@ -67,7 +79,7 @@ void AudioSource::Play() {
   playing_ = true;
   position_ = 0;
   mainVoiceLoops_ = loop_;
-  mainVoice_ = system_->backend().Start(*clip_, loop_, volume_);
+  mainVoice_ = system_->backend().Start(*clip_, loop_, MixedVolume());
 }
 
 void AudioSource::Pause() {
@@ -98,7 +110,7 @@ void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
   if (!CanPlay("PlayOneShot")) return;
   OneShot shot;
   shot.volumeScale = std::max(0.0f, volumeScale);
-  shot.voice = system_->backend().Start(*clip, false, volume_ * shot.volumeScale);
+  shot.voice = system_->backend().Start(*clip, false, MixedVolume() * shot.volumeScale);
   if (paused_) system_->backend().Pause(shot.voice);
   shot.clip = std::move(clip);
   oneShots_.push_back(std::move(shot));
@@ -134,7 +146,7 @@ void AudioSource::Advance(double seconds) {
         // next round.
         if (!mainVoiceLoops_) {
           system_->backend().Stop(mainVoice_);
-          mainVoice_ = system_->backend().Start(*clip_, true, volume_);
+          mainVoice_ = system_->backend().Start(*clip_, true, MixedVolume());
           mainVoiceLoops_ = true;
         }
       }

@@ -10,6 +10,9 @@
 // Pause and UnPause hold and continue the one-shots too; Stop ends them as well. Disabling the
 // source (or its object) stops it. A looping clip never ends.
 //
+// The source plays in a group of the mixer (AudioSystem::SetGroupVolume), Sounds unless set: the
+// backend hears volume() times the group's volume.
+//
 // Errors (caller's mistakes, an [error] line each): Play without a clip, PlayOneShot without a
 // clip, playing a source that is not active and enabled, a world without an AudioSystem.
 // Main thread only.
@@ -18,6 +21,7 @@
 #include "engine/Component.h"
 #include "engine/platform/AudioBackend.h"
 #include "engine/platform/AudioClip.h"
+#include "engine/platform/AudioSystem.h"
 
 namespace bq {
 
@@ -38,6 +42,8 @@ class AudioSource : public ComponentOf<AudioSource> {
   float volume() const { return volume_; }
   // 0..1; applies to what is playing at once.
   void SetVolume(float volume);
+  AudioGroup group() const { return group_; }
+  void SetGroup(AudioGroup group);
 
   // Starts the main clip from the beginning (also when it was playing or paused).
   void Play();
@@ -65,6 +71,10 @@ class AudioSource : public ComponentOf<AudioSource> {
 
   // Called by the AudioSystem once per frame while the source is registered.
   void Advance(double seconds);
+  // The volume the backend gets: the source's times its group's.
+  float MixedVolume() const;
+  // Sends the mixed volume to what plays (after a change of the source's or the group's).
+  void ApplyVolume();
   // The world's audio system, registering with it on first use; nullptr (and a line) without one.
   AudioSystem* System();
   bool CanPlay(const char* what);
@@ -74,6 +84,7 @@ class AudioSource : public ComponentOf<AudioSource> {
   AudioClipPtr clip_;
   bool loop_ = false;
   float volume_ = 1;
+  AudioGroup group_ = AudioGroup::Sounds;
 
   AudioSystem* system_ = nullptr;
   bool playing_ = false;

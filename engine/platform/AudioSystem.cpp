@@ -42,6 +42,16 @@ void AudioSystem::BeginFrame() {
   for (AudioSource* source : sources_) source->Advance(seconds);
 }
 
+void AudioSystem::SetGroupVolume(AudioGroup group, float volume) {
+  volume = std::clamp(volume, 0.0f, 1.0f);
+  (group == AudioGroup::Music ? musicVolume_ : soundsVolume_) = volume;
+  for (AudioSource* source : sources_) {
+    if (source->group() == group) source->ApplyVolume();
+  }
+}
+
+float AudioSystem::GroupVolume(AudioGroup group) const { return group == AudioGroup::Music ? musicVolume_ : soundsVolume_; }
+
 void AudioSystem::Register(AudioSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
 }

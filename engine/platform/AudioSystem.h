@@ -5,6 +5,10 @@
 // Choosing the backend: AudioOptions::silent (headless runs) gives the silent backend; otherwise
 // the audio device is opened, and when that fails an [error] line says so and the game goes on
 // silent. Clips decode either way (AudioClip::Load), with the same lengths.
+//
+// The mixer's groups: every source belongs to one (AudioSource::SetGroup), and what reaches the
+// backend is the source's volume times its group's (1 until set). Setting a group's volume
+// applies at once to everything of that group that plays.
 // Main thread only.
 #include <memory>
 #include <vector>
@@ -16,6 +20,8 @@ namespace bq {
 
 class AudioSource;
 class World;
+
+enum class AudioGroup { Sounds, Music };
 
 struct AudioOptions {
   bool silent = false;
@@ -33,6 +39,10 @@ class AudioSystem : public EngineSystem {
 
   void BeginFrame() override;
 
+  // 0..1 (clamped).
+  void SetGroupVolume(AudioGroup group, float volume);
+  float GroupVolume(AudioGroup group) const;
+
  private:
   friend class AudioSource;
   void Register(AudioSource& source);
@@ -41,6 +51,8 @@ class AudioSystem : public EngineSystem {
   World& world_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<AudioSource*> sources_;
+  float soundsVolume_ = 1;
+  float musicVolume_ = 1;
 };
 
 }  // namespace bq

@@ -6,6 +6,7 @@
 #include "engine/platform/AudioSystem.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiSystem.h"
 
 namespace bq {
@@ -14,11 +15,15 @@ void AddEngineSystems(World& world, const EngineOptions& options) {
   world.AddSystem(std::make_unique<Settings>(options.paths.settingsDir));
   world.AddSystem(std::make_unique<PathSystem>(options.paths));
   world.AddSystem(std::make_unique<Localization>(options.paths.gameDataDir / "locales", options.startLocale));
-  world.AddSystem(std::make_unique<Input>(world));
+  Input& input = world.AddSystem(std::make_unique<Input>(world));
+  // A player at a window may pick up a pad at any time; headless runs start pads when a script
+  // plugs one in.
+  if (!options.headless) input.EnableGamepads();
   GraphicsOptions graphics = options.graphics;
   graphics.headless = options.headless;
   world.AddSystem(std::make_unique<Graphics>(world, graphics));
   world.AddSystem(std::make_unique<UiSystem>(world));
+  world.AddSystem(std::make_unique<UiNavigation>(world));
   world.AddSystem(std::make_unique<PhysicsWorld>(world));
   world.AddSystem(std::make_unique<AudioSystem>(world, AudioOptions{options.headless}));
 }

@@ -1,9 +1,12 @@
 #include "engine/runner/Script.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include <SDL_gamecontroller.h>
+#include <SDL_keyboard.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -65,8 +68,41 @@ double RequireDuration(const json& object) {
   return seconds;
 }
 
+double OptionalDuration(const json& object) { return object.contains("seconds") ? RequireDuration(object) : 0; }
+
+KeyStep ParseKey(const json& step) {
+  std::string name = RequireString(step, "key");
+  SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+  if (key == SDLK_UNKNOWN) throw StepError{"unknown key '" + name + "' (SDL's key names: Left, Space, Return, Escape, Q, ...)"};
+  return KeyStep{static_cast<int>(key), OptionalDuration(step)};
+}
+
+PadStep ParsePad(const json& step) {
+  std::string name = RequireString(step, "pad");
+  PadStep pad;
+  if (name == "attach" || name == "detach") {
+    pad.action = name == "attach" ? PadAction::Attach : PadAction::Detach;
+    return pad;
+  }
+  pad.seconds = OptionalDuration(step);
+  if (name == "stick") {
+    if (!step.contains("stick")) throw StepError{"a stick step needs 'stick': [x, y]"};
+    pad.action = PadAction::Stick;
+    pad.stick = ParsePair(step.at("stick"), "stick");
+    if (std::abs(pad.stick.x) > 1 || std::abs(pad.stick.y) > 1) throw StepError{"'stick' values must lie between -1 and 1"};
+    return pad;
+  }
+  SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
+  if (button == SDL_CONTROLLER_BUTTON_INVALID) {
+    throw StepError{"unknown pad step '" + name + "' (attach, detach, stick, or a button: a, b, start, leftshoulder, ...)"};
+  }
+  pad.action = PadAction::Button;
+  pad.button = static_cast<int>(button);
+  return pad;
+}
+
 ScriptAction ParseAction(const json& step) {
-  static const char* actions[] = {"press", "touch", "drag", "twist", "select", "type", "dump", "quit"};
+  static const char* actions[] = {"press", "touch", "drag", "twist", "select", "type", "key", "pad", "dump", "quit"};
   const char* found = nullptr;
   for (const char* action : actions) {
     if (step.contains(action)) {
@@ -74,10 +110,11 @@ ScriptAction ParseAction(const json& step) {
       found = action;
     }
   }
-  if (!found) throw StepError{"unknown step: none of press, touch, drag, twist, select, type, dump, quit"};
+  if (!found) throw StepError{"unknown step: none of press, touch, drag, twist, select, type, key, pad, dump, quit"};
   for (auto& [key, value] : step.items()) {
     static const char* allowed[] = {"t", "press", "touch", "id", "world", "screen", "drag", "twist",
-                                    "select", "value", "type", "text", "dump", "quit"};
+                                    "select", "value", "type", "text", "key", "pad", "stick", "seconds",
+                                    "dump", "quit"};
     if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* name) { return key == name; })) {
       throw StepError{"unknown key '" + key + "'"};
     }
@@ -110,6 +147,8 @@ ScriptAction ParseAction(const json& step) {
     return SelectStep{RequireString(step, "select"), static_cast<int>(value)};
   }
   if (action == "type") return TypeStep{RequireString(step, "type"), RequireString(step, "text")};
+  if (action == "key") return ParseKey(step);
+  if (action == "pad") return ParsePad(step);
   if (action == "dump") return DumpStep{RequireString(step, "dump")};
   if (!step.at("quit").is_boolean() || !step.at("quit").get<bool>()) throw StepError{"'quit' must be true"};
   return QuitStep{};

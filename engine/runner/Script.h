@@ -8,9 +8,17 @@
 //   {"t": 2.0, "twist": {"degrees": 30, "seconds": 0.3}}
 //   {"t": 2.0, "select": "language", "value": 3}      dropdown by object name
 //   {"t": 2.0, "type": "nickname", "text": "Ann"}     input field by object name
+//   {"t": 2.5, "key": "Left", "seconds": 0.4}          hold a key (SDL's key names); without
+//                                                     "seconds" a tap, let go the next frame
+//   {"t": 0.1, "pad": "attach"}                       plug in a virtual game pad ("detach" unplugs)
+//   {"t": 2.5, "pad": "a", "seconds": 0.1}            hold a pad button (SDL's names: a, b, start,
+//                                                     leftshoulder, dpup, ...); a tap without seconds
+//   {"t": 2.5, "pad": "stick", "stick": [-1, 0], "seconds": 0.5}  push the left stick, then let go
 //   {"t": 3.0, "dump": "after-drop"}                  print one JSON line with the state
 //   {"t": 9.0, "quit": true}
 //
+// Keys and pad buttons go through SDL events into the Input system, as a person's would; the pad
+// is one of SDL's virtual joysticks, seen by the game like a real one.
 // Screen positions are logical pixels with the origin at the bottom-left corner.
 // ParseScript refuses anything else with a message naming the step's index.
 #include <optional>
@@ -56,12 +64,24 @@ struct TypeStep {
   std::string field;
   std::string text;
 };
+struct KeyStep {
+  int keycode = 0;  // SDL_Keycode
+  double seconds = 0;
+};
+enum class PadAction { Attach, Detach, Button, Stick };
+struct PadStep {
+  PadAction action = PadAction::Attach;
+  int button = -1;  // SDL_GameControllerButton
+  Vec2 stick;       // -1..1, y up
+  double seconds = 0;
+};
 struct DumpStep {
   std::string label;
 };
 struct QuitStep {};
 
-using ScriptAction = std::variant<PressStep, TouchStep, DragStep, TwistStep, SelectStep, TypeStep, DumpStep, QuitStep>;
+using ScriptAction =
+    std::variant<PressStep, TouchStep, DragStep, TwistStep, SelectStep, TypeStep, KeyStep, PadStep, DumpStep, QuitStep>;
 
 struct ScriptStep {
   double t = 0;

@@ -1,5 +1,7 @@
 #include "engine/runner/ScriptPlayer.h"
 
+#include <SDL.h>
+
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -12,7 +14,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/ui/Selectable.h"
+#include "engine/GameObject.h"
 
 namespace bq {
 
@@ -144,6 +149,16 @@ void ScriptPlayer::Run(const ScriptStep& step) {
           } else {
             ui->TypeText(*field, action.text);
           }
+        } else if constexpr (std::is_same_v<T, KeyStep>) {
+          SendKey(action.keycode, true);
+          Gesture hold;
+          hold.kind = Gesture::Kind::Key;
+          hold.start = step.t;
+          hold.seconds = action.seconds;
+          hold.code = action.keycode;
+          gestures_.push_back(hold);
+        } else if constexpr (std::is_same_v<T, PadStep>) {
+          RunPad(step, action);
         } else if constexpr (std::is_same_v<T, DumpStep>) {
           std::string line = DumpLine(world_, action.label);
           std::fprintf(out_, "%s\n", line.c_str());
@@ -153,6 +168,55 @@ void ScriptPlayer::Run(const ScriptStep& step) {
         }
       },
       step.action);
+}
+
+void ScriptPlayer::SendKey(int keycode, bool down) {
+  Input* input = world_.TryGet<Input>();
+  if (!input) return;
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = keycode;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(keycode);
+  input->HandleEvent(event);
+}
+
+void ScriptPlayer::RunPad(const ScriptStep& step, const PadStep& pad) {
+  Input* input = world_.TryGet<Input>();
+  switch (pad.action) {
+    case PadAction::Attach: {
+      if (!input || !input->EnableGamepads()) {
+        Log::ErrorF("script: step {}: no game pad support", step.index);
+        return;
+      }
+      if (Status attached = pad_.Attach(); !attached) Log::ErrorF("script: step {}: {}", step.index, attached.ErrorMessage());
+      return;
+    }
+    case PadAction::Detach:
+      pad_.Detach();
+      return;
+    case PadAction::Button:
+    case PadAction::Stick: {
+      if (!pad_.IsAttached()) {
+        Log::InfoF("script: step {}: no pad is attached", step.index);
+        return;
+      }
+      Gesture hold;
+      hold.start = step.t;
+      hold.seconds = pad.seconds;
+      if (pad.action == PadAction::Button) {
+        pad_.SetButton(pad.button, true);
+        hold.kind = Gesture::Kind::PadButton;
+        hold.code = pad.button;
+      } else {
+        pad_.SetStick(pad.stick);
+        hold.kind = Gesture::Kind::PadStick;
+      }
+      gestures_.push_back(hold);
+      return;
+    }
+  }
 }
 
 void ScriptPlayer::MoveGestures(double now) {
@@ -165,6 +229,16 @@ void ScriptPlayer::MoveGestures(double now) {
     double progress = gesture.seconds > 0 ? (now - gesture.start) / gesture.seconds : 1.0;
     bool done = progress >= 1.0 - 1e-9;
     float t = static_cast<float>(std::clamp(progress, 0.0, 1.0));
+    if (gesture.kind == Gesture::Kind::Key || gesture.kind == Gesture::Kind::PadButton ||
+        gesture.kind == Gesture::Kind::PadStick) {
+      // Held from the frame of its step: let go once its time is up, never in that same frame.
+      gesture.ended = done && now > gesture.start + 1e-9;
+      if (!gesture.ended) continue;
+      if (gesture.kind == Gesture::Kind::Key) SendKey(gesture.code, false);
+      if (gesture.kind == Gesture::Kind::PadButton) pad_.SetButton(gesture.code, false);
+      if (gesture.kind == Gesture::Kind::PadStick) pad_.SetStick({0, 0});
+      continue;
+    }
     if (gesture.kind == Gesture::Kind::Drag) {
       Vec2 position = Lerp(gesture.from, gesture.to, t);
       input->InjectTouch(gesture.fingerId, done ? TouchPhase::Ended : TouchPhase::Moved, position);
@@ -185,6 +259,9 @@ std::string ScriptPlayer::DumpLine(World& world, const std::string& label) {
   state["t"] = std::round(world.time.unscaledTime * 1000.0) / 1000.0;
   state["scene"] = world.ActiveSceneIndex();
   world.DumpComponents(state);
+  if (auto* navigation = world.TryGet<UiNavigation>()) {
+    if (Selectable* focused = navigation->Focused()) state["focus"] = focused->gameObject().name();
+  }
   return state.dump();
 }
 

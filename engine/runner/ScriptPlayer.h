@@ -1,13 +1,16 @@
 #pragma once
 // Plays a parsed script into a world: before each frame, Advance() runs the steps whose time
 // has come (touches are injected into Input, presses go through the UI toolkit's real hit test,
-// dumps print one JSON line), and keeps drags and twists moving frame by frame.
+// dumps print one JSON line), and keeps drags and twists moving frame by frame. Keys go to Input
+// as SDL key events; pad steps work a VirtualPad (started with the first "attach"), and a held
+// key, button or stick is let go when its seconds are up (at the earliest the next frame).
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/runner/Script.h"
+#include "engine/runner/VirtualPad.h"
 
 namespace bq {
 
@@ -30,7 +33,7 @@ class ScriptPlayer {
  private:
 // A drag or a twist in progress: fingers moved every frame between a start and an end time.
     struct Gesture {
-    enum class Kind { Drag, Twist } kind = Kind::Drag;
+    enum class Kind { Drag, Twist, Key, PadButton, PadStick } kind = Kind::Drag;
     double start = 0;
     double seconds = 0;
     int fingerId = 0;
@@ -39,11 +42,14 @@ class ScriptPlayer {
     double degrees = 0;
     bool ownsPivotFinger = false;  // a twist that had to put finger 0 down itself
     Vec2 pivot;
+    int code = 0;  // the key or the pad button held
     bool ended = false;
   };
 
   void Run(const ScriptStep& step);
   void MoveGestures(double now);
+  void RunPad(const ScriptStep& step, const PadStep& pad);
+  void SendKey(int keycode, bool down);
   Vec2 ToScreen(const ScriptPoint& point) const;
   Vec2 FingerPosition(int fingerId, Vec2 fallback) const;
 
@@ -53,6 +59,7 @@ class ScriptPlayer {
   std::FILE* out_;
   bool quit_ = false;
   std::vector<Gesture> gestures_;
+  VirtualPad pad_;
 };
 
 }  // namespace bq

@@ -7,6 +7,7 @@
 //   up     the pointer that went down on this handler was released, wherever it is now
 //   click  down and up both on this handler
 //   enter/exit  a pointer moved onto / off the handler (hover and the pressed look)
+//   drag   the pointer that went down on this handler moved, wherever it is now
 #include "engine/Math.h"
 
 namespace bq {
@@ -24,6 +25,7 @@ class PointerHandler {
   virtual void OnPointerClick(const PointerEventData& /*event*/) {}
   virtual void OnPointerEnter(const PointerEventData& /*event*/) {}
   virtual void OnPointerExit(const PointerEventData& /*event*/) {}
+  virtual void OnPointerDrag(const PointerEventData& /*event*/) {}
 };
 
 }  // namespace bq

@@ -37,6 +37,9 @@ Selectable::Selectable(const Selectable& other)
       transition(other.transition),
       colors(other.colors),
       sprites(other.sprites),
+      focusFirst(other.focusFirst),
+      backsOut(other.backsOut),
+      navigable(other.navigable),
       interactable_(other.interactable_) {}
 
 RectTransform* Selectable::rectTransform() const { return gameObject().GetComponent<RectTransform>(); }

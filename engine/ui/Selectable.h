@@ -67,6 +67,14 @@ class Selectable : public Component, public PointerHandler {
   // Interactable, enabled and active in the hierarchy.
   bool IsInteractable() const;
 
+  // Keyboard and pad navigation (UiNavigation): the control the focus starts on when its screen
+  // comes up, and a control that backs out of its screen (Esc, a pad's B press it).
+  bool focusFirst = false;
+  bool backsOut = false;
+  // False: pointers only. For a control that stays on screen during play, where the keys and pad
+  // steer the game and a focus ring on it would make confirm press it by surprise.
+  bool navigable = true;
+
   SelectionState CurrentState() const;
   // The graphic that shows the look (targetGraphic, else the UiImage on this object).
   Graphic* TargetGraphic() const;

@@ -243,9 +243,13 @@ void UiSystem::HandlePointer(int pointerId, PointerEventType type, Vec2 position
     return;
   }
 
-  // Move: the hover (a pressed control looks pressed only while the pointer is on it).
+  // Move: the hover (a pressed control looks pressed only while the pointer is on it), and the
+  // drag of the control the pointer went down on.
   if (state.onDropdownList) return;
   UpdateHover(pointerId, state, HandlerAt(position), position);
+  if (Component* pressed = state.pressed.Get(); pressed && !pressed->IsDestroyed() && pressed->isActiveAndEnabled()) {
+    AsHandler(pressed)->OnPointerDrag(event);
+  }
 }
 
 void UiSystem::HandleText(const TextEvent& event) {

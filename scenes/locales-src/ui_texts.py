@@ -376,6 +376,23 @@ TEXTS = {
     "CREDITS_FONT": ("Font: DejaVu Sans", "Schrift: DejaVu Sans", "Fuente: DejaVu Sans", "Police\u00a0: DejaVu Sans",
                      "Carattere: DejaVu Sans"),
     "CREDITS_PHYSICS": ("Physics: Box2D", "Physik: Box2D", "Física: Box2D", "Physique\u00a0: Box2D", "Fisica: Box2D"),
+    # Quitting the desktop game: the home screen's button and the question before the game closes
+    "QUIT": ("Quit", "Beenden", "Salir", "Quitter", "Esci"),
+    "QUIT_TITLE": ("Quit the game?", "Spiel beenden?", "¿Salir del juego?", "Quitter le jeu\u202f?", "Uscire dal gioco?"),
+    "QUIT_CONFIRM": ("Quit", "Beenden", "Salir", "Quitter", "Esci"),
+    "QUIT_STAY": ("Keep playing", "Weiterspielen", "Seguir jugando", "Continuer à jouer", "Continua a giocare"),
+    # Playing with the keyboard or a game pad: the desktop help's second part
+    "HOW_TO_PLAY_KEYS": (
+        "Keyboard and game pad:\n• Arrows or the stick move the piece; Q/E, Z/X or the shoulder buttons turn it.\n"
+        "• Space, Enter or A drops it and taps; Esc or B goes back.",
+        "Tastatur und Gamepad:\n• Pfeiltasten oder Stick bewegen das Teil; Q/E, Z/X oder die Schultertasten drehen es.\n"
+        "• Leertaste, Enter oder A lässt es fallen und tippt; Esc oder B geht zurück.",
+        "Teclado y mando:\n• Las flechas o el stick mueven la pieza; Q/E, Z/X o los botones superiores la giran.\n"
+        "• Espacio, Intro o A la sueltan y confirman; Esc o B vuelve atrás.",
+        "Clavier et manette\u00a0:\n• Les flèches ou le stick déplacent la pièce\u202f; Q/E, Z/X ou les boutons de "
+        "tranche la tournent.\n• Espace, Entrée ou A la lâchent et valident\u202f; Échap ou B revient en arrière.",
+        "Tastiera e gamepad:\n• Le frecce o la levetta muovono il pezzo; Q/E, Z/X o i tasti dorsali lo ruotano.\n"
+        "• Spazio, Invio o A lo lasciano cadere e confermano; Esc o B torna indietro."),
 }
 
 

@@ -72,6 +72,33 @@ class AudioTest : public ::testing::Test {
   AudioClipPtr sting = AudioClip::CreateSilent("badumz", 0.5f);
 };
 
+TEST_F(AudioTest, AGroupsVolumeScalesWhatItsSourcesPlayAtOnceAndLeavesTheOtherGroup) {
+  AudioSource& music = world.CreateObject("Music").AddComponent<AudioSource>();
+  music.SetGroup(AudioGroup::Music);
+  music.SetVolume(0.6f);
+  music.SetClip(twoSeconds);
+  music.SetLoop(true);
+  music.Play();
+  source->SetClip(twoSeconds);
+  source->Play();
+  source->PlayOneShot(sting, 0.5f);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start voice loop 60% #1", "start voice 100% #2", "start badumz 50% #3"}));
+
+  AudioSystem& audio = world.Get<AudioSystem>();
+  audio.SetGroupVolume(AudioGroup::Sounds, 0.4f);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"volume 40% #2", "volume 20% #3"})) << "the music is another group";
+  audio.SetGroupVolume(AudioGroup::Music, 0.5f);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"volume 30% #1"}));
+  // What starts later starts at the mixed volume; the source's own volume keeps its meaning.
+  source->PlayOneShot(sting);
+  source->SetVolume(0.5f);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start badumz 40% #4", "volume 20% #2", "volume 10% #3", "volume 20% #4"}));
+  audio.SetGroupVolume(AudioGroup::Sounds, 0);
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"volume 0% #2", "volume 0% #3", "volume 0% #4"}));
+  audio.SetGroupVolume(AudioGroup::Sounds, 7);
+  EXPECT_EQ(audio.GroupVolume(AudioGroup::Sounds), 1.0f) << "clamped";
+}
+
 TEST_F(AudioTest, ClipPlaysForItsLengthThenStops) {
   source->SetClip(twoSeconds);
   source->Play();

@@ -1,4 +1,5 @@
 // The scripted runner's file format: accepted steps and refused ones, with the step's index.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/runner/Script.h"
@@ -37,6 +38,33 @@ TEST(ScriptParse, AcceptsEveryStepKindAndSortsByTime) {
   EXPECT_TRUE(std::holds_alternative<QuitStep>(list[8].action));
 }
 
+TEST(ScriptParse, KeysAndPadStepsNameSdlsKeysAndButtons) {
+  auto steps = ParseScript(R"([
+    {"t": 1.0, "key": "Left", "seconds": 0.5},
+    {"t": 1.1, "key": "space"},
+    {"t": 1.2, "pad": "attach"},
+    {"t": 1.3, "pad": "leftshoulder", "seconds": 0.2},
+    {"t": 1.4, "pad": "stick", "stick": [-0.5, 1], "seconds": 0.3},
+    {"t": 1.5, "pad": "detach"}
+  ])");
+  ASSERT_TRUE(steps) << steps.ErrorMessage();
+  const auto& list = steps.Value();
+  ASSERT_EQ(list.size(), 6u);
+  EXPECT_EQ(std::get<KeyStep>(list[0].action).keycode, SDLK_LEFT);
+  EXPECT_DOUBLE_EQ(std::get<KeyStep>(list[0].action).seconds, 0.5);
+  EXPECT_EQ(std::get<KeyStep>(list[1].action).keycode, SDLK_SPACE);
+  EXPECT_DOUBLE_EQ(std::get<KeyStep>(list[1].action).seconds, 0) << "a tap";
+  EXPECT_EQ(std::get<PadStep>(list[2].action).action, PadAction::Attach);
+  const auto& shoulder = std::get<PadStep>(list[3].action);
+  EXPECT_EQ(shoulder.action, PadAction::Button);
+  EXPECT_EQ(shoulder.button, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  const auto& stick = std::get<PadStep>(list[4].action);
+  EXPECT_EQ(stick.action, PadAction::Stick);
+  EXPECT_FLOAT_EQ(stick.stick.x, -0.5f);
+  EXPECT_FLOAT_EQ(stick.stick.y, 1.0f);
+  EXPECT_EQ(std::get<PadStep>(list[5].action).action, PadAction::Detach);
+}
+
 TEST(ScriptParse, RefusesBadInputNamingTheStep) {
   struct Case {
     const char* text;
@@ -59,6 +87,11 @@ TEST(ScriptParse, RefusesBadInputNamingTheStep) {
       {R"([{"t": 1, "quit": false}])", "'quit' must be true"},
       {R"([{"t": 1, "dump": "x", "colour": 2}])", "unknown key"},
       {R"([3])", "must be an object"},
+      {R"([{"t": 1, "key": "Hyperjump"}])", "unknown key 'Hyperjump'"},
+      {R"([{"t": 1, "key": "Left", "seconds": -1}])", "'seconds'"},
+      {R"([{"t": 1, "pad": "turbo"}])", "unknown pad step"},
+      {R"([{"t": 1, "pad": "stick"}])", "'stick'"},
+      {R"([{"t": 1, "pad": "stick", "stick": [2, 0]}])", "between -1 and 1"},
   };
   for (const Case& c : cases) {
     auto steps = ParseScript(c.text);

@@ -7,6 +7,10 @@
 #include <string>
 #include <thread>
 
+#include <SDL.h>
+
+#include "engine/graphics/Input.h"
+#include "engine/platform/AudioSystem.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
@@ -89,12 +93,30 @@ TEST_F(JokerTest, CancelControlOnTheOverlayCancelsThroughThePointerPath) {
   EXPECT_FALSE(ui.Press(*buttons.front()));
 }
 
+TEST_F(JokerTest, EscCancelsTheJokeShown) {
+  StartScene(1, 3.0f);
+  joker().ShowAJoke(Recorder());
+  scene->Frames(2);
+  ASSERT_TRUE(joker().IsShowing());
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = SDLK_ESCAPE;
+  scene->world.Get<Input>().HandleEvent(event);
+  scene->Frames(2);
+  EXPECT_EQ(calls, std::vector<bool>{true});
+  EXPECT_FALSE(joker().IsShowing());
+}
+
+// The voice keeps its timing with the sounds switched off; it is the mixer's Sounds group that
+// the switch and the volume silence (SoundManager::ApplyMixerVolumes).
 TEST_F(JokerTest, VoiceAndStingPlayWithSoundEffectsSwitchedOff) {
   StartScene(1, 0.5f);
   scene->world.Get<Settings>().SetInt(SoundManager::SFX_PREF_KEY, SoundManager::SFX_OFF);
   joker().ShowAJoke(Recorder());
   scene->Frames(1);
   EXPECT_TRUE(source().isPlaying());
+  EXPECT_EQ(source().group(), AudioGroup::Sounds);
   ASSERT_TRUE(scene->RunUntil([&] { return !calls.empty(); }, 2));
   EXPECT_EQ(source().OneShotCount(), 1);
 }

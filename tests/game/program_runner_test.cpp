@@ -85,6 +85,26 @@ TEST_F(ProgramRunner, ABadScriptIsRefusedBeforeTheRunNamingTheStep) {
   }
 }
 
+// The program as a player at a pad drives it: a pad plugged in by the script starts a two-player
+// match, and the home screen's Quit, reached by keys and confirmed, ends the run by itself.
+TEST_F(ProgramRunner, APadStartsAMatchAndQuitByKeysEndsTheProgram) {
+  std::string script = WriteScript("pad.json", R"([
+    {"t": 0.1, "pad": "attach"},
+    {"t": 0.3, "pad": "dpdown"},
+    {"t": 0.5, "pad": "a"},
+    {"t": 1.3, "dump": "started"},
+    {"t": 1.4, "key": "Escape"},
+    {"t": 1.5, "key": "Up"},
+    {"t": 1.6, "key": "Return"},
+    {"t": 30, "dump": "still-running"}
+  ])");
+  test::ProgramRun run = Run(script, "pad");
+  EXPECT_EQ(run.exitStatus, 0) << run.errors;
+  EXPECT_NE(run.output.find(R"("gameMode":"TwoPlayer")"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("still-running"), std::string::npos) << "quit before the last step";
+  EXPECT_NE(test::ReadFile((folder / "pad" / "log.txt").string()).find("game pad connected"), std::string::npos);
+}
+
 TEST_F(ProgramRunner, ABadSettingIsRefused) {
   std::string script = WriteScript("quit.json", R"([{"t": 0, "quit": true}])");
   EXPECT_EQ(Run(script, "set", {"--set", "withAds=maybe"}).exitStatus, 2);
