@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,10 +90,7 @@ bool RedisServer::Start() {
 }
 
 void RedisServer::Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    process::StopAndWait(pid, SIGTERM);
     pid = 0;
 }
 
