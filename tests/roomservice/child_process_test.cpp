@@ -222,14 +222,15 @@ TEST_F(ChildProcessTest, TheChildsEnvironmentIsOursWithTheGivenEntriesOverIt) {
 TEST_F(ChildProcessTest, AnOwnedChildThatNeverServesStaysToBeStoppedAndOneThatEndsIsReaped) {
     const std::string portFile = Path("port");
     ChildProcess serving;
-    Started started = serving.StartAndWaitForPort(Shell("echo 5125 > " + portFile + "; exec sleep 30"),
-                                                  [&] { return ReadPortFile(portFile); }, 10s);
+    Started started = serving.StartAndWaitForPort(
+        Shell("echo 5125 > " + portFile + "; exec sleep 30"), [&] { return ReadPortFile(portFile); }, 10s);
     EXPECT_EQ(started.outcome, WaitOutcome::Serving);
     EXPECT_EQ(started.port, 5125);
     EXPECT_TRUE(serving.IsRunning());
 
     ChildProcess ending;
-    started = ending.StartAndWaitForPort(Shell("exit 4"), [] { return std::uint16_t{0}; }, 10s);
+    started = ending.StartAndWaitForPort(
+        Shell("exit 4"), [] { return std::uint16_t{0}; }, 10s);
     EXPECT_EQ(started.outcome, WaitOutcome::Exited);
     EXPECT_FALSE(ending.IsRunning());
     EXPECT_EQ(ending.ExitStatus().value_or(-2), 4);

@@ -74,14 +74,13 @@ bool GameProcess::Start(const std::string& scriptText, const GameOptions& option
     std::ofstream file(scriptPath);
     file << scriptText;
   }
-  std::vector<std::string> arguments = {GameProgram(),
-                                        "--headless",
-                                        "--seed", std::to_string(options.seed),
-                                        "--script", scriptPath,
+  std::vector<std::string> arguments = {GameProgram(),    "--headless",
+                                        "--seed",         std::to_string(options.seed),
+                                        "--script",       scriptPath,
                                         "--settings-dir", (folder_ / "settings").string(),
-                                        "--data-dir", (folder_ / "data").string(),
-                                        "--cache-dir", (folder_ / "cache").string(),
-                                        "--log-file", (folder_ / "game.log").string()};
+                                        "--data-dir",     (folder_ / "data").string(),
+                                        "--cache-dir",    (folder_ / "cache").string(),
+                                        "--log-file",     (folder_ / "game.log").string()};
   if (!options.withAds) {
     arguments.push_back("--set");
     arguments.push_back("withAds=false");

@@ -40,11 +40,11 @@ class ScriptBuilder {
 struct GameOptions {
   std::string roomService;  // HOST:PORT
   std::uint64_t seed = 1;
-  bool realtime = true;     // --realtime: paced to the wall clock (for runs that talk to a service)
-  bool withAds = false;     // false: --set withAds=false; true: the game's own default (ads on)
-  std::vector<std::string> settings;         // --set KEY=VALUE
-  std::vector<std::string> extraArguments;   // after all the others
-  std::vector<std::string> environment;      // NAME=VALUE over the test's environment
+  bool realtime = true;                     // --realtime: paced to the wall clock (for runs that talk to a service)
+  bool withAds = false;                     // false: --set withAds=false; true: the game's own default (ads on)
+  std::vector<std::string> settings;        // --set KEY=VALUE
+  std::vector<std::string> extraArguments;  // after all the others
+  std::vector<std::string> environment;     // NAME=VALUE over the test's environment
 };
 
 // A program run to its end: its exit status (-1 after a signal or when it could not start), its
@@ -68,7 +68,7 @@ class GameProcess {
   // Start, then Wait: the exit status (-1 when it could not start or was killed at `timeout`)
   // and what the game wrote.
   ProgramRun Run(const std::string& scriptText, const GameOptions& options,
-          std::chrono::milliseconds timeout = std::chrono::minutes(2));
+                 std::chrono::milliseconds timeout = std::chrono::minutes(2));
   // The dump with this label, waiting for it up to `timeout` while the game runs.
   std::optional<nlohmann::json> WaitForDump(const std::string& label, std::chrono::milliseconds timeout);
   // When the dump with this label arrived (steady clock), if it did.
