@@ -61,7 +61,7 @@ std::optional<nlohmann::json> DumpOf(const std::string& line) {
 GameProcess::GameProcess(std::string name, std::filesystem::path folder)
     : name_(std::move(name)), folder_(std::move(folder)) {}
 
-GameProcess::~GameProcess() = default;
+GameProcess::~GameProcess() { Kill(); }
 
 bool GameProcess::Start(const ScriptBuilder& script, const GameOptions& options) {
   return Start(script.Steps().dump(1), options);
@@ -100,7 +100,8 @@ bool GameProcess::Start(const std::string& scriptText, const GameOptions& option
   spawn.environment = options.environment;
   spawn.captureOutput = true;
   spawn.captureErrors = true;
-  return process_.Start(spawn);
+  started_ = process_.Start(spawn);
+  return started_;
 }
 
 ProgramRun GameProcess::Run(const std::string& scriptText, const GameOptions& options,
@@ -140,9 +141,22 @@ std::vector<nlohmann::json> GameProcess::Dumps() const {
   return dumps;
 }
 
-int GameProcess::Wait(std::chrono::milliseconds timeout) { return process_.Wait(timeout); }
+int GameProcess::Wait(std::chrono::milliseconds timeout) {
+  const int status = process_.Wait(timeout);
+  KeepErrors();
+  return status;
+}
 
-void GameProcess::Kill() { process_.Kill(); }
+void GameProcess::Kill() {
+  process_.Kill();
+  KeepErrors();
+}
+
+void GameProcess::KeepErrors() const {
+  // Beside the log, for a look into the folder of a failed test (TestFolder keeps it).
+  if (!started_ || !std::filesystem::exists(folder_)) return;
+  std::ofstream(folder_ / "stderr.txt") << Errors();
+}
 
 void GameProcess::Pause() { process_.Signal(SIGSTOP); }
 

@@ -86,7 +86,8 @@ class GameProcess {
   const std::filesystem::path& Folder() const { return folder_; }
   // When Start spawned the process (steady clock).
   std::chrono::steady_clock::time_point LaunchTime() const { return process_.StartTime(); }
-  // Standard output and error as the game wrote them (complete once it has exited).
+  // Standard output and error as the game wrote them (complete once it has exited; standard
+  // error is also written to the folder's stderr.txt then).
   std::string Output() const { return process_.Output(); }
   std::string Errors() const { return process_.Errors(); }
   // The engine log (complete once the game has exited), whole and by lines.
@@ -99,9 +100,13 @@ class GameProcess {
                 const std::string& parameterValue = {}) const;
 
  private:
+  // Writes the standard error of a game that has ended into the folder's stderr.txt.
+  void KeepErrors() const;
+
   std::string name_;
   std::filesystem::path folder_;
   roomservice::process::ChildProcess process_;
+  bool started_ = false;
 };
 
 // Runs `arguments` (the program first; no shell) with `environment` entries (NAME=VALUE) over
