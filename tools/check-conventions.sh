@@ -16,13 +16,14 @@
 # clang-tidy reads the compile commands of the build folder (build/compile_commands.json); a
 # changed header is checked through the changed sources that include it, or the source of its
 # own name, and only its own lines are reported, so unchanged files never fail the check.
-# The layout is checked on the changed lines only (git clang-format), a new file whole: the tree
-# is not reformatted wholesale. Either tool missing: its check is skipped with a line that says so.
+# The layout is checked on the changed lines only (clang-format --lines), a new file whole: the
+# tree is not reformatted wholesale. A file only renamed or moved is not changed. Either tool missing: its check is skipped with a line that says so.
 # BINQUAKE_CLANG_TIDY and BINQUAKE_CLANG_FORMAT name other binaries of the two tools.
 # Exit status: 0 clean or skipped, 1 a finding, 2 a usage error.
 set -euo pipefail
 
-top="$(cd "$(dirname "$0")/.." && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+top="$(cd "$here/.." && pwd)"
 build=""
 tidy="${BINQUAKE_CLANG_TIDY:-clang-tidy}"
 format="${BINQUAKE_CLANG_FORMAT:-clang-format}"
@@ -63,48 +64,33 @@ if ! git rev-parse --verify -q "$base^{commit}" >/dev/null; then
   exit 2
 fi
 
-# The changed C++ files that still exist, relative to the top folder.
-mapfile -t changed < <(
-  {
-    git diff --name-only --diff-filter=d "$base" -- '*.cpp' '*.h' '*.hpp' '*.cc'
-    git ls-files --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.cc'
-  } | sort -u
-)
-mapfile -t untracked < <(git ls-files --others --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.cc')
+# The changed C++ files with the lines the change wrote (tools/changed-lines.py says how).
+mapfile -t entries < <(python3 "$here/changed-lines.py" "$base")
+changed=()
+for entry in "${entries[@]}"; do changed+=("${entry%%$'\t'*}"); done
 echo "conventions: ${#changed[@]} changed C++ file(s) since $(git rev-parse --short "$base")"
 [ ${#changed[@]} -eq 0 ] && exit 0
 
 failed=0
 
 # ---- layout -------------------------------------------------------------------------------------
-if command -v "$format" >/dev/null 2>&1 && command -v git-clang-format >/dev/null 2>&1; then
-  tracked=()
-  for file in "${changed[@]}"; do
-    is_new=0
-    for other in "${untracked[@]}"; do [ "$file" = "$other" ] && is_new=1; done
-    if [ $is_new -eq 1 ]; then
-      if ! "$format" --dry-run -Werror "$file" 2>/dev/null; then
-        echo "conventions: $file is not laid out as .clang-format says:"
-        "$format" "$file" | diff -u "$file" - | head -n 40 || true
-        failed=1
-      fi
-    else
-      tracked+=("$file")
+if command -v "$format" >/dev/null 2>&1; then
+  for entry in "${entries[@]}"; do
+    file="${entry%%$'\t'*}"
+    read -r -a lines <<<"${entry#*$'\t'}"
+    [ ${#lines[@]} -eq 0 ] && continue
+    only=()
+    if [ "${lines[0]}" != "all" ]; then
+      for range in "${lines[@]}"; do only+=("--lines=$range"); done
+    fi
+    if ! "$format" --dry-run -Werror "${only[@]}" "$file" >/dev/null 2>&1; then
+      echo "conventions: changed lines of $file not laid out as .clang-format says (git clang-format fixes them):"
+      "$format" "${only[@]}" "$file" | diff -u "$file" - | head -n 60 || true
+      failed=1
     fi
   done
-  if [ ${#tracked[@]} -gt 0 ]; then
-    layout="$(git clang-format --binary "$(command -v "$format")" --diff --extensions cpp,h,hpp,cc "$base" -- "${tracked[@]}" 2>&1 || true)"
-    case "$layout" in
-      "" | "no modified files to format" | "clang-format did not modify any files") ;;
-      *)
-        echo "conventions: changed lines not laid out as .clang-format says (git clang-format $base fixes them):"
-        echo "$layout" | head -n 80
-        failed=1
-        ;;
-    esac
-  fi
 else
-  echo "conventions: layout check skipped: $format or git-clang-format not installed"
+  echo "conventions: layout check skipped: $format not installed"
 fi
 
 # ---- clang-tidy ---------------------------------------------------------------------------------

@@ -84,8 +84,8 @@ class Tree:
         return run.returncode, run.stdout + run.stderr
 
 
-@unittest.skipUnless(shutil.which("clang-tidy") and shutil.which("clang-format") and shutil.which("git-clang-format"),
-                     "clang-tidy, clang-format or git-clang-format is not installed")
+@unittest.skipUnless(shutil.which("clang-tidy") and shutil.which("clang-format"),
+                     "clang-tidy or clang-format is not installed")
 class ConventionsCheckTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -136,7 +136,21 @@ class ConventionsCheckTest(unittest.TestCase):
         status, output = self.tree.check()
         self.assertEqual(status, 1, output)
         self.assertIn("Thrice", output)
-        self.assertNotIn("first + second", output)
+        self.assertNotIn("-    return first + second;", output, "an old line is not reformatted")
+
+    def test_a_moved_file_counts_only_for_the_lines_its_move_changed(self):
+        self.tree.git("mv", "old", "moved")
+        self.tree.commit("a folder renamed")
+        status, output = self.tree.check()
+        self.assertEqual(status, 0, output)
+        self.assertIn("0 changed C++ file", output)
+        self.tree.git("mv", "moved/layout.cpp", "moved/sum.cpp")
+        self.tree.write("moved/sum.cpp", BADLY_LAID_OUT + "int Thrice(int value){return 3*value;}\n")
+        self.tree.commit("a file moved and changed")
+        status, output = self.tree.check()
+        self.assertEqual(status, 1, output)
+        self.assertIn("Thrice", output)
+        self.assertNotIn("-    return first + second;", output, "the moved lines are not the change's")
 
     def test_uncommitted_changes_are_checked_too(self):
         self.tree.commit("nothing new")
