@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libhiredis-dev redis-server libssl-dev libsystemd-dev libcpp-httplib-dev
   xvfb xauth espeak-ng sox xdg-utils librsvg2-bin
+  clang-tidy clang-format
 )
 
 missing=()

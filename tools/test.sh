@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (tests and benchmarks) and runs every test:
-# the whole suite on the normal build, the Debian package's installed game, then the
-# thread-sanitizer build of the suites that cross threads.
+# the conventions on the changed files, the whole suite on the normal build, the Debian
+# package's installed game, then the thread-sanitizer build of the suites that cross threads.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -9,6 +9,9 @@ bash "$top/tools/install-deps.sh"
 
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j "$jobs"
+# clang-tidy's fault checks and the layout on the C++ files changed since this branch left main
+# (on main itself, or in a fresh clone: the last commit's files); tools/check-conventions.sh says how.
+bash "$top/tools/check-conventions.sh" --top "$top" --build "$top/build"
 ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
 
 # The Debian package, unpacked into a scratch root, runs the installed game from another folder.

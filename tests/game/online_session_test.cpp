@@ -1,31 +1,16 @@
 // The room session: its settings from the build's settings, and the service on this machine that
 // it starts when none answers, so that two games of one machine meet with no set-up; with an
 // address given it starts nothing.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include "e2e/support/OnlineWorld.h"
+#include "roomservice/process/ChildProcess.h"
 #include "services/BuildSettings.h"
 
 namespace bq::test {
 namespace {
-
-// A UDP port nobody uses on loopback right now.
-std::uint16_t FreeUdpPort() {
-  int sock = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-  close(sock);
-  return ntohs(address.sin_port);
-}
 
 TEST(RoomSessionSettings, ComeFromTheBuildSettings) {
   struct Case {
@@ -61,7 +46,7 @@ TEST(RoomSessionSettings, ComeFromTheBuildSettings) {
 TEST(RoomSessionLocalService, TwoGamesOfOneMachineMeetWithNoSetUp) {
   LogCapture log;
   ReleaseManager::withAds = false;
-  const std::string address = "127.0.0.1:" + std::to_string(FreeUdpPort());
+  const std::string address = "127.0.0.1:" + std::to_string(roomservice::process::FreeUdpPort());
   OnlineWorld first(address, 1, true);
   OnlineWorld second(address, 2, true);
   ASSERT_TRUE(first.session().ConnectUsingSettings());
@@ -83,16 +68,12 @@ TEST(RoomSessionLocalService, TwoGamesOfOneMachineMeetWithNoSetUp) {
     first.Frame();
     return second.client().InRoom() && first.client().CurrentRoom()->PlayerCount() == 2;
   }));
-  if (started > 0) {
-    kill(started, SIGTERM);
-    int status = 0;
-    waitpid(started, &status, 0);
-  }
+  roomservice::process::StopAndWait(started, SIGTERM);
 }
 
 TEST(RoomSessionLocalService, AGivenAddressStartsNothing) {
   LogCapture log;
-  const std::string address = "127.0.0.1:" + std::to_string(FreeUdpPort());
+  const std::string address = "127.0.0.1:" + std::to_string(roomservice::process::FreeUdpPort());
   OnlineWorld game(address, 3, false);
   ASSERT_TRUE(game.session().ConnectUsingSettings());
   ASSERT_TRUE(game.RunUntil([&] { return !game.session().IsConnected(); }, {}, 5));
@@ -103,7 +84,7 @@ TEST(RoomSessionLocalService, AGivenAddressStartsNothing) {
 
 TEST(RoomSessionLocalService, DisconnectingWhileTheServiceIsCheckedConnectsNothing) {
   LogCapture log;
-  const std::string address = "127.0.0.1:" + std::to_string(FreeUdpPort());
+  const std::string address = "127.0.0.1:" + std::to_string(roomservice::process::FreeUdpPort());
   OnlineWorld game(address, 4, true);
   ASSERT_TRUE(game.session().ConnectUsingSettings());
   game.session().Disconnect();
@@ -111,11 +92,7 @@ TEST(RoomSessionLocalService, DisconnectingWhileTheServiceIsCheckedConnectsNothi
   ASSERT_TRUE(game.RunUntil([&] { return game.session().LocalServiceResult().has_value(); }, {}, 10));
   game.RunFor(0.5);
   EXPECT_EQ(game.client().State(), roomservice::ClientState::PeerCreated);
-  if (pid_t started = game.session().LocalServiceResult()->pid; started > 0) {
-    kill(started, SIGTERM);
-    int status = 0;
-    waitpid(started, &status, 0);
-  }
+  roomservice::process::StopAndWait(game.session().LocalServiceResult()->pid, SIGTERM);
 }
 
 }  // namespace

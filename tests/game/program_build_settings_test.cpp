@@ -1,32 +1,21 @@
 // The program itself (apps/binquake), run headless with a script: the analytics file after a
 // two-player match, and the retry-with-support flow with build settings given by --set.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "e2e/support/GameProcess.h"
 
 namespace bq {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program is built beside the tests: <build>/tests/game/<this> and <build>/apps/binquake/binquake.
-fs::path ProgramPath() {
-  char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return {};
-  return fs::path(self).parent_path().parent_path().parent_path() / "apps" / "binquake" / "binquake";
-}
 
 struct ProgramResult {
   int status = -1;
@@ -45,48 +34,16 @@ class ProgramRun : public ::testing::Test {
 
   // Runs the program headless with `script`; arguments go as a vector, no shell.
   ProgramResult Play(const std::string& script, const std::vector<std::string>& settings = {}) {
-    fs::path program = ProgramPath();
+    test::GameOptions options;
+    options.seed = 5;
+    options.realtime = false;
+    options.withAds = true;
+    options.settings = settings;
+    test::GameProcess game("game", root);
     ProgramResult run;
-    if (!fs::exists(program)) {
-      ADD_FAILURE() << "the program is not built: " << program;
-      return run;
-    }
-    std::ofstream(root / "script.json") << script;
-    std::vector<std::string> args{program.string(), "--headless", "--seed", "5",
-                                  "--script", (root / "script.json").string(),
-                                  "--settings-dir", (root / "settings").string(),
-                                  "--data-dir", (root / "data").string(),
-                                  "--cache-dir", (root / "cache").string(),
-                                  "--log-file", (root / "log.txt").string()};
-    for (const std::string& setting : settings) {
-      args.push_back("--set");
-      args.push_back(setting);
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (root / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program;
-      return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream out(root / "out.txt");
-    for (std::string line; std::getline(out, line);) {
-      if (!line.empty() && line.front() == '{') run.dumps.push_back(nlohmann::json::parse(line));
-    }
-    std::stringstream log;
-    log << std::ifstream(root / "log.txt").rdbuf();
-    run.log = log.str();
+    run.status = game.Run(script, options).exitStatus;
+    run.dumps = game.Dumps();
+    run.log = game.Log();
     return run;
   }
 

@@ -7,16 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RunProgram.h"
-
-#if !defined(BINQUAKE_GAME_BINARY) || !defined(BINQUAKE_ROOMD_BINARY)
-#error "the release tests need BINQUAKE_GAME_BINARY and BINQUAKE_ROOMD_BINARY"
-#endif
+#include "e2e/support/GameProcess.h"
 
 namespace bq {
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* QUIT = R"([{"t": 0.5, "dump": "home"}, {"t": 0.6, "quit": true}])";
 
 class ProgramRelease : public ::testing::Test {
  protected:
@@ -25,22 +23,17 @@ class ProgramRelease : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ofstream(folder / "quit.json") << R"([{"t": 0.5, "dump": "home"}, {"t": 0.6, "quit": true}])";
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  // The game run headless with a short script in its own folders, with extra arguments and
-  // environment entries.
-  test::ProgramRun Game(const std::string& run, std::vector<std::string> extra, std::vector<std::string> environment = {}) {
-    fs::create_directories(folder / run);
-    std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless", "--seed", "7",
-                                          "--script", (folder / "quit.json").string(),
-                                          "--settings-dir", (folder / run / "settings").string(),
-                                          "--data-dir", (folder / run / "data").string(),
-                                          "--cache-dir", (folder / run / "cache").string(),
-                                          "--log-file", (folder / run / "log.txt").string()};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return test::RunProgram(arguments, (folder / run).string(), environment);
+  // The game run headless with a short script in its own folders, with environment entries.
+  test::ProgramRun Game(const std::string& run, std::vector<std::string> environment = {}) {
+    test::GameOptions options;
+    options.seed = 7;
+    options.realtime = false;
+    options.withAds = true;
+    options.environment = std::move(environment);
+    return test::GameProcess(run, folder / run).Run(QUIT, options);
   }
 
   // A data folder that links every entry of the real one except `left out`, so a case can
@@ -61,10 +54,10 @@ class ProgramRelease : public ::testing::Test {
 
 TEST_F(ProgramRelease, BothProgramsPrintTheBuildsVersion) {
   const std::string version = BINQUAKE_VERSION;
-  test::ProgramRun game = test::RunProgram({BINQUAKE_GAME_BINARY, "--version"}, folder.string());
+  test::ProgramRun game = test::RunProgram({test::GameProgram(), "--version"});
   EXPECT_EQ(game.exitStatus, 0) << game.errors;
   EXPECT_EQ(game.output, "binquake " + version + "\n");
-  test::ProgramRun roomd = test::RunProgram({BINQUAKE_ROOMD_BINARY, "--version"}, folder.string());
+  test::ProgramRun roomd = test::RunProgram({test::RoomdProgram(), "--version"});
   EXPECT_EQ(roomd.exitStatus, 0) << roomd.errors;
   EXPECT_EQ(roomd.output, "binquake-roomd " + version + "\n");
 }
@@ -79,17 +72,14 @@ TEST_F(ProgramRelease, UsageErrorsEndWithStatusTwoAndSayWhy) {
                         {{"--scene", "7"}, "--scene"},
                         {{"--seed", "many"}, "--seed"},
                         {{"--script", "/no/such/script.json"}, "/no/such/script.json"}};
-  int index = 0;
   for (const Case& c : cases) {
-    std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless"};
+    std::vector<std::string> arguments = {test::GameProgram(), "--headless"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    std::string run = "usage" + std::to_string(index++);
-    fs::create_directories(folder / run);
-    test::ProgramRun result = test::RunProgram(arguments, (folder / run).string());
+    test::ProgramRun result = test::RunProgram(arguments);
     EXPECT_EQ(result.exitStatus, 2) << c.named << ": " << result.errors;
     EXPECT_NE(result.errors.find(c.named), std::string::npos) << result.errors;
   }
-  test::ProgramRun help = test::RunProgram({BINQUAKE_GAME_BINARY, "--help"}, folder.string());
+  test::ProgramRun help = test::RunProgram({test::GameProgram(), "--help"});
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
 }
@@ -115,11 +105,11 @@ TEST_F(ProgramRelease, MissingOrBrokenGameDataEndsWithStatusOneNamingTheFile) {
     std::replace(run.begin(), run.end(), ' ', '-');
     fs::path data = DataWithout(run, c.leftOut);
     if (c.file) std::ofstream(data / c.file) << c.text;
-    test::ProgramRun result = Game(run, {}, {"BINQUAKE_DATA_DIR=" + data.string()});
+    test::ProgramRun result = Game(run, {"BINQUAKE_DATA_DIR=" + data.string()});
     EXPECT_EQ(result.exitStatus, 1) << c.name << ": " << result.errors;
     EXPECT_NE(result.errors.find(c.named), std::string::npos) << c.name << ": " << result.errors;
   }
-  test::ProgramRun gone = Game("gone", {}, {"BINQUAKE_DATA_DIR=" + (folder / "nowhere").string()});
+  test::ProgramRun gone = Game("gone", {"BINQUAKE_DATA_DIR=" + (folder / "nowhere").string()});
   EXPECT_EQ(gone.exitStatus, 1) << gone.errors;
   EXPECT_NE(gone.errors.find((folder / "nowhere").string() + " is missing"), std::string::npos) << gone.errors;
 }
@@ -127,7 +117,7 @@ TEST_F(ProgramRelease, MissingOrBrokenGameDataEndsWithStatusOneNamingTheFile) {
 TEST_F(ProgramRelease, TheWholeLinkedDataFolderRuns) {
   // The fixture's folder of links is a working installation, so the cases above fail for the
   // file they change and nothing else.
-  test::ProgramRun result = Game("whole", {}, {"BINQUAKE_DATA_DIR=" + DataWithout("whole", {}).string()});
+  test::ProgramRun result = Game("whole", {"BINQUAKE_DATA_DIR=" + DataWithout("whole", {}).string()});
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_NE(result.output.find("\"dump\":\"home\""), std::string::npos) << result.output;
 }

@@ -5,17 +5,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
-#include "RunProgram.h"
-
-#ifndef BINQUAKE_GAME_BINARY
-#error "the game's program tests need BINQUAKE_GAME_BINARY"
-#endif
+#include "e2e/support/GameProcess.h"
 
 namespace bq {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 class ProgramRunner : public ::testing::Test {
  protected:
@@ -27,20 +31,14 @@ class ProgramRunner : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
 
-  std::string WriteScript(const std::string& name, const std::string& text) {
-    std::string path = (folder / name).string();
-    std::ofstream(path) << text;
-    return path;
-  }
+  // The game run headless with the script in folder/<run>, with extra arguments.
   test::ProgramRun Run(const std::string& script, const std::string& run, std::vector<std::string> extra = {}) {
-    fs::create_directories(folder / run);
-    std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless", "--seed", "42", "--script", script,
-                                          "--settings-dir", (folder / run / "settings").string(),
-                                          "--data-dir", (folder / run / "data").string(),
-                                          "--cache-dir", (folder / run / "cache").string(),
-                                          "--log-file", (folder / run / "log.txt").string()};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return test::RunProgram(arguments, (folder / run).string());
+    test::GameOptions options;
+    options.seed = 42;
+    options.realtime = false;
+    options.withAds = true;
+    options.extraArguments = std::move(extra);
+    return test::GameProcess(run, folder / run).Run(script, options);
   }
   fs::path folder;
 };
@@ -57,7 +55,7 @@ const char* MATCH = R"([
 ])";
 
 TEST_F(ProgramRunner, TheSameSeedAndScriptGiveIdenticalDumps) {
-  std::string script = WriteScript("match.json", MATCH);
+  const std::string script = MATCH;
   test::ProgramRun first = Run(script, "a");
   test::ProgramRun second = Run(script, "b");
   ASSERT_EQ(first.exitStatus, 0) << first.errors;
@@ -78,7 +76,7 @@ TEST_F(ProgramRunner, ABadScriptIsRefusedBeforeTheRunNamingTheStep) {
   int index = 0;
   for (const Case& c : cases) {
     std::string run = "bad" + std::to_string(index++);
-    test::ProgramRun result = Run(WriteScript(run + ".json", c.text), run);
+    test::ProgramRun result = Run(c.text, run);
     EXPECT_EQ(result.exitStatus, 2) << c.text;
     EXPECT_NE(result.errors.find(c.expected), std::string::npos) << result.errors;
     EXPECT_EQ(result.output, "") << "nothing ran";
@@ -88,7 +86,7 @@ TEST_F(ProgramRunner, ABadScriptIsRefusedBeforeTheRunNamingTheStep) {
 // The program as a player at a pad drives it: a pad plugged in by the script starts a two-player
 // match, and the home screen's Quit, reached by keys and confirmed, ends the run by itself.
 TEST_F(ProgramRunner, APadStartsAMatchAndQuitByKeysEndsTheProgram) {
-  std::string script = WriteScript("pad.json", R"([
+  const std::string script = R"([
     {"t": 0.1, "pad": "attach"},
     {"t": 0.3, "pad": "dpdown"},
     {"t": 0.5, "pad": "a"},
@@ -97,28 +95,28 @@ TEST_F(ProgramRunner, APadStartsAMatchAndQuitByKeysEndsTheProgram) {
     {"t": 1.5, "key": "Up"},
     {"t": 1.6, "key": "Return"},
     {"t": 30, "dump": "still-running"}
-  ])");
+  ])";
   test::ProgramRun run = Run(script, "pad");
   EXPECT_EQ(run.exitStatus, 0) << run.errors;
   EXPECT_NE(run.output.find(R"("gameMode":"TwoPlayer")"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("still-running"), std::string::npos) << "quit before the last step";
-  EXPECT_NE(test::ReadFile((folder / "pad" / "log.txt").string()).find("game pad connected"), std::string::npos);
+  EXPECT_NE(ReadFile(folder / "pad" / "game.log").find("game pad connected"), std::string::npos);
 }
 
 TEST_F(ProgramRunner, ABadSettingIsRefused) {
-  std::string script = WriteScript("quit.json", R"([{"t": 0, "quit": true}])");
+  const std::string script = R"([{"t": 0, "quit": true}])";
   EXPECT_EQ(Run(script, "set", {"--set", "withAds=maybe"}).exitStatus, 2);
   EXPECT_EQ(Run(script, "set2", {"--set", "noequals"}).exitStatus, 2);
   EXPECT_EQ(Run(script, "set3", {"--set", "withAds=false"}).exitStatus, 0);
 }
 
 TEST_F(ProgramRunner, ATwoPlayerMatchLeavesItsAnalyticsEvents) {
-  std::string script = WriteScript("match.json", MATCH);
+  const std::string script = MATCH;
   test::ProgramRun on = Run(script, "on");
   ASSERT_EQ(on.exitStatus, 0) << on.errors;
   std::string events;
   for (const auto& entry : fs::recursive_directory_iterator(folder / "on" / "data")) {
-    if (entry.is_regular_file()) events += test::ReadFile(entry.path().string());
+    if (entry.is_regular_file()) events += ReadFile(entry.path());
   }
   EXPECT_NE(events.find("start_binquake"), std::string::npos) << events;
   EXPECT_NE(events.find("start_twoplayer_game"), std::string::npos) << events;
@@ -128,7 +126,7 @@ TEST_F(ProgramRunner, ATwoPlayerMatchLeavesItsAnalyticsEvents) {
   bool anyEvent = false;
   if (fs::exists(folder / "off" / "data")) {
     for (const auto& entry : fs::recursive_directory_iterator(folder / "off" / "data")) {
-      if (entry.is_regular_file() && test::ReadFile(entry.path().string()).find("start_") != std::string::npos) {
+      if (entry.is_regular_file() && ReadFile(entry.path()).find("start_") != std::string::npos) {
         anyEvent = true;
       }
     }

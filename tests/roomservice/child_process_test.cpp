@@ -1,9 +1,13 @@
 // Starting a helper program and waiting for its port: a program that serves is found on its
 // port, one that ends first is reported with its exit status, one that never serves times out
 // and is still there to be stopped; output lands in the named file, and a child asked to hold
-// none of the parent's descriptors holds none.
+// none of the parent's descriptors holds none. An owned child: its output read while it runs,
+// its exit status, its environment, and no child left behind when the owner goes.
+#include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -133,6 +137,116 @@ TEST_F(ChildProcessTest, AChildAskedToHoldNoneOfOurDescriptorsHoldsNone) {
         EXPECT_EQ(Read(Path("out.txt")), closeInherited ? "closed\n" : "held\n");
     }
     close(inherited);
+}
+
+TEST_F(ChildProcessTest, AnOwnedChildsOutputIsReadWhileItRuns) {
+    ChildProcess child;
+    SpawnOptions options = Shell("echo first; echo oops >&2; echo ready; exec sleep 30");
+    options.captureOutput = true;
+    options.captureErrors = true;
+    ASSERT_TRUE(child.Start(options));
+    const std::optional<ChildProcess::Line> ready = child.WaitForLineContaining("ready", 10s);
+    ASSERT_TRUE(ready) << child.Output();
+    EXPECT_EQ(ready->text, "ready");
+    EXPECT_TRUE(child.IsRunning()) << "the line came while the program still ran";
+    std::vector<std::string> texts;
+    for (const ChildProcess::Line& line : child.OutputLines()) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"first", "ready"}));
+    EXPECT_EQ(child.Stop(SIGTERM), -1);
+    EXPECT_EQ(child.Output(), "first\nready\n");
+    EXPECT_EQ(child.Errors(), "oops\n") << "standard error apart";
+    EXPECT_FALSE(fs::exists(Path("out.txt"))) << "captured output goes to no file";
+}
+
+TEST_F(ChildProcessTest, WaitingForALineEndsWithTheOutput) {
+    ChildProcess child;
+    SpawnOptions options = Shell("echo one; printf 'no newline'");
+    options.captureOutput = true;
+    ASSERT_TRUE(child.Start(options));
+    EXPECT_FALSE(child.WaitForLineContaining("never", 30s)) << "the output closed without the line";
+    EXPECT_EQ(child.Wait(10s), 0);
+    const std::vector<ChildProcess::Line> lines = child.OutputLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, "no newline") << "a last line without newline counts too";
+    EXPECT_TRUE(child.WaitForLineContaining("no new", 1s));
+}
+
+TEST_F(ChildProcessTest, WaitGivesTheExitStatusOrKillsAProgramThatOutlivesIt) {
+    struct Case {
+        const char* name;
+        std::string command;
+        int exitStatus;
+    };
+    for (const Case& test : {Case{"ends well", "exit 0", 0}, Case{"ends with status 2", "exit 2", 2},
+                             Case{"outlives the wait", "exec sleep 30", -1}}) {
+        SCOPED_TRACE(test.name);
+        ChildProcess child;
+        ASSERT_TRUE(child.Start(Shell(test.command)));
+        const pid_t pid = child.Pid();
+        EXPECT_EQ(child.Wait(test.exitStatus == -1 ? 300ms : 10s), test.exitStatus);
+        EXPECT_FALSE(child.IsRunning());
+        EXPECT_EQ(kill(pid, 0), -1) << "reaped, not left a zombie";
+        EXPECT_EQ(child.ExitStatus().value_or(-2), test.exitStatus);
+    }
+}
+
+TEST_F(ChildProcessTest, AnOwnedChildEndsWithItsOwner) {
+    pid_t pid = 0;
+    {
+        ChildProcess child;
+        SpawnOptions options = Shell("echo started; exec sleep 30");
+        options.captureOutput = true;
+        ASSERT_TRUE(child.Start(options));
+        pid = child.Pid();
+        ASSERT_TRUE(child.WaitForLineContaining("started", 10s));
+        EXPECT_EQ(kill(pid, 0), 0);
+    }
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH) << "killed and reaped with the object";
+}
+
+TEST_F(ChildProcessTest, TheChildsEnvironmentIsOursWithTheGivenEntriesOverIt) {
+    setenv("BQ_CHILD_KEPT", "ours", 1);
+    setenv("BQ_CHILD_REPLACED", "ours", 1);
+    ChildProcess child;
+    SpawnOptions options = Shell("echo \"$BQ_CHILD_KEPT $BQ_CHILD_REPLACED $BQ_CHILD_ADDED\"");
+    options.environment = {"BQ_CHILD_REPLACED=given", "BQ_CHILD_ADDED=new"};
+    options.captureOutput = true;
+    ASSERT_TRUE(child.Start(options));
+    EXPECT_EQ(child.Wait(10s), 0);
+    EXPECT_EQ(child.Output(), "ours given new\n");
+    unsetenv("BQ_CHILD_KEPT");
+    unsetenv("BQ_CHILD_REPLACED");
+}
+
+TEST_F(ChildProcessTest, AnOwnedChildThatNeverServesStaysToBeStoppedAndOneThatEndsIsReaped) {
+    const std::string portFile = Path("port");
+    ChildProcess serving;
+    Started started = serving.StartAndWaitForPort(
+        Shell("echo 5125 > " + portFile + "; exec sleep 30"), [&] { return ReadPortFile(portFile); }, 10s);
+    EXPECT_EQ(started.outcome, WaitOutcome::Serving);
+    EXPECT_EQ(started.port, 5125);
+    EXPECT_TRUE(serving.IsRunning());
+
+    ChildProcess ending;
+    started = ending.StartAndWaitForPort(
+        Shell("exit 4"), [] { return std::uint16_t{0}; }, 10s);
+    EXPECT_EQ(started.outcome, WaitOutcome::Exited);
+    EXPECT_FALSE(ending.IsRunning());
+    EXPECT_EQ(ending.ExitStatus().value_or(-2), 4);
+}
+
+TEST_F(ChildProcessTest, AFreeUdpPortCanBeBound) {
+    const std::uint16_t port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    const int socketFd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    EXPECT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(socketFd);
 }
 
 }  // namespace

@@ -16,28 +16,18 @@
 #include <string>
 
 #include "roomservice/client/LocalRoomService.h"
+#include "roomservice/process/ChildProcess.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
 
 namespace roomservice::testing {
 namespace {
 
-// A free UDP port on loopback (the kernel's pick, released again).
-std::uint16_t FreePort() {
-    TestServerOptions options;
-    options.listeners = 1;
-    TestServer scout(options);
-    if (!scout.Start()) return 0;
-    const std::uint16_t port = scout.Port();
-    scout.Stop();
-    return port;
-}
-
 // This build's binquake-roomd at a free port of this machine, logging warnings only; no address
 // when no port could be had.
 LocalRoomServiceOptions QuietServiceOnAFreePort() {
     LocalRoomServiceOptions local;
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = process::FreeUdpPort();
     if (port == 0) return local;
     local.address = "127.0.0.1:" + std::to_string(port);
     local.serverPath = RoomdPath();
@@ -74,11 +64,7 @@ TEST(LocalRoomService, StartsTheServiceWhenNothingAnswersAndTwoPlayersMeet) {
     // A second window finds the first one's service instead of starting another.
     EXPECT_EQ(EnsureLocalRoomService(local).status, LocalRoomServiceStatus::AlreadyRunning);
 
-    kill(result.pid, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(result.pid, &status, 0), result.pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(process::StopAndWait(result.pid, SIGTERM), 0) << "the service ends cleanly on SIGTERM";
 }
 
 // What the process's descriptors refer to, as /proc shows them (paths, "socket:[inode]", ...).
@@ -117,9 +103,7 @@ TEST(LocalRoomService, TheStartedServiceHoldsNoneOfTheGamesFilesOrSockets) {
     EXPECT_FALSE(inChild.count(std::filesystem::canonical(file).string())) << "the game's file is open in the service";
     EXPECT_FALSE(inChild.count(socketTarget)) << "the game's socket is open in the service";
 
-    kill(result.pid, SIGTERM);
-    int status = 0;
-    EXPECT_EQ(waitpid(result.pid, &status, 0), result.pid);
+    EXPECT_EQ(process::StopAndWait(result.pid, SIGTERM), 0) << "the service ends cleanly on SIGTERM";
     close(socketFd);
     close(fileFd);
     std::filesystem::remove(file);
@@ -133,7 +117,7 @@ TEST(LocalRoomService, StartsNothingForAddressesOffThisMachineOrWithoutAProgram)
     remote.address = "not-an-ip:5070";
     EXPECT_EQ(EnsureLocalRoomService(remote).status, LocalRoomServiceStatus::BadAddress);
 
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = process::FreeUdpPort();
     LocalRoomServiceOptions missing;
     missing.address = "127.0.0.1:" + std::to_string(port);
     missing.serverPath = "/nonexistent/binquake-roomd";

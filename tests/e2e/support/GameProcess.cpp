@@ -1,17 +1,12 @@
 #include "e2e/support/GameProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <fstream>
-
-#include <gtest/gtest.h>
 #include <sstream>
 
-extern char** environ;
+#include <gtest/gtest.h>
 
 namespace bq::test {
 
@@ -52,30 +47,44 @@ ScriptBuilder& ScriptBuilder::Quit(double t) {
 
 // ---- the game process ----------------------------------------------------------------------------
 
+namespace {
+
+// The dump a line of the game's standard output holds, if it holds one.
+std::optional<nlohmann::json> DumpOf(const std::string& line) {
+  nlohmann::json state = nlohmann::json::parse(line, nullptr, false);
+  if (state.is_discarded() || !state.is_object()) return std::nullopt;
+  return state;
+}
+
+}  // namespace
+
 GameProcess::GameProcess(std::string name, std::filesystem::path folder)
     : name_(std::move(name)), folder_(std::move(folder)) {}
 
-GameProcess::~GameProcess() {
-  Kill();
-  if (reader_.joinable()) reader_.join();
-}
+GameProcess::~GameProcess() { Kill(); }
 
 bool GameProcess::Start(const ScriptBuilder& script, const GameOptions& options) {
+  return Start(script.Steps().dump(1), options);
+}
+
+bool GameProcess::Start(const std::string& scriptText, const GameOptions& options) {
   std::filesystem::create_directories(folder_);
   const std::string scriptPath = (folder_ / "script.json").string();
   {
     std::ofstream file(scriptPath);
-    file << script.Steps().dump(1);
+    file << scriptText;
   }
-  std::vector<std::string> arguments = {GameProgram(),
-                                        "--headless",
-                                        "--seed", std::to_string(options.seed),
-                                        "--script", scriptPath,
+  std::vector<std::string> arguments = {GameProgram(),    "--headless",
+                                        "--seed",         std::to_string(options.seed),
+                                        "--script",       scriptPath,
                                         "--settings-dir", (folder_ / "settings").string(),
-                                        "--data-dir", (folder_ / "data").string(),
-                                        "--cache-dir", (folder_ / "cache").string(),
-                                        "--log-file", (folder_ / "game.log").string(),
-                                        "--set", "withAds=false"};
+                                        "--data-dir",     (folder_ / "data").string(),
+                                        "--cache-dir",    (folder_ / "cache").string(),
+                                        "--log-file",     (folder_ / "game.log").string()};
+  if (!options.withAds) {
+    arguments.push_back("--set");
+    arguments.push_back("withAds=false");
+  }
   if (options.realtime) arguments.push_back("--realtime");
   if (!options.roomService.empty()) {
     arguments.push_back("--room-service");
@@ -85,110 +94,79 @@ bool GameProcess::Start(const ScriptBuilder& script, const GameOptions& options)
     arguments.push_back("--set");
     arguments.push_back(setting);
   }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return false;
-  const std::string errors = (folder_ / "stderr.txt").string();
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&files, pipeEnds[0]);
-  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  launched_ = std::chrono::steady_clock::now();
-  int spawned = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  close(pipeEnds[1]);
-  if (spawned != 0) {
-    close(pipeEnds[0]);
-    pid_ = 0;
-    return false;
-  }
-  reader_ = std::thread([this, fd = pipeEnds[0]] { ReadOutput(fd); });
-  return true;
+  arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+  roomservice::process::SpawnOptions spawn;
+  spawn.arguments = std::move(arguments);
+  spawn.environment = options.environment;
+  spawn.captureOutput = true;
+  spawn.captureErrors = true;
+  started_ = process_.Start(spawn);
+  return started_;
 }
 
-void GameProcess::ReadOutput(int fd) {
-  std::string pending;
-  char buffer[4096];
-  for (;;) {
-    ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count <= 0) break;
-    pending.append(buffer, static_cast<std::size_t>(count));
-    std::size_t end;
-    while ((end = pending.find('\n')) != std::string::npos) {
-      std::string line = pending.substr(0, end);
-      pending.erase(0, end + 1);
-      nlohmann::json state = nlohmann::json::parse(line, nullptr, false);
-      if (state.is_discarded() || !state.is_object()) continue;
-      std::lock_guard lock(mutex_);
-      dumps_.push_back({std::chrono::steady_clock::now(), std::move(state)});
-      arrived_.notify_all();
-    }
-  }
-  close(fd);
-  std::lock_guard lock(mutex_);
-  outputClosed_ = true;
-  arrived_.notify_all();
+ProgramRun GameProcess::Run(const std::string& scriptText, const GameOptions& options,
+                            std::chrono::milliseconds timeout) {
+  ProgramRun run;
+  if (!Start(scriptText, options)) return run;
+  run.exitStatus = Wait(timeout);
+  run.output = Output();
+  run.errors = Errors();
+  return run;
 }
 
 std::optional<nlohmann::json> GameProcess::WaitForDump(const std::string& label, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  std::optional<nlohmann::json> found;
-  arrived_.wait_for(lock, timeout, [&] {
-    for (const Dump& dump : dumps_) {
-      if (dump.state.value("dump", "") == label) {
-        found = dump.state;
-        return true;
-      }
-    }
-    return outputClosed_;
-  });
-  return found;
+  const auto found = process_.WaitForLine(
+      [&](const std::string& line) {
+        const std::optional<nlohmann::json> dump = DumpOf(line);
+        return dump && dump->value("dump", "") == label;
+      },
+      timeout);
+  if (!found) return std::nullopt;
+  return DumpOf(found->text);
 }
 
 std::optional<std::chrono::steady_clock::time_point> GameProcess::DumpArrival(const std::string& label) const {
-  std::lock_guard lock(mutex_);
-  for (const Dump& dump : dumps_) {
-    if (dump.state.value("dump", "") == label) return dump.arrival;
+  for (const roomservice::process::ChildProcess::Line& line : process_.OutputLines()) {
+    const std::optional<nlohmann::json> dump = DumpOf(line.text);
+    if (dump && dump->value("dump", "") == label) return line.arrival;
   }
   return std::nullopt;
 }
 
-int GameProcess::Wait(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return -1;
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = 0;
-      if (reader_.joinable()) reader_.join();
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+std::vector<nlohmann::json> GameProcess::Dumps() const {
+  std::vector<nlohmann::json> dumps;
+  for (const roomservice::process::ChildProcess::Line& line : process_.OutputLines()) {
+    if (std::optional<nlohmann::json> dump = DumpOf(line.text)) dumps.push_back(std::move(*dump));
   }
-  Kill();
-  return -1;
+  return dumps;
+}
+
+int GameProcess::Wait(std::chrono::milliseconds timeout) {
+  const int status = process_.Wait(timeout);
+  KeepErrors();
+  return status;
 }
 
 void GameProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = 0;
-  if (reader_.joinable()) reader_.join();
+  process_.Kill();
+  KeepErrors();
 }
 
-void GameProcess::Pause() {
-  if (pid_ > 0) kill(pid_, SIGSTOP);
+void GameProcess::KeepErrors() const {
+  // Beside the log, for a look into the folder of a failed test (TestFolder keeps it).
+  if (!started_ || !std::filesystem::exists(folder_)) return;
+  std::ofstream(folder_ / "stderr.txt") << Errors();
 }
 
-void GameProcess::Resume() {
-  if (pid_ > 0) kill(pid_, SIGCONT);
+void GameProcess::Pause() { process_.Signal(SIGSTOP); }
+
+void GameProcess::Resume() { process_.Signal(SIGCONT); }
+
+std::string GameProcess::Log() const {
+  std::ifstream file(folder_ / "game.log");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
 }
 
 std::vector<std::string> GameProcess::LogLines() const {
@@ -230,6 +208,24 @@ bool GameProcess::HasEvent(const std::string& name, const std::string& parameter
     }
   }
   return false;
+}
+
+// ---- any program ---------------------------------------------------------------------------------
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                      std::chrono::milliseconds timeout) {
+  roomservice::process::SpawnOptions spawn;
+  spawn.arguments = arguments;
+  spawn.environment = environment;
+  spawn.captureOutput = true;
+  spawn.captureErrors = true;
+  roomservice::process::ChildProcess program;
+  ProgramRun run;
+  if (!program.Start(spawn)) return run;
+  run.exitStatus = program.Wait(timeout);
+  run.output = program.Output();
+  run.errors = program.Errors();
+  return run;
 }
 
 // ---- folders -------------------------------------------------------------------------------------

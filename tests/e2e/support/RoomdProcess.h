@@ -1,7 +1,8 @@
 #pragma once
 // A binquake-roomd process on loopback for one test: a free port (the server picks it and writes
-// its port file), short time-outs so failure paths end in about a second, stopped with the test.
-// Header-only (with roomservice_process), so that the game's unit tests can use it too.
+// its port file), short time-outs so failure paths end in about a second, killed with the object
+// (a ChildProcess of its own). Header-only (with roomservice_process), so that the game's unit
+// tests can use it too.
 #include <signal.h>
 
 #include <chrono>
@@ -21,7 +22,6 @@ class RoomdProcess {
  public:
   // `program`: the binquake-roomd to run; `folder`: where its port file and log go.
   RoomdProcess(std::string program, std::filesystem::path folder) : program_(std::move(program)), folder_(std::move(folder)) {}
-  ~RoomdProcess() { Kill(); }
   RoomdProcess(const RoomdProcess&) = delete;
   RoomdProcess& operator=(const RoomdProcess&) = delete;
 
@@ -41,9 +41,8 @@ class RoomdProcess {
     roomservice::process::SpawnOptions spawn;
     spawn.arguments = std::move(arguments);
     spawn.outputFile = logPath_;
-    roomservice::process::Started started = roomservice::process::StartAndWaitForPort(
+    roomservice::process::Started started = process_.StartAndWaitForPort(
         spawn, [&] { return roomservice::process::ReadPortFile(portFile); }, std::chrono::seconds(5));
-    pid_ = started.pid;
     port_ = started.port;
     if (started.outcome == roomservice::process::WaitOutcome::Serving) return true;
     Kill();
@@ -51,10 +50,10 @@ class RoomdProcess {
   }
 
   // SIGKILL: the server says goodbye to nobody, as when its machine goes away.
-  void Kill() { Signal(SIGKILL); }
-  void Stop() { Signal(SIGTERM); }  // at once: no drain
+  void Kill() { process_.Kill(); }
+  void Stop() { process_.Stop(SIGTERM); }  // at once: it runs with no drain time
 
-  bool IsRunning() const { return pid_ > 0; }
+  bool IsRunning() { return process_.IsRunning(); }
   std::uint16_t Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string ReadLog() const {
@@ -65,15 +64,10 @@ class RoomdProcess {
   }
 
  private:
-  void Signal(int signal) {
-    roomservice::process::StopAndWait(pid_, signal);
-    pid_ = 0;
-  }
-
   std::string program_;
   std::filesystem::path folder_;
   std::string logPath_;
-  pid_t pid_ = 0;
+  roomservice::process::ChildProcess process_;
   std::uint16_t port_ = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,7 +26,7 @@ std::string RedisServerPath() {
             if (!folder.empty()) folders.insert(folders.begin(), folder);
     }
     for (const std::string& folder : folders) {
-        const std::string candidate = folder + "/redis-server";
+        std::string candidate = folder + "/redis-server";
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return "";
@@ -91,10 +90,7 @@ bool RedisServer::Start() {
 }
 
 void RedisServer::Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    process::StopAndWait(pid, SIGTERM);
     pid = 0;
 }
 
@@ -139,7 +135,10 @@ std::string HostingNode(RedisServer& redis, const std::string& roomName, const s
 int PublishedSessions(RedisServer& redis, const std::string& nodeId) {
     server::RedisReply reply = redis.Client().CommandAnyway({"HGET", server::redis_keys::Node(nodeId), "sessions"});
     if (!reply || reply.IsNil()) return -1;
-    return std::atoi(reply.Text().c_str());
+    const std::string text = reply.Text();
+    char* end = nullptr;
+    const long sessions = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' ? static_cast<int>(sessions) : -1;
 }
 
 std::vector<std::string> ScanKeys(RedisServer& redis, const std::string& pattern) {

@@ -63,7 +63,7 @@ std::string TestScope(const std::string& region = "eu");
 std::string HostingNode(RedisServer& redis, const std::string& roomName, const std::string& region = "eu");
 // Whether the node is registered (its heartbeat record exists).
 bool NodeRegistered(RedisServer& redis, const std::string& nodeId);
-// The connections the node published with its last beat (-1 if none).
+// The connections the node published with its last beat (-1 if none, or not a number).
 int PublishedSessions(RedisServer& redis, const std::string& nodeId);
 // Every key of the Redis that matches the glob pattern (SCAN, so also with many keys).
 std::vector<std::string> ScanKeys(RedisServer& redis, const std::string& pattern = "*");

@@ -1,7 +1,6 @@
 #include "TestServer.h"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,15 +73,13 @@ bool TestServer::Start() {
 }
 
 void TestServer::Stop() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    Wait();
+    process::StopAndWait(pid, SIGTERM);
+    pid = 0;
 }
 
 void TestServer::Kill() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    Wait();
+    process::StopAndWait(pid, SIGKILL);
+    pid = 0;
 }
 
 bool TestServer::HasExited() {
@@ -97,11 +94,9 @@ void TestServer::Signal(int signal) {
 }
 
 int TestServer::Wait() {
-    if (pid <= 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = process::StopAndWait(pid, 0);
     pid = 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 long TestServer::ResidentKiB() const {
