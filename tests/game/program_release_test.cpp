@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "RunProgram.h"
 
@@ -78,7 +79,8 @@ TEST_F(ProgramRelease, UsageErrorsEndWithStatusTwoAndSayWhy) {
                         {{"--frame-step", "9"}, "--frame-step"},
                         {{"--scene", "7"}, "--scene"},
                         {{"--seed", "many"}, "--seed"},
-                        {{"--script", "/no/such/script.json"}, "/no/such/script.json"}};
+                        {{"--script", "/no/such/script.json"}, "/no/such/script.json"},
+                        {{"--log-level", "loud"}, "--log-level"}};
   int index = 0;
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless"};
@@ -122,6 +124,34 @@ TEST_F(ProgramRelease, MissingOrBrokenGameDataEndsWithStatusOneNamingTheFile) {
   test::ProgramRun gone = Game("gone", {}, {"BINQUAKE_DATA_DIR=" + (folder / "nowhere").string()});
   EXPECT_EQ(gone.exitStatus, 1) << gone.errors;
   EXPECT_NE(gone.errors.find((folder / "nowhere").string() + " is missing"), std::string::npos) << gone.errors;
+}
+
+TEST_F(ProgramRelease, WithoutALogFileThePlayersLogIsWrittenInTheStateFolder) {
+  fs::create_directories(folder / "player");
+  const fs::path state = folder / "player" / "state";
+  std::vector<std::string> arguments = {BINQUAKE_GAME_BINARY, "--headless", "--seed", "7",
+                                        "--script", (folder / "quit.json").string(),
+                                        "--settings-dir", (folder / "player" / "settings").string(),
+                                        "--data-dir", (folder / "player" / "data").string(),
+                                        "--cache-dir", (folder / "player" / "cache").string()};
+  test::ProgramRun quiet = test::RunProgram(arguments, (folder / "player").string(), {"XDG_STATE_HOME=" + state.string()});
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.errors;
+  const std::string log = test::ReadFile((state / "binquake" / "binquake.log").string());
+  // Timestamped lines, the same on standard error.
+  const std::regex started(R"((^|\n)\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] binquake: starting \(seed 7, headless\))");
+  EXPECT_TRUE(std::regex_search(log, started)) << log;
+  EXPECT_TRUE(std::regex_search(quiet.errors, started)) << quiet.errors;
+  EXPECT_NE(log.find("[info] binquake: stopped"), std::string::npos) << log;
+
+  // A second run appends; with --log-level error the info lines are left out.
+  arguments.insert(arguments.end(), {"--log-level", "error"});
+  test::ProgramRun errorsOnly = test::RunProgram(arguments, (folder / "player").string(), {"XDG_STATE_HOME=" + state.string()});
+  ASSERT_EQ(errorsOnly.exitStatus, 0) << errorsOnly.errors;
+  const std::string after = test::ReadFile((state / "binquake" / "binquake.log").string());
+  ASSERT_GE(after.size(), log.size());
+  EXPECT_EQ(after.substr(0, log.size()), log);
+  EXPECT_EQ(after.find("[info]", log.size()), std::string::npos) << after.substr(log.size());
+  EXPECT_EQ(errorsOnly.errors.find("[info]"), std::string::npos) << errorsOnly.errors;
 }
 
 TEST_F(ProgramRelease, TheWholeLinkedDataFolderRuns) {
