@@ -34,7 +34,10 @@ Graphics::Graphics(World& world, GraphicsOptions options) : world_(world), optio
   if (options_.headless && !CreateHeadless()) {
     Log::Error(std::string("graphics: no software renderer: ") + SDL_GetError());
   }
-  if (renderer_) painter_ = std::make_unique<SdlPainter>(renderer_, options_.width, options_.height);
+  if (renderer_) {
+    painter_ = std::make_unique<SdlPainter>(renderer_, options_.width, options_.height);
+    painter_->SetPixelScale(pixelScale_);
+  }
   if (Input* input = world_.TryGet<Input>()) input->SetScreenSize(options_.width, options_.height);
 }
 
@@ -76,17 +79,15 @@ bool Graphics::CreateWindowed() {
   if (!renderer_) return false;
   // Letterboxed to the logical size; SDL maps mouse and touch positions the same way.
   SDL_RenderSetLogicalSize(renderer_, options_.width, options_.height);
-  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, options_.width,
-                              options_.height);
+  FitTargetToOutput();
   if (!target_) return false;
-  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
   SDL_DisableScreenSaver();
   // SDL starts text input with the video system; input fields start it when they take focus.
   SDL_StopTextInput();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-    Log::InfoF("graphics: window {}x{} (logical {}x{}), renderer {}", windowWidth, windowHeight, options_.width,
-               options_.height, info.name);
+    Log::InfoF("graphics: window {}x{} (logical {}x{}, drawn at {}x{}), renderer {}", windowWidth, windowHeight,
+               options_.width, options_.height, targetWidth_, targetHeight_, info.name);
   }
   return true;
 }
@@ -102,8 +103,40 @@ void Graphics::SetWindowIcon() {
   SDL_FreeSurface(icon);
 }
 
+bool Graphics::MakeTarget(int width, int height) {
+  if (target_) SDL_DestroyTexture(target_);
+  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!target_) return false;
+  // The copy to the window is pixel for pixel; linear only smooths a fractional letterbox edge.
+  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+  targetWidth_ = width;
+  targetHeight_ = height;
+  return true;
+}
+
+void Graphics::FitTargetToOutput() {
+  int outputWidth = 0;
+  int outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 || outputHeight <= 0) {
+    outputWidth = options_.width;
+    outputHeight = options_.height;
+  }
+  // The letterbox: the largest copy of the logical screen's shape inside the window.
+  const float scale = std::min(static_cast<float>(outputWidth) / options_.width,
+                               static_cast<float>(outputHeight) / options_.height);
+  const int width = std::max(1, static_cast<int>(std::lround(options_.width * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(options_.height * scale)));
+  if (target_ && width == targetWidth_ && height == targetHeight_) return;
+  if (!MakeTarget(width, height)) return;
+  pixelScale_ = scale;
+  if (painter_) painter_->SetPixelScale(pixelScale_);
+}
+
 bool Graphics::CreateHeadless() {
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  pixelScale_ = options_.headlessPixelScale > 0 ? options_.headlessPixelScale : 1;
+  targetWidth_ = std::max(1, static_cast<int>(std::lround(options_.width * pixelScale_)));
+  targetHeight_ = std::max(1, static_cast<int>(std::lround(options_.height * pixelScale_)));
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, targetWidth_, targetHeight_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface_) return false;
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
   return renderer_ != nullptr;
@@ -149,19 +182,29 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
     paused_ = paused;
     world_.SetApplicationPaused(paused);
   };
+  // The player's attention: the keyboard focus, and not minimised (a minimised window may keep
+  // its focus on some desktops). Told to the world once per change.
+  auto updateFocus = [this] {
+    const bool focused = hasKeyboardFocus_ && !paused_;
+    if (focused == focused_) return;
+    focused_ = focused;
+    world_.SetApplicationFocus(focused);
+  };
   switch (event.type) {
     case SDL_APP_WILLENTERBACKGROUND:
       setPaused(true);
+      updateFocus();
       return;
     case SDL_APP_DIDENTERFOREGROUND:
       setPaused(false);
+      updateFocus();
       return;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture of the renderer is gone, the offscreen target with them.
       if (painter_) painter_->ForgetTextures();
       if (target_) SDL_DestroyTexture(target_);
-      target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, options_.width,
-                                  options_.height);
+      target_ = nullptr;
+      FitTargetToOutput();
       return;
     default:
       break;
@@ -177,9 +220,16 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       setPaused(false);
       break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      hasKeyboardFocus_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      hasKeyboardFocus_ = true;
+      break;
     default:
       break;
   }
+  updateFocus();
 }
 
 void Graphics::ToggleFullscreen() {
@@ -200,6 +250,8 @@ void Graphics::SetScreenSaverEnabled(bool enabled) {
 void Graphics::Render() {
   // Headless frames are drawn only when pixels are read.
   if (options_.headless || !renderer_) return;
+  // A resized window, a move to a display of another density, fullscreen: the target follows.
+  FitTargetToOutput();
   DrawFrame();
   if (paused_) {
     // Minimised: nothing to show, and vsync no longer paces the loop.
@@ -352,22 +404,60 @@ Image Graphics::ReadPixels(Rect screenRect) {
   if (readRight > readLeft && readTop > readBottom) {
     int readWidth = readRight - readLeft;
     int readHeight = readTop - readBottom;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(readWidth) * readHeight * 3);
+    // Output pixels of each logical one: [Edge(i), Edge(i + 1)), at least one.
+    auto edge = [this](int logical) { return static_cast<int>(std::lround(logical * pixelScale_)); };
+    const int outLeft = edge(readLeft);
+    const int outTop = edge(options_.height - readTop);
+    const int outWidth = std::max(1, std::min(edge(readRight), targetWidth_) - outLeft);
+    const int outHeight = std::max(1, std::min(edge(options_.height - readBottom), targetHeight_) - outTop);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(outWidth) * outHeight * 3);
     // SDL's rows run top-down from the screen's top edge.
-    SDL_Rect area{readLeft, options_.height - readTop, readWidth, readHeight};
-    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rows.data(), readWidth * 3) == 0) {
+    SDL_Rect area{outLeft, outTop, outWidth, outHeight};
+    if (ReadTarget(&area, rows.data(), outWidth * 3)) {
       for (int row = 0; row < readHeight; ++row) {
-        // SDL row `row` is screen row readTop - 1 - row; image row 0 is screen row bottom + height - 1.
+        // Logical row `row` from the top of the read area is screen row readTop - 1 - row; image row 0
+        // is screen row bottom + height - 1.
         int imageRow = bottom + height - readTop + row;
-        std::memcpy(image.Pixel(readLeft - left, imageRow), &rows[static_cast<std::size_t>(row) * readWidth * 3],
-                    static_cast<std::size_t>(readWidth) * 3);
+        int y0 = edge(options_.height - readTop + row) - outTop;
+        int y1 = std::max(y0 + 1, std::min(edge(options_.height - readTop + row + 1) - outTop, outHeight));
+        for (int column = 0; column < readWidth; ++column) {
+          int x0 = edge(readLeft + column) - outLeft;
+          int x1 = std::max(x0 + 1, std::min(edge(readLeft + column + 1) - outLeft, outWidth));
+          int sum[3] = {0, 0, 0};
+          for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+              const std::uint8_t* pixel = &rows[(static_cast<std::size_t>(y) * outWidth + x) * 3];
+              for (int channel = 0; channel < 3; ++channel) sum[channel] += pixel[channel];
+            }
+          }
+          const int count = (y1 - y0) * (x1 - x0);
+          std::uint8_t* out = image.Pixel(readLeft - left + column, imageRow);
+          for (int channel = 0; channel < 3; ++channel) {
+            out[channel] = static_cast<std::uint8_t>((sum[channel] + count / 2) / count);
+          }
+        }
       }
-    } else {
-      Log::Error(std::string("graphics: reading pixels failed: ") + SDL_GetError());
     }
   }
   if (target_) SDL_SetRenderTarget(renderer_, nullptr);
   return image;
+}
+
+Image Graphics::ReadOutputPixels() {
+  if (!renderer_) return Image(0, 0, 3);
+  if (options_.headless || drawnFrame_ < 0) DrawFrame();
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
+  Image image(targetWidth_, targetHeight_, 3);
+  SDL_Rect area{0, 0, targetWidth_, targetHeight_};
+  ReadTarget(&area, image.Pixel(0, 0), targetWidth_ * 3);
+  if (target_) SDL_SetRenderTarget(renderer_, nullptr);
+  return image;
+}
+
+bool Graphics::ReadTarget(SDL_Rect* area, std::uint8_t* rows, int pitch) {
+  if (SDL_RenderReadPixels(renderer_, area, SDL_PIXELFORMAT_RGB24, rows, pitch) == 0) return true;
+  Log::Error(std::string("graphics: reading pixels failed: ") + SDL_GetError());
+  return false;
 }
 
 }  // namespace bq

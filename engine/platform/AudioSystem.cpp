@@ -42,6 +42,12 @@ void AudioSystem::BeginFrame() {
   for (AudioSource* source : sources_) source->Advance(seconds);
 }
 
+void AudioSystem::OnApplicationFocus(bool focused) {
+  if (muted_ == !focused) return;
+  muted_ = !focused;
+  backend_->SetMuted(muted_);
+}
+
 void AudioSystem::Register(AudioSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
 }

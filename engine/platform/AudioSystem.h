@@ -32,6 +32,9 @@ class AudioSystem : public EngineSystem {
   bool MakesSound() const { return backend_->MakesSound(); }
 
   void BeginFrame() override;
+  // The game is muted while the player has turned away from it (focus lost, minimised).
+  void OnApplicationFocus(bool focused) override;
+  bool IsMuted() const { return muted_; }
 
  private:
   friend class AudioSource;
@@ -41,6 +44,7 @@ class AudioSystem : public EngineSystem {
   World& world_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<AudioSource*> sources_;
+  bool muted_ = false;
 };
 
 }  // namespace bq

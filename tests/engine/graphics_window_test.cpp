@@ -23,6 +23,12 @@ class PauseProbe : public ComponentOf<PauseProbe> {
   std::vector<bool> calls;
 };
 
+class FocusProbe : public ComponentOf<FocusProbe> {
+ public:
+  void OnApplicationFocus(bool focused) override { calls.push_back(focused); }
+  std::vector<bool> calls;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,6 +86,26 @@ TEST_F(WindowTest, MinimiseAndRestorePauseTheWorldOnce) {
   test::RunFrames(world, 1);
   EXPECT_EQ(probe.calls, (std::vector<bool>{true, false}));
   EXPECT_FALSE(graphics->QuitRequested());
+}
+
+TEST_F(WindowTest, LosingTheFocusOrMinimisingTellsTheWorldOncePerChange) {
+  FocusProbe& probe = world.CreateObject("probe").AddComponent<FocusProbe>();
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // already away: no second call
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false}));
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);  // back on screen but without the focus: still away
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false}));
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false, true}));
+  // Minimised with the focus kept (some desktops): away all the same.
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  test::RunFrames(world, 1);
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false, true, false, true}));
 }
 
 TEST_F(WindowTest, ClosingTheWindowRequestsQuit) {
