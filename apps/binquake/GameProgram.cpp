@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/WindowPlacement.h"
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/ScriptPlayer.h"
@@ -159,6 +160,8 @@ int RunChecked(const ProgramOptions& options) {
                                                     std::chrono::duration<double>(simulated)));
     }
   }
+  // The window opens where the player left it next time.
+  if (auto placement = graphics.Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
   if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
   FBAManager::Detach();
   Log::Info("binquake: stopped");

@@ -67,11 +67,29 @@ bool Graphics::CreateWindowed() {
     windowWidth = static_cast<int>(windowWidth * shrink);
     windowHeight = static_cast<int>(windowHeight * shrink);
   }
+  int windowX = SDL_WINDOWPOS_CENTERED;
+  int windowY = SDL_WINDOWPOS_CENTERED;
+  bool fullscreen = options_.fullscreen;
+  if (options_.placement) {
+    std::vector<DisplayArea> displays;
+    for (int index = 0; index < SDL_GetNumVideoDisplays(); ++index) {
+      SDL_Rect usable;
+      if (SDL_GetDisplayUsableBounds(index, &usable) == 0) displays.push_back({usable.x, usable.y, usable.w, usable.h});
+    }
+    WindowPlacement fitted = FitToDisplays(*options_.placement, displays);
+    windowX = fitted.x;
+    windowY = fitted.y;
+    windowWidth = fitted.width;
+    windowHeight = fitted.height;
+    fullscreen = fullscreen || fitted.fullscreen;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                             windowHeight, flags);
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options_.title.c_str(), windowX, windowY, windowWidth, windowHeight, flags);
   if (!window_) return false;
+  // Until the window is seen windowed, the placement it opened with is the one to remember.
+  windowed_ = {windowX, windowY, windowWidth, windowHeight, false};
+  if (!fullscreen) NoteWindowedPlacement();
   SetWindowIcon();
   renderer_ = SDL_CreateRenderer(window_, -1,
                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
@@ -163,7 +181,8 @@ void Graphics::PumpEvents() {
         HandleWindowEvent(event);
         break;
       case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_F11) {
+        if (event.key.keysym.sym == SDLK_F11 ||
+            (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)) {
           if (!event.key.repeat) ToggleFullscreen();
           break;
         }
@@ -220,6 +239,10 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       setPaused(false);
       break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      NoteWindowedPlacement();
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       hasKeyboardFocus_ = false;
       break;
@@ -232,10 +255,31 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
   updateFocus();
 }
 
+bool Graphics::IsFullscreen() const {
+  return window_ != nullptr &&
+         (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void Graphics::ToggleFullscreen() {
   if (!window_) return;
-  bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const bool fullscreen = IsFullscreen();
+  if (!fullscreen) NoteWindowedPlacement();
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Graphics::NoteWindowedPlacement() {
+  if (!window_ || IsFullscreen() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) {
+    return;
+  }
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+std::optional<WindowPlacement> Graphics::Placement() const {
+  if (!window_) return std::nullopt;
+  WindowPlacement placement = windowed_;
+  placement.fullscreen = IsFullscreen();
+  return placement;
 }
 
 void Graphics::SetScreenSaverEnabled(bool enabled) {

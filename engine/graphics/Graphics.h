@@ -16,7 +16,7 @@
 // draws on a surface of the logical size, and only when someone reads pixels, so headless
 // frames cost nothing until a picture is taken.
 //
-// Windowed only: F11 toggles desktop fullscreen; closing the window sets QuitRequested();
+// Windowed only: F11 and Alt+Enter toggle desktop fullscreen; closing the window sets QuitRequested();
 // minimising and restoring call World::SetApplicationPaused (once per change; while minimised
 // frames are not presented and Render sleeps a frame's time instead of waiting for vsync); the
 // screen saver is off while the game runs. Losing the keyboard focus or being minimised, and
@@ -33,6 +33,7 @@
 #include "engine/Math.h"
 #include "engine/graphics/Painter.h"
 #include "engine/graphics/SpriteCache.h"
+#include "engine/graphics/WindowPlacement.h"
 #include "engine/platform/Image.h"
 
 struct SDL_Window;
@@ -55,6 +56,9 @@ struct GraphicsOptions {
   std::string title = "Binquake";
   std::string iconFile{};  // the window's icon (PNG); empty: the desktop's default
   bool fullscreen = false;
+  // Where the window was last time (fitted to today's displays before use); its fullscreen
+  // flag adds to `fullscreen`.
+  std::optional<WindowPlacement> placement{};
   float headlessPixelScale = 1;  // output pixels per logical pixel of a headless run
 };
 
@@ -104,6 +108,10 @@ class Graphics : public EngineSystem {
   void SetScreenSaverEnabled(bool enabled);
 
   SpriteCache& Sprites() { return sprites_; }
+  // The window's placement to remember: its windowed position and size (the last ones it had
+  // before going fullscreen) and whether it is fullscreen. nullopt headless.
+  std::optional<WindowPlacement> Placement() const;
+
   // The SDL window (nullptr headless), for the few callers that need the platform's handle.
   SDL_Window* NativeWindow() const { return window_; }
 
@@ -126,6 +134,9 @@ class Graphics : public EngineSystem {
   void DrawSprites(const Camera& camera);
   void HandleWindowEvent(const SDL_Event& event);
   void ToggleFullscreen();
+  bool IsFullscreen() const;
+  // Notes the window's position and size while it is neither fullscreen nor maximised.
+  void NoteWindowedPlacement();
   // Windowed: fits the offscreen target to the window's current output size.
   void FitTargetToOutput();
   bool MakeTarget(int width, int height);
@@ -147,6 +158,7 @@ class Graphics : public EngineSystem {
   SDL_Surface* surface_ = nullptr;  // headless target
   SDL_Texture* target_ = nullptr;   // windowed offscreen target
   float pixelScale_ = 1;
+  WindowPlacement windowed_;
   int targetWidth_ = 0;
   int targetHeight_ = 0;
   std::unique_ptr<SdlPainter> painter_;

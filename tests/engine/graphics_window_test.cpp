@@ -141,5 +141,46 @@ TEST_F(WindowTest, PumpedEventsReachInputInTheSameFrame) {
   EXPECT_NEAR(input->GetTouch(0).position.y, 900, 2.0);
 }
 
+TEST(WindowPlacementTest, ARememberedPlacementOffEveryDisplayOpensOnTheFirstOne) {
+  World world;
+  GraphicsOptions options{.headless = false};
+  options.placement = WindowPlacement{-20000, -20000, 300, 520, false};
+  Graphics& graphics = world.AddSystem(std::make_unique<Graphics>(world, options));
+  if (graphics.IsHeadless()) GTEST_SKIP() << "no video driver for a window";
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+  auto placement = graphics.Placement();
+  ASSERT_TRUE(placement.has_value());
+  EXPECT_EQ(placement->width, 300);
+  EXPECT_EQ(placement->height, 520);
+  EXPECT_GE(placement->x, usable.x);
+  EXPECT_GE(placement->y, usable.y);
+  EXPECT_LE(placement->x + placement->width, usable.x + usable.w);
+  EXPECT_LE(placement->y + placement->height, usable.y + usable.h);
+  EXPECT_FALSE(placement->fullscreen);
+}
+
+TEST_F(WindowTest, AltEnterTogglesFullscreenAndTheWindowedPlacementIsKept) {
+  auto before = graphics->Placement();
+  ASSERT_TRUE(before.has_value());
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.windowID = WindowId();
+  press.key.keysym.sym = SDLK_RETURN;
+  press.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&press);
+  test::RunFrames(world, 1);
+  auto fullscreen = graphics->Placement();
+  ASSERT_TRUE(fullscreen.has_value());
+  EXPECT_TRUE(fullscreen->fullscreen);
+  // What is remembered for the next start is the window it was, not the whole screen.
+  EXPECT_EQ(fullscreen->width, before->width);
+  EXPECT_EQ(fullscreen->height, before->height);
+  EXPECT_FALSE(input->WasKeyPressed(SDLK_RETURN));  // the window's own key, not the game's
+  PushKey(SDLK_F11);
+  test::RunFrames(world, 1);
+  EXPECT_FALSE(graphics->Placement()->fullscreen);
+}
+
 }  // namespace
 }  // namespace bq

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "RunProgram.h"
 
 #if !defined(BINQUAKE_GAME_BINARY) || !defined(BINQUAKE_ROOMD_BINARY)
@@ -152,6 +154,33 @@ TEST_F(ProgramRelease, WithoutALogFileThePlayersLogIsWrittenInTheStateFolder) {
   EXPECT_EQ(after.substr(0, log.size()), log);
   EXPECT_EQ(after.find("[info]", log.size()), std::string::npos) << after.substr(log.size());
   EXPECT_EQ(errorsOnly.errors.find("[info]"), std::string::npos) << errorsOnly.errors;
+}
+
+TEST_F(ProgramRelease, AWindowLeftOffEveryDisplayOpensInSightAndIsRememberedThere) {
+  // SDL's dummy video driver gives a window without a desktop; its one display is where the
+  // window must come back to.
+  const fs::path settings = folder / "window" / "settings";
+  fs::create_directories(settings);
+  std::ofstream(settings / "settings.json")
+      << R"({"window.x": 40000, "window.y": -30000, "window.width": 360, "window.height": 640, "window.fullscreen": 0})";
+  fs::create_directories(folder / "window");
+  test::ProgramRun run = test::RunProgram({BINQUAKE_GAME_BINARY, "--run-seconds", "0.3", "--settings-dir", settings.string(),
+                                           "--data-dir", (folder / "window" / "data").string(),
+                                           "--cache-dir", (folder / "window" / "cache").string(),
+                                           "--log-file", (folder / "window" / "log.txt").string()},
+                                          (folder / "window").string(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  const std::string log = test::ReadFile((folder / "window" / "log.txt").string());
+  if (log.find("graphics: no window") != std::string::npos) GTEST_SKIP() << "no video driver for a window";
+  nlohmann::json saved = nlohmann::json::parse(test::ReadFile((settings / "settings.json").string()));
+  EXPECT_EQ(saved["window.width"], 360) << saved.dump();
+  EXPECT_EQ(saved["window.height"], 640) << saved.dump();
+  EXPECT_EQ(saved["window.fullscreen"], 0);
+  // Back on the display (the dummy driver's starts at the origin), not where it was written.
+  EXPECT_GE(saved["window.x"].get<int>(), 0) << saved.dump();
+  EXPECT_LT(saved["window.x"].get<int>(), 4000) << saved.dump();
+  EXPECT_GE(saved["window.y"].get<int>(), 0) << saved.dump();
+  EXPECT_LT(saved["window.y"].get<int>(), 4000) << saved.dump();
 }
 
 TEST_F(ProgramRelease, TheWholeLinkedDataFolderRuns) {
