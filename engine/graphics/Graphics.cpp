@@ -21,6 +21,8 @@ namespace {
 // The window opens at the logical size, or smaller when the desktop is too small for it.
 constexpr float WINDOW_SHARE_OF_DESKTOP = 0.9f;
 constexpr Uint32 MINIMISED_FRAME_MILLISECONDS = 16;
+// A scale that is a whole number in exact arithmetic must not lose a pixel to float rounding.
+constexpr float SCALE_SLACK = 1e-3f;
 
 }  // namespace
 
@@ -142,11 +144,15 @@ void Graphics::FitTargetToOutput() {
   // The letterbox: the largest copy of the logical screen's shape inside the window.
   const float scale = std::min(static_cast<float>(outputWidth) / options_.width,
                                static_cast<float>(outputHeight) / options_.height);
-  const int width = std::max(1, static_cast<int>(std::lround(options_.width * scale)));
-  const int height = std::max(1, static_cast<int>(std::lround(options_.height * scale)));
+  // Whole pixels rounded down, as SDL sizes the letterbox's viewport: drawing in logical pixels
+  // then covers the target to its last column and row.
+  const int width = std::max(1, static_cast<int>(std::floor(options_.width * scale + SCALE_SLACK)));
+  const int height = std::max(1, static_cast<int>(std::floor(options_.height * scale + SCALE_SLACK)));
   if (target_ && width == targetWidth_ && height == targetHeight_) return;
+  const bool resized = target_ != nullptr;
   if (!MakeTarget(width, height)) return;
   pixelScale_ = scale;
+  if (resized) Log::InfoF("graphics: window output {}x{}, drawn at {}x{}", outputWidth, outputHeight, width, height);
   if (painter_) painter_->SetPixelScale(pixelScale_);
 }
 
