@@ -108,6 +108,29 @@ TEST_F(WindowTest, LosingTheFocusOrMinimisingTellsTheWorldOncePerChange) {
   EXPECT_EQ(probe.calls, (std::vector<bool>{false, true, false, true}));
 }
 
+TEST_F(WindowTest, TheFrameIsDrawnAtTheWindowsSizeAndFollowsAResize) {
+  camera->backgroundColor = Color{0, 1, 0, 1};
+  SDL_SetWindowSize(graphics->NativeWindow(), 1080, 1920);
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  test::RunFrames(world, 1);
+  int width = 0;
+  int height = 0;
+  ASSERT_EQ(SDL_GetRendererOutputSize(SDL_GetRenderer(graphics->NativeWindow()), &width, &height), 0);
+  if (width != 1080 || height != 1920) GTEST_SKIP() << "the video driver kept the window at " << width << "x" << height;
+  EXPECT_FLOAT_EQ(graphics->PixelScale(), 2);
+  Image output = graphics->ReadOutputPixels();
+  EXPECT_EQ(output.width, 1080);
+  EXPECT_EQ(output.height, 1920);
+  // A wider window letterboxes: the height decides, the width is the portrait's.
+  SDL_SetWindowSize(graphics->NativeWindow(), 1000, 1000);
+  test::RunFrames(world, 1);
+  EXPECT_FLOAT_EQ(graphics->PixelScale(), 1000.0f / 960);
+  EXPECT_EQ(graphics->ReadOutputPixels().width, 562);
+  // Logical reads are unchanged by the scale.
+  EXPECT_EQ(Centre(), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(graphics->ScreenWidth(), 540);
+}
+
 TEST_F(WindowTest, ClosingTheWindowRequestsQuit) {
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   test::RunFrames(world, 1);
