@@ -49,7 +49,7 @@ void SetSink(Sink sink, void* context);
 
 template <class... Args>
 void DebugF(fmt::format_string<Args...> format, Args&&... args) {
-  if (CurrentLevel() == Level::Debug) Debug(fmt::format(format, std::forward<Args>(args)...));
+  Debug(fmt::format(format, std::forward<Args>(args)...));
 }
 template <class... Args>
 void InfoF(fmt::format_string<Args...> format, Args&&... args) {
