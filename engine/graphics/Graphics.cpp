@@ -301,7 +301,8 @@ void Graphics::Render() {
   // Headless frames are drawn only when pixels are read.
   if (options_.headless || !renderer_) return;
   // A resized window, a move to a display of another density, fullscreen: the target follows.
-  FitTargetToOutput();
+  // Not while minimised, where some desktops report no output at all.
+  if (!paused_) FitTargetToOutput();
   DrawFrame();
   if (paused_) {
     // Minimised: nothing to show, and vsync no longer paces the loop.
