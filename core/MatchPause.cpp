@@ -22,6 +22,10 @@ void MatchPause::OnDestroy() {
   if (paused_) LetGo();
 }
 
+void MatchPause::OnApplicationFocus(bool focused) {
+  if (!focused) PauseGame();
+}
+
 bool MatchPause::CanPause() const {
   GameManager* match = GameManager::Instance.Get();
   if (paused_ || match == nullptr) return false;

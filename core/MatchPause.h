@@ -32,6 +32,9 @@ class MatchPause : public ComponentOf<MatchPause> {
 
   void Awake() override;
   void OnDestroy() override;
+  // A player who turns away from a local match (window minimised or out of focus) finds it
+  // paused on return, with the pause screen up: they resume on purpose.
+  void OnApplicationFocus(bool focused) override;
   void Dump(nlohmann::json& out) const override;
 
  private:

@@ -10,6 +10,8 @@
 //   OnDisable     when disabled, deactivated or destroyed while enabled;
 //   OnDestroy     when destroyed (after Awake only);
 //   OnApplicationPause  when the window is minimised or restored;
+//   OnApplicationFocus  when the player turns away from the game (the window loses the keyboard
+//                 focus or is minimised) and when they come back;
 //   OnCollisionEnter2D / OnTriggerEnter2D / OnTriggerExit2D  after each physics step, also to
 //                 disabled components (not to destroyed ones).
 // Only enabled components on active objects get Start, FixedUpdate, Update and LateUpdate.
@@ -118,6 +120,7 @@ class Component {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
   virtual void OnTriggerExit2D(Collider2D& /*other*/) {}

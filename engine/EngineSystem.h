@@ -25,6 +25,8 @@ class EngineSystem {
   virtual void EndFrame() {}
   // The scene's objects are about to be destroyed for a scene load.
   virtual void OnSceneUnloading() {}
+  // The player turned away from the game or came back (World::SetApplicationFocus).
+  virtual void OnApplicationFocus(bool /*focused*/) {}
   // An object's layer changed (physics re-filters its contacts).
   virtual void OnLayerChanged(GameObject& /*object*/) {}
 };

@@ -595,6 +595,11 @@ void World::SetApplicationPaused(bool paused) {
   ForEachLiveComponent([paused](Component& component) { component.OnApplicationPause(paused); }, false);
 }
 
+void World::SetApplicationFocus(bool focused) {
+  for (auto& system : systems_) system->OnApplicationFocus(focused);
+  ForEachLiveComponent([focused](Component& component) { component.OnApplicationFocus(focused); }, false);
+}
+
 void World::DumpComponents(nlohmann::json& out) const {
   for (auto& object : objects_) {
     if (object->destroyed_ || !object->activeInHierarchy()) continue;

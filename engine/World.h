@@ -122,6 +122,9 @@ class World {
   void Frame(float unscaledSeconds);
   // Window minimised or restored.
   void SetApplicationPaused(bool paused);
+  // The window lost the player's attention (focus lost, minimised) or has it again: the systems
+  // hear it first (audio mutes), then every live component.
+  void SetApplicationFocus(bool focused);
 
   // Delayed tasks: run `task` on the main thread after `milliseconds` of unscaled time. Nothing
   // cancels a delayed task; with an owner, the task is skipped if the owner was destroyed

@@ -35,12 +35,13 @@ const std::vector<Touch>& CurrentTouches(World& world) {
 // cross (a piece larger than the bounds box), a value below the lower bound keeps the lower one.
 float ClampLowerFirst(float value, float lower, float upper) { return value < lower ? lower : std::min(value, upper); }
 
-// The drag's diagnostic line, written every physics step while a piece is dragged: formatted into
+// The drag's diagnostic line, written every physics step while a piece is dragged (debug level, so
+// a player's log is not flooded): formatted into
 // a buffer on the stack, so the hot path allocates nothing before handing the line to the log.
 void LogDragPoint(float x, float y, float z) {
   char line[96];
   auto written = fmt::format_to_n(line, sizeof line, "({:.2f}, {:.2f}, {:.2f})", x, y, z);
-  Log::Info(std::string_view(line, std::min(written.size, sizeof line)));
+  Log::Debug(std::string_view(line, std::min(written.size, sizeof line)));
 }
 
 // A finger that goes down on a control of the screens (the pause button, a banner) works that

@@ -173,7 +173,7 @@ struct BannerDrawList {
       badgeLook.wordWrap = false;
       badgeLook.autoSize = true;
       badgeLook.fontSizeMin = 10;
-      tag.Draw(painter, Localized("AD_BADGE"), badgeLook, badge, 1, 1, Color::Rgb(38, 38, 58));
+      tag.Draw(painter, Localized("AD_BADGE"), badgeLook, badge, 1, painter.PixelScale(), Color::Rgb(38, 38, 58));
       TextLook look;
       look.fontSize = 22;
       look.bold = true;
@@ -181,7 +181,8 @@ struct BannerDrawList {
       look.wordWrap = false;
       look.autoSize = true;
       std::string text = Localized(IsTestUnit(banner->adUnitId) ? "AD_BANNER_TEST" : "AD_BANNER_HOUSE");
-      label.Draw(painter, text, look, {98, y, screenWidth - 110, BANNER_HEIGHT_PIXELS}, 1, 1, Color::White());
+      label.Draw(painter, text, look, {98, y, screenWidth - 110, BANNER_HEIGHT_PIXELS}, 1, painter.PixelScale(),
+                 Color::White());
     }
   }
 };

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 #include "core/ReleaseManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/WindowPlacement.h"
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/ScriptPlayer.h"
@@ -70,11 +72,29 @@ int RunGame(const ProgramOptions& options) {
 
 namespace {
 
-int RunChecked(const ProgramOptions& options) {
-  if (!options.logFile.empty() && !Log::SetFile(options.logFile)) {
+// The player's log: a few files of a bounded size, so a long-lived install never fills the disk.
+constexpr std::size_t PLAYER_LOG_BYTES = 1024 * 1024;
+constexpr std::size_t PLAYER_LOG_ROTATED_FILES = 2;  // binquake.1.log, binquake.2.log besides binquake.log
+
+// --log-file names the run's log; without it the lines go to the player's log in the state folder.
+// A player's log that cannot be written is no reason to refuse to play.
+bool OpenLog(const ProgramOptions& options, const Paths& paths) {
+  Log::SetLevel(options.logLevel);
+  if (!options.logFile.empty()) {
+    if (Log::SetFile(options.logFile)) return true;
     std::fprintf(stderr, "binquake: cannot write the log file %s\n", options.logFile.c_str());
-    return 2;
+    return false;
   }
+  const std::filesystem::path playerLog = paths.stateDir / "binquake.log";
+  if (!Log::SetRotatingFile(playerLog.string(), PLAYER_LOG_BYTES, PLAYER_LOG_ROTATED_FILES)) {
+    std::fprintf(stderr, "binquake: cannot write the log file %s; logging to standard error only\n",
+                 playerLog.string().c_str());
+  }
+  return true;
+}
+
+int RunChecked(const ProgramOptions& options) {
+  if (!OpenLog(options, RunPaths(options))) return 2;
   for (const std::string& assignment : options.settings) {
     if (!ApplySetting(assignment)) return 2;
   }
@@ -140,6 +160,8 @@ int RunChecked(const ProgramOptions& options) {
                                                     std::chrono::duration<double>(simulated)));
     }
   }
+  // The window opens where the player left it next time.
+  if (auto placement = graphics.Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
   if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
   FBAManager::Detach();
   Log::Info("binquake: stopped");

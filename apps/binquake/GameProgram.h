@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
+
 namespace bq {
 
 struct ProgramOptions {
@@ -17,7 +19,8 @@ struct ProgramOptions {
   std::string settingsDir;
   std::string dataDir;
   std::string cacheDir;
-  std::string logFile;
+  std::string logFile;  // empty: the player's log in the state folder
+  Log::Level logLevel = Log::Level::Info;
   std::string roomService;
   std::vector<std::string> settings;
   int startScene = 0;

@@ -27,7 +27,16 @@ int main(int argc, char** argv) {
   app.add_option("--settings-dir", options.settingsDir, "Folder of the settings store");
   app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics)");
   app.add_option("--cache-dir", options.cacheDir, "The temporary cache folder (the shared picture)");
-  app.add_option("--log-file", options.logFile, "The engine log, one line each");
+  app.add_option("--log-file", options.logFile,
+                 "The engine log, one line each (default: binquake.log in $XDG_STATE_HOME/binquake, rotated)");
+  app.add_option_function<std::string>(
+         "--log-level",
+         [&options](const std::string& name) {
+           // The check below has let only known names through.
+           options.logLevel = bq::Log::ParseLevel(name).value_or(bq::Log::Level::Info);
+         },
+         "Lines below this level are left out: debug, info (default) or error")
+      ->check(CLI::IsMember({"debug", "info", "error"}));
   app.add_option("--room-service", options.roomService, "The room service to use, HOST:PORT (over the lobby's server field)");
   app.add_option("--set", options.settings, "A build switch or layer setting for this run, KEY=VALUE");
   app.add_option("--scene", options.startScene, "Build index of the first scene")->check(CLI::Range(0, 2));

@@ -21,6 +21,8 @@ namespace {
 // The window opens at the logical size, or smaller when the desktop is too small for it.
 constexpr float WINDOW_SHARE_OF_DESKTOP = 0.9f;
 constexpr Uint32 MINIMISED_FRAME_MILLISECONDS = 16;
+// A scale that is a whole number in exact arithmetic must not lose a pixel to float rounding.
+constexpr float SCALE_SLACK = 1e-3f;
 
 }  // namespace
 
@@ -34,7 +36,10 @@ Graphics::Graphics(World& world, GraphicsOptions options) : world_(world), optio
   if (options_.headless && !CreateHeadless()) {
     Log::Error(std::string("graphics: no software renderer: ") + SDL_GetError());
   }
-  if (renderer_) painter_ = std::make_unique<SdlPainter>(renderer_, options_.width, options_.height);
+  if (renderer_) {
+    painter_ = std::make_unique<SdlPainter>(renderer_, options_.width, options_.height);
+    painter_->SetPixelScale(pixelScale_);
+  }
   if (Input* input = world_.TryGet<Input>()) input->SetScreenSize(options_.width, options_.height);
 }
 
@@ -64,11 +69,29 @@ bool Graphics::CreateWindowed() {
     windowWidth = static_cast<int>(windowWidth * shrink);
     windowHeight = static_cast<int>(windowHeight * shrink);
   }
+  int windowX = SDL_WINDOWPOS_CENTERED;
+  int windowY = SDL_WINDOWPOS_CENTERED;
+  bool fullscreen = options_.fullscreen;
+  if (options_.placement) {
+    std::vector<DisplayArea> displays;
+    for (int index = 0; index < SDL_GetNumVideoDisplays(); ++index) {
+      SDL_Rect usable;
+      if (SDL_GetDisplayUsableBounds(index, &usable) == 0) displays.push_back({usable.x, usable.y, usable.w, usable.h});
+    }
+    WindowPlacement fitted = FitToDisplays(*options_.placement, displays);
+    windowX = fitted.x;
+    windowY = fitted.y;
+    windowWidth = fitted.width;
+    windowHeight = fitted.height;
+    fullscreen = fullscreen || fitted.fullscreen;
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                             windowHeight, flags);
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options_.title.c_str(), windowX, windowY, windowWidth, windowHeight, flags);
   if (!window_) return false;
+  // Until the window is seen windowed, the placement it opened with is the one to remember.
+  windowed_ = {windowX, windowY, windowWidth, windowHeight, false};
+  if (!fullscreen) NoteWindowedPlacement();
   SetWindowIcon();
   renderer_ = SDL_CreateRenderer(window_, -1,
                                  SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
@@ -76,17 +99,15 @@ bool Graphics::CreateWindowed() {
   if (!renderer_) return false;
   // Letterboxed to the logical size; SDL maps mouse and touch positions the same way.
   SDL_RenderSetLogicalSize(renderer_, options_.width, options_.height);
-  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, options_.width,
-                              options_.height);
+  FitTargetToOutput();
   if (!target_) return false;
-  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
   SDL_DisableScreenSaver();
   // SDL starts text input with the video system; input fields start it when they take focus.
   SDL_StopTextInput();
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) {
-    Log::InfoF("graphics: window {}x{} (logical {}x{}), renderer {}", windowWidth, windowHeight, options_.width,
-               options_.height, info.name);
+    Log::InfoF("graphics: window {}x{} (logical {}x{}, drawn at {}x{}), renderer {}", windowWidth, windowHeight,
+               options_.width, options_.height, targetWidth_, targetHeight_, info.name);
   }
   return true;
 }
@@ -102,8 +123,44 @@ void Graphics::SetWindowIcon() {
   SDL_FreeSurface(icon);
 }
 
+bool Graphics::MakeTarget(int width, int height) {
+  if (target_) SDL_DestroyTexture(target_);
+  target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (!target_) return false;
+  // The copy to the window is pixel for pixel; linear only smooths a fractional letterbox edge.
+  SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
+  targetWidth_ = width;
+  targetHeight_ = height;
+  return true;
+}
+
+void Graphics::FitTargetToOutput() {
+  int outputWidth = 0;
+  int outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0 || outputWidth <= 0 || outputHeight <= 0) {
+    outputWidth = options_.width;
+    outputHeight = options_.height;
+  }
+  // The letterbox: the largest copy of the logical screen's shape inside the window.
+  const float scale = std::min(static_cast<float>(outputWidth) / options_.width,
+                               static_cast<float>(outputHeight) / options_.height);
+  // Whole pixels rounded down, as SDL sizes the letterbox's viewport: drawing in logical pixels
+  // then covers the target to its last column and row.
+  const int width = std::max(1, static_cast<int>(std::floor(options_.width * scale + SCALE_SLACK)));
+  const int height = std::max(1, static_cast<int>(std::floor(options_.height * scale + SCALE_SLACK)));
+  if (target_ && width == targetWidth_ && height == targetHeight_) return;
+  const bool resized = target_ != nullptr;
+  if (!MakeTarget(width, height)) return;
+  pixelScale_ = scale;
+  if (resized) Log::InfoF("graphics: window output {}x{}, drawn at {}x{}", outputWidth, outputHeight, width, height);
+  if (painter_) painter_->SetPixelScale(pixelScale_);
+}
+
 bool Graphics::CreateHeadless() {
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, options_.width, options_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+  pixelScale_ = options_.headlessPixelScale > 0 ? options_.headlessPixelScale : 1;
+  targetWidth_ = std::max(1, static_cast<int>(std::lround(options_.width * pixelScale_)));
+  targetHeight_ = std::max(1, static_cast<int>(std::lround(options_.height * pixelScale_)));
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, targetWidth_, targetHeight_, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface_) return false;
   renderer_ = SDL_CreateSoftwareRenderer(surface_);
   return renderer_ != nullptr;
@@ -130,7 +187,8 @@ void Graphics::PumpEvents() {
         HandleWindowEvent(event);
         break;
       case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_F11) {
+        if (event.key.keysym.sym == SDLK_F11 ||
+            (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)) {
           if (!event.key.repeat) ToggleFullscreen();
           break;
         }
@@ -149,19 +207,29 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
     paused_ = paused;
     world_.SetApplicationPaused(paused);
   };
+  // The player's attention: the keyboard focus, and not minimised (a minimised window may keep
+  // its focus on some desktops). Told to the world once per change.
+  auto updateFocus = [this] {
+    const bool focused = hasKeyboardFocus_ && !paused_;
+    if (focused == focused_) return;
+    focused_ = focused;
+    world_.SetApplicationFocus(focused);
+  };
   switch (event.type) {
     case SDL_APP_WILLENTERBACKGROUND:
       setPaused(true);
+      updateFocus();
       return;
     case SDL_APP_DIDENTERFOREGROUND:
       setPaused(false);
+      updateFocus();
       return;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture of the renderer is gone, the offscreen target with them.
       if (painter_) painter_->ForgetTextures();
       if (target_) SDL_DestroyTexture(target_);
-      target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, options_.width,
-                                  options_.height);
+      target_ = nullptr;
+      FitTargetToOutput();
       return;
     default:
       break;
@@ -177,15 +245,47 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       setPaused(false);
       break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      NoteWindowedPlacement();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      hasKeyboardFocus_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      hasKeyboardFocus_ = true;
+      break;
     default:
       break;
   }
+  updateFocus();
+}
+
+bool Graphics::IsFullscreen() const {
+  return window_ != nullptr &&
+         (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void Graphics::ToggleFullscreen() {
   if (!window_) return;
-  bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const bool fullscreen = IsFullscreen();
+  if (!fullscreen) NoteWindowedPlacement();
   SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Graphics::NoteWindowedPlacement() {
+  if (!window_ || IsFullscreen() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) {
+    return;
+  }
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+}
+
+std::optional<WindowPlacement> Graphics::Placement() const {
+  if (!window_) return std::nullopt;
+  WindowPlacement placement = windowed_;
+  placement.fullscreen = IsFullscreen();
+  return placement;
 }
 
 void Graphics::SetScreenSaverEnabled(bool enabled) {
@@ -200,6 +300,9 @@ void Graphics::SetScreenSaverEnabled(bool enabled) {
 void Graphics::Render() {
   // Headless frames are drawn only when pixels are read.
   if (options_.headless || !renderer_) return;
+  // A resized window, a move to a display of another density, fullscreen: the target follows.
+  // Not while minimised, where some desktops report no output at all.
+  if (!paused_) FitTargetToOutput();
   DrawFrame();
   if (paused_) {
     // Minimised: nothing to show, and vsync no longer paces the loop.
@@ -352,22 +455,60 @@ Image Graphics::ReadPixels(Rect screenRect) {
   if (readRight > readLeft && readTop > readBottom) {
     int readWidth = readRight - readLeft;
     int readHeight = readTop - readBottom;
-    std::vector<std::uint8_t> rows(static_cast<std::size_t>(readWidth) * readHeight * 3);
+    // Output pixels of each logical one: [Edge(i), Edge(i + 1)), at least one.
+    auto edge = [this](int logical) { return static_cast<int>(std::lround(logical * pixelScale_)); };
+    const int outLeft = edge(readLeft);
+    const int outTop = edge(options_.height - readTop);
+    const int outWidth = std::max(1, std::min(edge(readRight), targetWidth_) - outLeft);
+    const int outHeight = std::max(1, std::min(edge(options_.height - readBottom), targetHeight_) - outTop);
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(outWidth) * outHeight * 3);
     // SDL's rows run top-down from the screen's top edge.
-    SDL_Rect area{readLeft, options_.height - readTop, readWidth, readHeight};
-    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGB24, rows.data(), readWidth * 3) == 0) {
+    SDL_Rect area{outLeft, outTop, outWidth, outHeight};
+    if (ReadTarget(&area, rows.data(), outWidth * 3)) {
       for (int row = 0; row < readHeight; ++row) {
-        // SDL row `row` is screen row readTop - 1 - row; image row 0 is screen row bottom + height - 1.
+        // Logical row `row` from the top of the read area is screen row readTop - 1 - row; image row 0
+        // is screen row bottom + height - 1.
         int imageRow = bottom + height - readTop + row;
-        std::memcpy(image.Pixel(readLeft - left, imageRow), &rows[static_cast<std::size_t>(row) * readWidth * 3],
-                    static_cast<std::size_t>(readWidth) * 3);
+        int y0 = edge(options_.height - readTop + row) - outTop;
+        int y1 = std::max(y0 + 1, std::min(edge(options_.height - readTop + row + 1) - outTop, outHeight));
+        for (int column = 0; column < readWidth; ++column) {
+          int x0 = edge(readLeft + column) - outLeft;
+          int x1 = std::max(x0 + 1, std::min(edge(readLeft + column + 1) - outLeft, outWidth));
+          int sum[3] = {0, 0, 0};
+          for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+              const std::uint8_t* pixel = &rows[(static_cast<std::size_t>(y) * outWidth + x) * 3];
+              for (int channel = 0; channel < 3; ++channel) sum[channel] += pixel[channel];
+            }
+          }
+          const int count = (y1 - y0) * (x1 - x0);
+          std::uint8_t* out = image.Pixel(readLeft - left + column, imageRow);
+          for (int channel = 0; channel < 3; ++channel) {
+            out[channel] = static_cast<std::uint8_t>((sum[channel] + count / 2) / count);
+          }
+        }
       }
-    } else {
-      Log::Error(std::string("graphics: reading pixels failed: ") + SDL_GetError());
     }
   }
   if (target_) SDL_SetRenderTarget(renderer_, nullptr);
   return image;
+}
+
+Image Graphics::ReadOutputPixels() {
+  if (!renderer_) return Image(0, 0, 3);
+  if (options_.headless || drawnFrame_ < 0) DrawFrame();
+  if (target_) SDL_SetRenderTarget(renderer_, target_);
+  Image image(targetWidth_, targetHeight_, 3);
+  SDL_Rect area{0, 0, targetWidth_, targetHeight_};
+  ReadTarget(&area, image.Pixel(0, 0), targetWidth_ * 3);
+  if (target_) SDL_SetRenderTarget(renderer_, nullptr);
+  return image;
+}
+
+bool Graphics::ReadTarget(SDL_Rect* area, std::uint8_t* rows, int pitch) {
+  if (SDL_RenderReadPixels(renderer_, area, SDL_PIXELFORMAT_RGB24, rows, pitch) == 0) return true;
+  Log::Error(std::string("graphics: reading pixels failed: ") + SDL_GetError());
+  return false;
 }
 
 }  // namespace bq

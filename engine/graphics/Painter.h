@@ -32,6 +32,9 @@ class Painter {
   virtual void DrawLine(Vec2 from, Vec2 to, Color color) = 0;
   // Clips later drawing to the rectangle; nullopt clears the clip.
   virtual void SetClip(std::optional<Rect> clip) = 0;
+  // Output pixels per logical screen pixel. Coordinates stay logical; whoever renders pictures
+  // of its own (text) renders them this much finer, so they meet the output pixel for pixel.
+  virtual float PixelScale() const { return 1; }
 };
 
 }  // namespace bq

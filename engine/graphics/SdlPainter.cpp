@@ -71,6 +71,12 @@ SdlPainter::~SdlPainter() {
   for (auto& [radius, texture] : corners_) SDL_DestroyTexture(texture);
 }
 
+void SdlPainter::SetPixelScale(float scale) { scale_ = scale > 0 ? scale : 1; }
+
+SDL_FRect SdlPainter::ToOutput(Rect rect) const {
+  return {rect.x * scale_, (height_ - rect.y - rect.height) * scale_, rect.width * scale_, rect.height * scale_};
+}
+
 void SdlPainter::ForgetTextures() {
   for (auto& [key, upload] : uploads_) SDL_DestroyTexture(upload.texture);
   for (auto& [radius, texture] : corners_) SDL_DestroyTexture(texture);
@@ -190,7 +196,7 @@ void SdlPainter::DrawTexture(const Texture& texture, Rect source, Rect destinati
   }
   SDL_Rect from{static_cast<int>(std::lround(source.x)), static_cast<int>(std::lround(source.y)),
                 static_cast<int>(std::lround(source.width)), static_cast<int>(std::lround(source.height))};
-  SDL_FRect to{destination.x, height_ - destination.y - destination.height, destination.width, destination.height};
+  SDL_FRect to = ToOutput(destination);
   if (std::fmod(degrees, 360.0f) == 0) {
     Tint(uploaded, tint);
     SDL_RenderCopyExF(renderer_, uploaded, &from, &to, 0, nullptr, flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
@@ -230,27 +236,27 @@ void SdlPainter::DrawNineSlice(const Texture& texture, NineSlice slice, Rect des
   if (!uploaded) return;
   const float textureWidth = static_cast<float>(texture.width());
   const float textureHeight = static_cast<float>(texture.height());
-  float left = slice.left * slice.scale;
-  float right = slice.right * slice.scale;
-  float top = slice.top * slice.scale;
-  float bottom = slice.bottom * slice.scale;
+  // In output pixels from here on.
+  const SDL_FRect box = ToOutput(destination);
+  float left = slice.left * slice.scale * scale_;
+  float right = slice.right * slice.scale * scale_;
+  float top = slice.top * slice.scale * scale_;
+  float bottom = slice.bottom * slice.scale * scale_;
   // Borders wider than the destination shrink together, keeping their proportions.
-  if (left + right > destination.width && left + right > 0) {
-    float shrink = destination.width / (left + right);
+  if (left + right > box.w && left + right > 0) {
+    float shrink = box.w / (left + right);
     left *= shrink;
     right *= shrink;
   }
-  if (top + bottom > destination.height && top + bottom > 0) {
-    float shrink = destination.height / (top + bottom);
+  if (top + bottom > box.h && top + bottom > 0) {
+    float shrink = box.h / (top + bottom);
     top *= shrink;
     bottom *= shrink;
   }
-  const float sdlTop = height_ - destination.y - destination.height;
   const float sourceX[4] = {0, static_cast<float>(slice.left), textureWidth - slice.right, textureWidth};
   const float sourceY[4] = {0, static_cast<float>(slice.top), textureHeight - slice.bottom, textureHeight};
-  const float targetX[4] = {destination.x, destination.x + left, destination.x + destination.width - right,
-                            destination.x + destination.width};
-  const float targetY[4] = {sdlTop, sdlTop + top, sdlTop + destination.height - bottom, sdlTop + destination.height};
+  const float targetX[4] = {box.x, box.x + left, box.x + box.w - right, box.x + box.w};
+  const float targetY[4] = {box.y, box.y + top, box.y + box.h - bottom, box.y + box.h};
   Tint(uploaded, tint);
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
@@ -268,18 +274,19 @@ void SdlPainter::DrawNineSlice(const Texture& texture, NineSlice slice, Rect des
 void SdlPainter::FillRect(Rect destination, Color color) {
   if (clipEmpty_ || destination.width <= 0 || destination.height <= 0 || color.a <= 0) return;
   SetDrawColor(color);
-  SDL_FRect rect{destination.x, height_ - destination.y - destination.height, destination.width, destination.height};
+  SDL_FRect rect = ToOutput(destination);
   SDL_RenderFillRectF(renderer_, &rect);
 }
 
 void SdlPainter::FillRoundedRect(Rect destination, float radius, Color color) {
   if (clipEmpty_ || destination.width <= 0 || destination.height <= 0 || color.a <= 0) return;
   // Whole pixels for the edges and the radius, so corner pieces and the body meet without seams.
-  float x0 = std::round(destination.x);
-  float x1 = std::round(destination.x + destination.width);
-  float y0 = std::round(height_ - destination.y - destination.height);  // SDL top
-  float y1 = std::round(height_ - destination.y);                       // SDL bottom
-  float r = std::floor(std::min({radius, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f}));
+  const SDL_FRect box = ToOutput(destination);
+  float x0 = std::round(box.x);
+  float x1 = std::round(box.x + box.w);
+  float y0 = std::round(box.y);          // SDL top
+  float y1 = std::round((height_ - destination.y) * scale_);  // SDL bottom
+  float r = std::floor(std::min({radius * scale_, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f}));
   SDL_Texture* corner = r >= 1 ? Corner(static_cast<int>(r)) : nullptr;
   if (!corner) {
     FillRect(destination, color);
@@ -309,7 +316,7 @@ void SdlPainter::FillRoundedRect(Rect destination, float radius, Color color) {
 void SdlPainter::DrawLine(Vec2 from, Vec2 to, Color color) {
   if (clipEmpty_ || color.a <= 0) return;
   SetDrawColor(color);
-  SDL_RenderDrawLineF(renderer_, from.x, height_ - from.y, to.x, height_ - to.y);
+  SDL_RenderDrawLineF(renderer_, from.x * scale_, (height_ - from.y) * scale_, to.x * scale_, (height_ - to.y) * scale_);
 }
 
 void SdlPainter::SetClip(std::optional<Rect> clip) {
@@ -318,14 +325,15 @@ void SdlPainter::SetClip(std::optional<Rect> clip) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
-  int left = static_cast<int>(std::floor(clip->x));
-  int right = static_cast<int>(std::ceil(clip->x + clip->width));
-  int top = static_cast<int>(std::floor(height_ - clip->y - clip->height));
-  int bottom = static_cast<int>(std::ceil(height_ - clip->y));
+  const SDL_FRect box = ToOutput(*clip);
+  int left = static_cast<int>(std::floor(box.x));
+  int right = static_cast<int>(std::ceil(box.x + box.w));
+  int top = static_cast<int>(std::floor(box.y));
+  int bottom = static_cast<int>(std::ceil((height_ - clip->y) * scale_));
   left = std::max(left, 0);
   top = std::max(top, 0);
-  right = std::min(right, width_);
-  bottom = std::min(bottom, height_);
+  right = std::min(right, static_cast<int>(std::lround(width_ * scale_)));
+  bottom = std::min(bottom, static_cast<int>(std::lround(height_ * scale_)));
   // SDL treats an empty clip rectangle as no clip at all; an empty clip here draws nothing.
   if (right <= left || bottom <= top) {
     clipEmpty_ = true;

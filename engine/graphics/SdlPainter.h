@@ -1,6 +1,7 @@
 #pragma once
-// The Painter over an SDL_Renderer drawing into a target of the logical screen size (screen
-// pixels, origin bottom-left, y up; SDL's are top-left, y down, so every call flips y).
+// The Painter over an SDL_Renderer drawing into a target of the logical screen size times the
+// pixel scale (callers give logical screen pixels, origin bottom-left, y up; SDL's are output
+// pixels, top-left, y down, so every call scales and flips).
 // Textures are uploaded on first use and again when Texture::version() changes; uploads not
 // used for a while are dropped. Rounded rectangles use cached quarter-disc textures, one per
 // whole-pixel radius, with antialiased edges.
@@ -12,6 +13,7 @@
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_FRect;
 
 namespace bq {
 
@@ -28,6 +30,9 @@ class SdlPainter : public Painter {
   void Clear(Color color);
   // The renderer lost its textures (device reset): upload again on next use.
   void ForgetTextures();
+  // Output pixels per logical pixel (the target is the logical size times this, rounded).
+  void SetPixelScale(float scale);
+  float PixelScale() const override { return scale_; }
 
   void DrawTexture(const Texture& texture, Rect source, Rect destination, float degrees, Vec2 pivot, Color tint,
                    bool flipX = false) override;
@@ -53,10 +58,13 @@ class SdlPainter : public Painter {
   SDL_Texture* Corner(int radius);
   void Tint(SDL_Texture* texture, Color tint);
   void SetDrawColor(Color color);
+  // A logical rectangle (y up) as an output rectangle (y down).
+  SDL_FRect ToOutput(Rect rect) const;
 
   SDL_Renderer* renderer_;
   int width_;
   int height_;
+  float scale_ = 1;
   std::int64_t frame_ = 0;
   bool clipEmpty_ = false;
   std::unordered_map<const Texture*, Upload> uploads_;

@@ -32,6 +32,8 @@ class AudioBackend {
   virtual void Resume(VoiceId voice) = 0;
   virtual void Stop(VoiceId voice) = 0;
   virtual void SetVolume(VoiceId voice, float volume) = 0;
+  // While muted nothing is heard, but every voice plays on (its timing is the engine's).
+  virtual void SetMuted(bool /*muted*/) {}
 };
 
 // Implements nothing on purpose: every call is accepted and nothing sounds.

@@ -52,6 +52,12 @@ void AudioSystem::SetGroupVolume(AudioGroup group, float volume) {
 
 float AudioSystem::GroupVolume(AudioGroup group) const { return group == AudioGroup::Music ? musicVolume_ : soundsVolume_; }
 
+void AudioSystem::OnApplicationFocus(bool focused) {
+  if (muted_ == !focused) return;
+  muted_ = !focused;
+  backend_->SetMuted(muted_);
+}
+
 void AudioSystem::Register(AudioSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
 }

@@ -38,6 +38,9 @@ class AudioSystem : public EngineSystem {
   bool MakesSound() const { return backend_->MakesSound(); }
 
   void BeginFrame() override;
+  // The game is muted while the player has turned away from it (focus lost, minimised).
+  void OnApplicationFocus(bool focused) override;
+  bool IsMuted() const { return muted_; }
 
   // 0..1 (clamped).
   void SetGroupVolume(AudioGroup group, float volume);
@@ -53,6 +56,7 @@ class AudioSystem : public EngineSystem {
   std::vector<AudioSource*> sources_;
   float soundsVolume_ = 1;
   float musicVolume_ = 1;
+  bool muted_ = false;
 };
 
 }  // namespace bq

@@ -49,6 +49,7 @@ Paths Paths::FromEnvironment(const EnvironmentLookup& lookup, const std::filesys
   paths.settingsDir = XdgFolder(lookup, "XDG_CONFIG_HOME", ".config");
   paths.userDataDir = XdgFolder(lookup, "XDG_DATA_HOME", std::filesystem::path(".local") / "share");
   paths.cacheDir = XdgFolder(lookup, "XDG_CACHE_HOME", ".cache");
+  paths.stateDir = XdgFolder(lookup, "XDG_STATE_HOME", std::filesystem::path(".local") / "state");
   return paths;
 }
 

@@ -12,6 +12,8 @@
 //                 else ~/.local/share/binquake
 //   cacheDir      the temporary cache folder (the shared picture): $XDG_CACHE_HOME/binquake,
 //                 else ~/.cache/binquake
+//   stateDir      the player's log (binquake.log and its rotated copies): $XDG_STATE_HOME/binquake,
+//                 else ~/.local/state/binquake
 //
 // Folders are created on demand by the code that writes into them (EnsureFolder), never at
 // start-up, so a run that writes nothing leaves nothing behind.
@@ -40,6 +42,7 @@ struct Paths {
   std::filesystem::path settingsDir;
   std::filesystem::path userDataDir;
   std::filesystem::path cacheDir;
+  std::filesystem::path stateDir;
 
   // The defaults of the XDG base directory rules. An XDG variable that is empty or not an
   // absolute path is ignored, as the rules say.

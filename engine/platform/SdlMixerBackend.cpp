@@ -59,6 +59,9 @@ void SdlMixerBackend::Stop(VoiceId voice) {
   channelSerial_[voice.channel] = 0;
 }
 
+// The mixer's master volume scales every channel's own one, which the sources keep setting.
+void SdlMixerBackend::SetMuted(bool muted) { Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME); }
+
 void SdlMixerBackend::SetVolume(VoiceId voice, float volume) {
   if (IsCurrent(voice)) Mix_Volume(voice.channel, MixerVolume(volume));
 }

@@ -23,6 +23,7 @@ class SdlMixerBackend final : public AudioBackend {
   void Resume(VoiceId voice) override;
   void Stop(VoiceId voice) override;
   void SetVolume(VoiceId voice, float volume) override;
+  void SetMuted(bool muted) override;
 
  private:
   SdlMixerBackend();

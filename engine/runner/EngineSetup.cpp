@@ -2,6 +2,7 @@
 
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
+#include "engine/graphics/WindowPlacement.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/AudioSystem.h"
 #include "engine/platform/Localization.h"
@@ -21,6 +22,7 @@ void AddEngineSystems(World& world, const EngineOptions& options) {
   if (!options.headless) input.EnableGamepads();
   GraphicsOptions graphics = options.graphics;
   graphics.headless = options.headless;
+  if (!graphics.headless && !graphics.placement) graphics.placement = LoadWindowPlacement(world.Get<Settings>());
   world.AddSystem(std::make_unique<Graphics>(world, graphics));
   world.AddSystem(std::make_unique<UiSystem>(world));
   world.AddSystem(std::make_unique<UiNavigation>(world));

@@ -310,12 +310,14 @@ void UiSystem::SetOpenDropdown(Dropdown* dropdown, Dropdown* closing) {
 void UiSystem::DrawCanvas(Painter& painter, Canvas& canvas) {
   CanvasList list = Collect(canvas);
   for (Selectable* selectable : list.selectables) selectable->UpdateVisual();
+  // Texts are rendered at the output's own pixel density, so they stay sharp at any window size.
+  const float density = textDensity_ * painter.PixelScale();
   for (const DrawEntry& entry : list.entries) {
     if (entry.graphic) {
-      UiDrawContext context{painter, this, UnitScaleOf(entry.graphic->gameObject()), textDensity_};
+      UiDrawContext context{painter, this, UnitScaleOf(entry.graphic->gameObject()), density};
       entry.graphic->Draw(context);
     } else if (entry.overlay) {
-      UiDrawContext context{painter, this, UnitScaleOf(entry.overlayComponent->gameObject()), textDensity_};
+      UiDrawContext context{painter, this, UnitScaleOf(entry.overlayComponent->gameObject()), density};
       entry.overlay->DrawOverlay(context);
     }
   }
@@ -328,7 +330,7 @@ void UiSystem::DrawOpenList(Painter& painter) {
   for (const auto& [id, state] : pointers_) {
     if (state.onDropdownList && state.dropdownItem >= 0) pressedItem = state.dropdownItem;
   }
-  open->DrawList(painter, textDensity_, pressedItem);
+  open->DrawList(painter, textDensity_ * painter.PixelScale(), pressedItem);
 }
 
 void UiSystem::Draw(Painter& painter) {

@@ -23,6 +23,12 @@ class PauseProbe : public ComponentOf<PauseProbe> {
   std::vector<bool> calls;
 };
 
+class FocusProbe : public ComponentOf<FocusProbe> {
+ public:
+  void OnApplicationFocus(bool focused) override { calls.push_back(focused); }
+  std::vector<bool> calls;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,6 +88,49 @@ TEST_F(WindowTest, MinimiseAndRestorePauseTheWorldOnce) {
   EXPECT_FALSE(graphics->QuitRequested());
 }
 
+TEST_F(WindowTest, LosingTheFocusOrMinimisingTellsTheWorldOncePerChange) {
+  FocusProbe& probe = world.CreateObject("probe").AddComponent<FocusProbe>();
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // already away: no second call
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false}));
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);  // back on screen but without the focus: still away
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false}));
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false, true}));
+  // Minimised with the focus kept (some desktops): away all the same.
+  PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  test::RunFrames(world, 1);
+  PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+  test::RunFrames(world, 1);
+  EXPECT_EQ(probe.calls, (std::vector<bool>{false, true, false, true}));
+}
+
+TEST_F(WindowTest, TheFrameIsDrawnAtTheWindowsSizeAndFollowsAResize) {
+  camera->backgroundColor = Color{0, 1, 0, 1};
+  SDL_SetWindowSize(graphics->NativeWindow(), 1080, 1920);
+  PushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+  test::RunFrames(world, 1);
+  int width = 0;
+  int height = 0;
+  ASSERT_EQ(SDL_GetRendererOutputSize(SDL_GetRenderer(graphics->NativeWindow()), &width, &height), 0);
+  if (width != 1080 || height != 1920) GTEST_SKIP() << "the video driver kept the window at " << width << "x" << height;
+  EXPECT_FLOAT_EQ(graphics->PixelScale(), 2);
+  Image output = graphics->ReadOutputPixels();
+  EXPECT_EQ(output.width, 1080);
+  EXPECT_EQ(output.height, 1920);
+  // A wider window letterboxes: the height decides, the width is the portrait's.
+  SDL_SetWindowSize(graphics->NativeWindow(), 1000, 1000);
+  test::RunFrames(world, 1);
+  EXPECT_FLOAT_EQ(graphics->PixelScale(), 1000.0f / 960);
+  EXPECT_EQ(graphics->ReadOutputPixels().width, 562);
+  // Logical reads are unchanged by the scale.
+  EXPECT_EQ(Centre(), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(graphics->ScreenWidth(), 540);
+}
+
 TEST_F(WindowTest, ClosingTheWindowRequestsQuit) {
   PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
   test::RunFrames(world, 1);
@@ -113,6 +162,47 @@ TEST_F(WindowTest, PumpedEventsReachInputInTheSameFrame) {
   EXPECT_EQ(input->GetTouch(0).phase, TouchPhase::Began);
   EXPECT_NEAR(input->GetTouch(0).position.x, 100, 2.0);
   EXPECT_NEAR(input->GetTouch(0).position.y, 900, 2.0);
+}
+
+TEST(WindowPlacementTest, ARememberedPlacementOffEveryDisplayOpensOnTheFirstOne) {
+  World world;
+  GraphicsOptions options{.headless = false};
+  options.placement = WindowPlacement{-20000, -20000, 300, 520, false};
+  Graphics& graphics = world.AddSystem(std::make_unique<Graphics>(world, options));
+  if (graphics.IsHeadless()) GTEST_SKIP() << "no video driver for a window";
+  SDL_Rect usable;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+  auto placement = graphics.Placement();
+  ASSERT_TRUE(placement.has_value());
+  EXPECT_EQ(placement->width, 300);
+  EXPECT_EQ(placement->height, 520);
+  EXPECT_GE(placement->x, usable.x);
+  EXPECT_GE(placement->y, usable.y);
+  EXPECT_LE(placement->x + placement->width, usable.x + usable.w);
+  EXPECT_LE(placement->y + placement->height, usable.y + usable.h);
+  EXPECT_FALSE(placement->fullscreen);
+}
+
+TEST_F(WindowTest, AltEnterTogglesFullscreenAndTheWindowedPlacementIsKept) {
+  auto before = graphics->Placement();
+  ASSERT_TRUE(before.has_value());
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.windowID = WindowId();
+  press.key.keysym.sym = SDLK_RETURN;
+  press.key.keysym.mod = KMOD_LALT;
+  SDL_PushEvent(&press);
+  test::RunFrames(world, 1);
+  auto fullscreen = graphics->Placement();
+  ASSERT_TRUE(fullscreen.has_value());
+  EXPECT_TRUE(fullscreen->fullscreen);
+  // What is remembered for the next start is the window it was, not the whole screen.
+  EXPECT_EQ(fullscreen->width, before->width);
+  EXPECT_EQ(fullscreen->height, before->height);
+  EXPECT_FALSE(input->WasKeyPressed(SDLK_RETURN));  // the window's own key, not the game's
+  PushKey(SDLK_F11);
+  test::RunFrames(world, 1);
+  EXPECT_FALSE(graphics->Placement()->fullscreen);
 }
 
 }  // namespace

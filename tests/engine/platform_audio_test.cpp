@@ -44,6 +44,7 @@ class RecordingBackend final : public AudioBackend {
   void SetVolume(VoiceId voice, float volume) override {
     if (voice.IsValid()) calls_.push_back("volume " + Volume(volume) + " #" + std::to_string(voice.serial));
   }
+  void SetMuted(bool muted) override { calls_.push_back(muted ? "mute" : "unmute"); }
 
  private:
   static std::string Volume(float volume) { return std::to_string(static_cast<int>(volume * 100 + 0.5f)) + "%"; }
@@ -132,6 +133,25 @@ TEST_F(AudioTest, PauseHoldsThePositionAndResumeContinues) {
   Frames(1);
   EXPECT_FALSE(source->isPlaying());
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start voice 100% #1", "pause #1", "resume #1", "stop #1"}));
+}
+
+TEST_F(AudioTest, TurningAwayMutesOnceAndTheClipsClockRunsOn) {
+  AudioSystem& audio = world.Get<AudioSystem>();
+  source->SetClip(twoSeconds);
+  source->Play();
+  Frames(2);
+  world.SetApplicationFocus(false);
+  world.SetApplicationFocus(false);  // minimised after the focus went: still one change
+  EXPECT_TRUE(audio.IsMuted());
+  Frames(2);
+  // Muted is not paused: the voice plays on unheard, so it ends when it would have.
+  EXPECT_TRUE(source->isPlaying());
+  EXPECT_EQ(source->time(), 1.0f);
+  world.SetApplicationFocus(true);
+  EXPECT_FALSE(audio.IsMuted());
+  Frames(4);
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start voice 100% #1", "mute", "unmute", "stop #1"}));
 }
 
 TEST_F(AudioTest, StopEndsAtOnceAndPlayStartsOver) {

@@ -24,18 +24,21 @@ TEST(Paths, XdgFoldersWhenSet) {
   Paths paths = Paths::FromEnvironment(Fake({{"HOME", "/home/p"},
                                              {"XDG_CONFIG_HOME", "/x/config"},
                                              {"XDG_DATA_HOME", "/x/data"},
-                                             {"XDG_CACHE_HOME", "/x/cache"}}));
+                                             {"XDG_CACHE_HOME", "/x/cache"},
+                                             {"XDG_STATE_HOME", "/x/state"}}));
   EXPECT_EQ(paths.settingsDir, fs::path("/x/config/binquake"));
   EXPECT_EQ(paths.userDataDir, fs::path("/x/data/binquake"));
   EXPECT_EQ(paths.cacheDir, fs::path("/x/cache/binquake"));
+  EXPECT_EQ(paths.stateDir, fs::path("/x/state/binquake"));
 }
 
 TEST(Paths, HomeFoldersWhenXdgIsUnsetEmptyOrRelative) {
   Paths paths = Paths::FromEnvironment(
-      Fake({{"HOME", "/home/p"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", "relative/data"}}));
+      Fake({{"HOME", "/home/p"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_STATE_HOME", "state"}}));
   EXPECT_EQ(paths.settingsDir, fs::path("/home/p/.config/binquake"));
   EXPECT_EQ(paths.userDataDir, fs::path("/home/p/.local/share/binquake"));
   EXPECT_EQ(paths.cacheDir, fs::path("/home/p/.cache/binquake"));
+  EXPECT_EQ(paths.stateDir, fs::path("/home/p/.local/state/binquake"));
 }
 
 TEST(Paths, GameDataBesideTheProgramUnlessOverridden) {

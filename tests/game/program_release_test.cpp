@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "e2e/support/GameProcess.h"
 
@@ -15,6 +19,13 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* QUIT = R"([{"t": 0.5, "dump": "home"}, {"t": 0.6, "quit": true}])";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 class ProgramRelease : public ::testing::Test {
  protected:
@@ -71,7 +82,8 @@ TEST_F(ProgramRelease, UsageErrorsEndWithStatusTwoAndSayWhy) {
                         {{"--frame-step", "9"}, "--frame-step"},
                         {{"--scene", "7"}, "--scene"},
                         {{"--seed", "many"}, "--seed"},
-                        {{"--script", "/no/such/script.json"}, "/no/such/script.json"}};
+                        {{"--script", "/no/such/script.json"}, "/no/such/script.json"},
+                        {{"--log-level", "loud"}, "--log-level"}};
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {test::GameProgram(), "--headless"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -112,6 +124,62 @@ TEST_F(ProgramRelease, MissingOrBrokenGameDataEndsWithStatusOneNamingTheFile) {
   test::ProgramRun gone = Game("gone", {"BINQUAKE_DATA_DIR=" + (folder / "nowhere").string()});
   EXPECT_EQ(gone.exitStatus, 1) << gone.errors;
   EXPECT_NE(gone.errors.find((folder / "nowhere").string() + " is missing"), std::string::npos) << gone.errors;
+}
+
+TEST_F(ProgramRelease, WithoutALogFileThePlayersLogIsWrittenInTheStateFolder) {
+  fs::create_directories(folder / "player");
+  std::ofstream(folder / "quit.json") << QUIT;
+  const fs::path state = folder / "player" / "state";
+  std::vector<std::string> arguments = {test::GameProgram(), "--headless", "--seed", "7",
+                                        "--script", (folder / "quit.json").string(),
+                                        "--settings-dir", (folder / "player" / "settings").string(),
+                                        "--data-dir", (folder / "player" / "data").string(),
+                                        "--cache-dir", (folder / "player" / "cache").string()};
+  test::ProgramRun quiet = test::RunProgram(arguments, {"XDG_STATE_HOME=" + state.string()});
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.errors;
+  const std::string log = ReadFile((state / "binquake" / "binquake.log").string());
+  // Timestamped lines, the same on standard error.
+  const std::regex started(R"((^|\n)\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] binquake: starting \(seed 7, headless\))");
+  EXPECT_TRUE(std::regex_search(log, started)) << log;
+  EXPECT_TRUE(std::regex_search(quiet.errors, started)) << quiet.errors;
+  EXPECT_NE(log.find("[info] binquake: stopped"), std::string::npos) << log;
+
+  // A second run appends; with --log-level error the info lines are left out.
+  arguments.insert(arguments.end(), {"--log-level", "error"});
+  test::ProgramRun errorsOnly = test::RunProgram(arguments, {"XDG_STATE_HOME=" + state.string()});
+  ASSERT_EQ(errorsOnly.exitStatus, 0) << errorsOnly.errors;
+  const std::string after = ReadFile((state / "binquake" / "binquake.log").string());
+  ASSERT_GE(after.size(), log.size());
+  EXPECT_EQ(after.substr(0, log.size()), log);
+  EXPECT_EQ(after.find("[info]", log.size()), std::string::npos) << after.substr(log.size());
+  EXPECT_EQ(errorsOnly.errors.find("[info]"), std::string::npos) << errorsOnly.errors;
+}
+
+TEST_F(ProgramRelease, AWindowLeftOffEveryDisplayOpensInSightAndIsRememberedThere) {
+  // SDL's dummy video driver gives a window without a desktop; its one display is where the
+  // window must come back to.
+  const fs::path settings = folder / "window" / "settings";
+  fs::create_directories(settings);
+  std::ofstream(settings / "settings.json")
+      << R"({"window.x": 40000, "window.y": -30000, "window.width": 360, "window.height": 640, "window.fullscreen": 0})";
+  fs::create_directories(folder / "window");
+  test::ProgramRun run = test::RunProgram({test::GameProgram(), "--run-seconds", "0.3", "--settings-dir", settings.string(),
+                                           "--data-dir", (folder / "window" / "data").string(),
+                                           "--cache-dir", (folder / "window" / "cache").string(),
+                                           "--log-file", (folder / "window" / "log.txt").string()},
+                                          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(run.exitStatus, 0) << run.errors;
+  const std::string log = ReadFile((folder / "window" / "log.txt").string());
+  if (log.find("graphics: no window") != std::string::npos) GTEST_SKIP() << "no video driver for a window";
+  nlohmann::json saved = nlohmann::json::parse(ReadFile((settings / "settings.json").string()));
+  EXPECT_EQ(saved["window.width"], 360) << saved.dump();
+  EXPECT_EQ(saved["window.height"], 640) << saved.dump();
+  EXPECT_EQ(saved["window.fullscreen"], 0);
+  // Back on the display (the dummy driver's starts at the origin), not where it was written.
+  EXPECT_GE(saved["window.x"].get<int>(), 0) << saved.dump();
+  EXPECT_LT(saved["window.x"].get<int>(), 4000) << saved.dump();
+  EXPECT_GE(saved["window.y"].get<int>(), 0) << saved.dump();
+  EXPECT_LT(saved["window.y"].get<int>(), 4000) << saved.dump();
 }
 
 TEST_F(ProgramRelease, TheWholeLinkedDataFolderRuns) {

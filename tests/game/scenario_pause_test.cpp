@@ -11,6 +11,7 @@
 #include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
+#include "engine/platform/AudioSystem.h"
 
 namespace bq {
 namespace {
@@ -94,6 +95,62 @@ TEST_F(PauseTest, AFallingPieceStandsStillUntilResumeAndThenFallsOn) {
     EXPECT_LT(First(dumps[3])["y"].get<double>(), First(still)["y"].get<double>() - 1.0);
     EXPECT_EQ(dumps[3]["gameState"], "Playing");
   }
+}
+
+TEST_F(PauseTest, TurningAwayFromTheWindowPausesAndMutesAndComingBackOnlyUnmutes) {
+  for (const ModeCase& mode : MODES) {
+    SCOPED_TRACE(mode.mode);
+    test::Scenario scenario;
+    AudioSystem& audio = scenario.world().Get<AudioSystem>();
+    std::vector<bool> mutedAtDumps;
+    // The window loses the focus at 1.5 s (the falling piece in the air) and has it back at 3.0 s.
+    auto dumps = scenario.Run(std::string(R"([
+      {"t": 0.3, "press": ")") + mode.prepare + R"("},
+      {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0.2, 2.2], "seconds": 0.2}},
+      {"t": 2.0, "dump": "away"},
+      {"t": 4.0, "dump": "back"},
+      {"t": 4.1, "press": "ResumeGame"},
+      {"t": 4.2, "dump": "resumed"},
+      {"t": 4.3, "quit": true}
+    ])", 30, 0, [&audio, &mutedAtDumps, focusedBefore = true](World& world, double t) mutable {
+      const bool focused = t < 1.5 || t >= 3.0;
+      if (focused != focusedBefore) world.SetApplicationFocus(focused);
+      focusedBefore = focused;
+      if ((t >= 2.0 && t < 2.0 + 1.0 / 60) || (t >= 4.0 && t < 4.0 + 1.0 / 60)) mutedAtDumps.push_back(audio.IsMuted());
+    });
+    ASSERT_EQ(dumps.size(), 3u);
+    const json& away = dumps[0];
+    EXPECT_TRUE(away["paused"].get<bool>());
+    EXPECT_TRUE(away["screens"]["pauseScreen"].get<bool>());
+    EXPECT_EQ(away["musicState"], "Paused");
+    // Back at the window: the sound is there again, but the match waits for the player to resume.
+    const json& back = dumps[1];
+    EXPECT_TRUE(back["paused"].get<bool>());
+    EXPECT_TRUE(back["screens"]["pauseScreen"].get<bool>());
+    EXPECT_EQ(Newest(back)["y"], Newest(away)["y"]);
+    EXPECT_EQ(mutedAtDumps, (std::vector<bool>{true, false}));
+    const json& resumed = dumps[2];
+    EXPECT_FALSE(resumed["paused"].get<bool>());
+    EXPECT_EQ(resumed["musicState"], "Playing");
+  }
+}
+
+TEST_F(PauseTest, TurningAwayFromTheHomeScreenOnlyMutes) {
+  test::Scenario scenario;
+  AudioSystem& audio = scenario.world().Get<AudioSystem>();
+  bool mutedAway = false;
+  auto dumps = scenario.Run(R"([{"t": 1.0, "dump": "home"}, {"t": 1.1, "quit": true}])", 30, 0,
+                            [&audio, &mutedAway](World& world, double t) {
+                              if (t >= 0.5 && t < 0.5 + 1.0 / 60) {
+                                world.SetApplicationFocus(false);
+                                mutedAway = audio.IsMuted();
+                              }
+                            });
+  ASSERT_EQ(dumps.size(), 1u);
+  EXPECT_TRUE(mutedAway);
+  EXPECT_FALSE(dumps[0]["paused"].get<bool>());
+  EXPECT_FALSE(dumps[0]["screens"]["pauseScreen"].get<bool>());
+  EXPECT_TRUE(dumps[0]["screens"]["homeScreen"].get<bool>());
 }
 
 TEST_F(PauseTest, TappingPauseAndResumeLeavesTheHangingPieceToThePlayerAndPausedDragsDoNothing) {
