@@ -304,7 +304,7 @@ void RewardedAd::Show() {
 #define BQ_CONNECT(Operation, Args, list)                                  \
   void RewardedAd::Operation(std::function<void(const Args&)> handler) { \
     std::lock_guard lock(mutex_);                                         \
-    list.push_back(std::move(handler));                                   \
+    (list).push_back(std::move(handler));                                 \
   }
 BQ_CONNECT(OnAdLoaded, EventArgs, loaded_)
 BQ_CONNECT(OnAdFailedToLoad, AdErrorEventArgs, failedToLoad_)

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -49,5 +50,11 @@ int main(int argc, char** argv) {
     const int printed = app.exit(error);
     return printed == 0 ? 0 : 2;
   }
-  return bq::RunGame(options);
+  try {
+    return bq::RunGame(options);
+  } catch (const std::exception& error) {
+    // Whatever the run did not handle ends the program with a reason, not an abort.
+    std::fprintf(stderr, "binquake: %s\n", error.what());
+    return 1;
+  }
 }

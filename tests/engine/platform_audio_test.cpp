@@ -2,6 +2,7 @@
 // frames, what reaches the backend, and clips decoded through SDL_mixer on the dummy driver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ class RecordingBackend final : public AudioBackend {
   void SetMuted(bool muted) override { calls_.push_back(muted ? "mute" : "unmute"); }
 
  private:
-  static std::string Volume(float volume) { return std::to_string(static_cast<int>(volume * 100 + 0.5f)) + "%"; }
+  static std::string Volume(float volume) { return std::to_string(std::lround(volume * 100)) + "%"; }
   void Record(const char* what, VoiceId voice) {
     if (voice.IsValid()) calls_.push_back(std::string(what) + " #" + std::to_string(voice.serial));
   }
