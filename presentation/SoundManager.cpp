@@ -59,6 +59,29 @@ void SoundManager::PlaySFX(const std::shared_ptr<Sound>& sound, bool autoScaleVo
   StartCoroutine(CRPlaySFX(sound, autoScaleVolume, maxVolumeScale));
 }
 
+void SoundManager::OnHomeStarted() {
+  if (!IsMusicOff()) PlayBackgroundMusic(background, true);
+}
+
+void SoundManager::OnPiecePlaced(GameMode /*mode*/, PlayerState /*player*/) { PlaySFX(hitImpactRisePitch, true, 1.0f); }
+
+void SoundManager::OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t /*player1Score*/,
+                                   std::int32_t /*player2Score*/) {
+  // A win of the player (or of either player of two) is cheered; the computer's is mourned.
+  if (scorer == PlayerState::Player1 && mode != GameMode::Online) {
+    PlaySFX(tadaWinner, true, 1.0f);
+  } else if (scorer == PlayerState::Player2 && mode == GameMode::TwoPlayer) {
+    PlaySFX(tadaWinner, true, 1.0f);
+  } else if (scorer == PlayerState::Player2 && mode == GameMode::OnePlayer) {
+    PlaySFX(descendLoose, true, 1.0f);
+  }
+}
+
+void SoundManager::OnGameLost(GameMode /*mode*/, PlayerState /*loser*/, std::int32_t /*player1Score*/,
+                              std::int32_t /*player2Score*/) {
+  PauseBackgroundMusic();
+}
+
 Routine SoundManager::CRPlaySFX(std::shared_ptr<Sound> sound, bool autoScaleVolume, float maxVolumeScale) {
   int playing = sound->simultaneousPlayCount;
   if (playing > MAX_SIMULTANEOUS_COPIES - 1) co_return;

@@ -62,7 +62,13 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
   void StopBackgroundMusic();
 
   // Match events.
+  void OnHomeStarted() override;
+  void OnGameStarted() override { ResumeBackgroundMusic(); }
   void OnPieceAppeared(GameObject& piece) override;
+  void OnPiecePlaced(GameMode mode, PlayerState player) override;
+  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnWentHome(GameMode /*mode*/) override { ResumeBackgroundMusic(); }
   // A pause holds the music that plays; the resume brings back only music the pause held.
   void OnMatchPaused() override;
   void OnMatchResumed() override;

@@ -70,6 +70,98 @@ void UiManager::Awake() {
   MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
 }
 
+void UiManager::OnLanguageSetUp(int dropdownPosition) {
+  Dropdown* dropdown = language.Get();
+  if (!dropdown) return;
+  if (dropdownPosition >= 0) {
+    dropdown->SetValueWithoutNotify(dropdownPosition);
+    dropdown->RefreshShownValue();
+  }
+  // Added after the initial value, so setting it did not call the handler.
+  dropdown->AddValueChangedListener([self = Ref<UiManager>(this)](int /*value*/) {
+    UiManager* screens = self.Get();
+    if (!screens || !screens->language) return;
+    if (GameManager* match = GameManager::Instance.Get()) match->OnLanguageValueChanged(*screens->language);
+  });
+}
+
+void UiManager::OnMatchPrepared(GameMode mode) {
+  CloseHomeScreen();
+  OpenPlayScreen();
+  SetPlayer1Text("Player1");
+  SetPlayer2Text(mode == GameMode::TwoPlayer ? "Player2" : "Computer");
+  SetPlayer1Score("0");
+  SetPlayer2Score("0");
+}
+
+void UiManager::OnTurnHandedOver(PlayerState player) {
+  if (player == PlayerState::Player1) {
+    SetPlayer1Active();
+    SetPlayer2Inactive();
+  } else if (player == PlayerState::Player2) {
+    SetPlayer2Active();
+    SetPlayer1Inactive();
+  }
+}
+
+void UiManager::OnPiecePlaced(GameMode mode, PlayerState player) {
+  // In one-player play the tap for the next turn waits for the computer's piece.
+  if (mode == GameMode::OnePlayer) DisableBtnTapIfReady(player != PlayerState::Player2);
+}
+
+void UiManager::OnNextTurnTaken(GameMode mode) {
+  if (mode == GameMode::OnePlayer || mode == GameMode::TwoPlayer) HiedTapIfReadyScreen();
+}
+
+void UiManager::OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                                std::int32_t player2Score) {
+  if (scorer == PlayerState::Player1 && mode != GameMode::Online) {
+    SetPlayer1Text("Player1:");
+    SetPlayer1Score(std::to_string(player1Score));
+  } else if (scorer == PlayerState::Player2 && (mode == GameMode::OnePlayer || mode == GameMode::TwoPlayer)) {
+    // The computer's plate counts its wins like the player's, on to any revive.
+    SetPlayer2Text(mode == GameMode::TwoPlayer ? "Player2" : "Computer");
+    SetPlayer2Score(std::to_string(player2Score));
+  }
+}
+
+void UiManager::OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) {
+  if (mode == GameMode::OnePlayer) {
+    SetOnePlayerWinnerInfoText(loser, player1Score, player2Score);
+    ClosePlayScreen();
+    OpenOnePlayerGameOverScreen();
+  } else if (mode == GameMode::TwoPlayer) {
+    SetTwoPlayerWinnerInfoText(loser, player1Score, player2Score);
+    ClosePlayScreen();
+    OpenTwoPlayerGameOverScreen();
+    HiedTapIfReadyScreen();
+  }
+}
+
+void UiManager::OnScoresReset(GameMode mode, std::int32_t player1Score, std::int32_t player2Score) {
+  if (mode != GameMode::OnePlayer && mode != GameMode::TwoPlayer) return;
+  if (mode == GameMode::OnePlayer) DisableBtnTapIfReady(false);
+  SetPlayer1Text("Player1");
+  SetPlayer2Text(mode == GameMode::TwoPlayer ? "Player2" : "Computer");
+  SetPlayer1Score(std::to_string(player1Score));
+  SetPlayer2Score(std::to_string(player2Score));
+  HiedTapIfReadyScreen();
+}
+
+void UiManager::OnGameRestarting(GameMode mode) {
+  if (mode == GameMode::OnePlayer) CloseOnePlayerGameOverScreen();
+  if (mode == GameMode::TwoPlayer) CloseTwoPlayerGameOverScreen();
+  OpenPlayScreen();
+}
+
+void UiManager::OnWentHome(GameMode mode) {
+  if (mode != GameMode::OnePlayer && mode != GameMode::TwoPlayer) return;
+  if (mode == GameMode::OnePlayer) CloseOnePlayerGameOverScreen();
+  if (mode == GameMode::TwoPlayer) CloseTwoPlayerGameOverScreen();
+  ClosePlayScreen();
+  OpenHomeScreen();
+}
+
 void UiManager::OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) {
   const char* key = thought == ComputerThought::HardDecision ? "AI_HARD_DECISION" : "AI_THINKING";
   setCustomTextToTapIfReadyScreen(GameText(world(), key, {{"brain", static_cast<int>(scansLeft)}}));

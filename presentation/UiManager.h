@@ -2,8 +2,9 @@
 // UiManager: shows and hides the screens of local play (home, play, tap-if-ready, both game-over
 // screens, settings, how-to-play), holds the HUD's name plates and labels, and carries the values
 // the localized hand-over and game-over texts read. Callers are the match controller and the
-// start-up; it hears the match's events (MatchEvents) for the computer's thinking texts and calls
-// nothing back. Reached through Instance.
+// start-up; it hears the match's events (MatchEvents): the match reports what it decided (a turn
+// handed over, a piece placed, a game lost, the scores) and the screens show it. Reached through
+// Instance.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -116,6 +117,17 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
   void OnEngineSiteClicked();
 
   // Match events.
+  void OnLanguageSetUp(int dropdownPosition) override;
+  void OnMatchPrepared(GameMode mode) override;
+  void OnTurnHandedOver(PlayerState player) override;
+  void OnPiecePlaced(GameMode mode, PlayerState player) override;
+  void OnNextTurnOffered(PlayerState player) override { ShowTapIfReadyScreen(player); }
+  void OnNextTurnTaken(GameMode mode) override;
+  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnScoresReset(GameMode mode, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnGameRestarting(GameMode mode) override;
+  void OnWentHome(GameMode mode) override;
   void OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) override;
   void OnMatchPaused() override { OpenPauseScreen(); }
   void OnMatchResumed() override { ClosePauseScreen(); }

@@ -52,6 +52,7 @@ AdManager::~AdManager() { CutLink(); }
 
 void AdManager::Awake() {
   if (!ClaimSingleInstance(Instance, *this)) return;
+  world().services().Register<AdManager, MatchAds>(*this);
   world().DontDestroyOnLoad(gameObject());
 }
 
@@ -95,6 +96,10 @@ void AdManager::DoAJoke() {
   joker->ShowAJoke([](bool /*_userCancle*/) {
     if (GameManager* game = GameManager::Instance.Get()) game->RestartGameOnePlayer();
   });
+}
+
+void AdManager::RequestBanner() {
+  if (IsInitialized() && banner) banner->RequestBanner();
 }
 
 void AdManager::ShowRewardedAd() {

@@ -229,8 +229,8 @@ TEST_F(StartUpTest, OnlyTheThirdStartRequestsARating) {
     EXPECT_EQ(scene.world.Get<Settings>().GetInt(GameManager::APP_OPEN_COUNTS), start);
     if (GameObject* dialog = scene.world.Find("ReviewDialog")) {
       // The launch is not awaited: the review information is cleared one frame after it.
-      EXPECT_EQ(scene.parts.game->playReviewInfo, nullptr);
-      EXPECT_NE(scene.parts.game->reviewManager, nullptr);
+      EXPECT_EQ(scene.parts.rating->playReviewInfo, nullptr);
+      EXPECT_NE(scene.parts.rating->reviewManager, nullptr);
       dialog->GetComponents<Component>().back()->InvokeOperation("ReviewRate5");
       scene.Frames(1);
       EXPECT_EQ(scene.world.Find("ReviewDialog"), nullptr);
@@ -258,7 +258,7 @@ TEST_P(RatingFailureTest, ServiceErrorsAreOnlyLogged) {
   EXPECT_TRUE(log.Has("Request Review--"));
   EXPECT_EQ(log.Count(test.line), 1);
   EXPECT_EQ(scene.world.Find("ReviewDialog") != nullptr, test.dialog);
-  EXPECT_EQ(scene.parts.game->playReviewInfo, nullptr);
+  EXPECT_EQ(scene.parts.rating->playReviewInfo, nullptr);
   EXPECT_EQ(scene.world.Get<Settings>().GetInt(GameManager::APP_OPEN_COUNTS), 3);
 }
 
