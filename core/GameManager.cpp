@@ -18,7 +18,7 @@ namespace bq {
 
 void GameManager::Awake() {
   Log::Info("awake gamemanager");
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperations();
 }
 
@@ -39,7 +39,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   out["gameState"] = ToString(gameState);
   out["gameMode"] = ToString(gameMode);
   out["currentPlayer"] = ToString(currentPlayer);

@@ -55,7 +55,6 @@ class RoomSession;
 
 class OnlineGameManager : public GameManager, public roomservice::RoomClientListener {
  public:
-  static inline Ref<OnlineGameManager> Instance;
   // The local player's published properties; they outlive scene loads.
   static inline roomservice::Table playerReadyHashtable;
   // True: the master client places the first piece of the next game.

@@ -20,8 +20,8 @@
 namespace bq {
 namespace {
 
-bool IsTouchControlOn() {
-  GameManager* manager = GameManager::Instance.Get();
+bool IsTouchControlOn(const World& world) {
+  GameManager* manager = world.TryGet<GameManager>();
   return manager && manager->IsTochControlActive();
 }
 
@@ -66,7 +66,7 @@ void Product::Follow(const Touch& touch) {
 }
 
 void Product::Update() {
-  if (!IsTouchControlOn() || computerHolds) return;
+  if (!IsTouchControlOn(world()) || computerHolds) return;
   TrackTouches(CurrentTouches(world()));
 }
 
@@ -115,7 +115,7 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
 }
 
 void Product::FixedUpdate() {
-  if (!IsTouchControlOn() || computerHolds) return;
+  if (!IsTouchControlOn(world()) || computerHolds) return;
   const std::vector<Touch>& touches = CurrentTouches(world());
   if (touches.empty()) isTouching = false;
   Drag();

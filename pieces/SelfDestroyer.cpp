@@ -7,7 +7,7 @@
 namespace bq {
 
 void SelfDestroyer::Start() {
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   currentGamemode = manager ? manager->gameMode : GameMode::Idle;
 }
 

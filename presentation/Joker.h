@@ -9,7 +9,7 @@
 // main-thread job queue (MainThread::Post), and everything else happens in that job, on the main
 // thread, from the next drain on. The presenter does not look at the sound-effect switch.
 //
-// One shared instance (Instance), not kept across scene loads. The jokes come from
+// One per world (the world's Joker service), not kept across scene loads. The jokes come from
 // scenes/data/jokes.json (LoadJokes); the overlay from BuildOverlay.
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +47,6 @@ using OnJokeFinished = std::function<void(bool _userCancle)>;
 
 class Joker : public ComponentOf<Joker> {
  public:
-  static inline Ref<Joker> Instance;
   static constexpr const char* CANCEL_OPERATION = "CancleJoke";
 
   // Set by the scene.

@@ -21,7 +21,7 @@ const char* ToString(PlayingState state) {
 }
 
 void SoundManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   world().DontDestroyOnLoad(gameObject());
   audioSources.clear();
   for (AudioSource* source : gameObject().GetComponents<AudioSource>()) audioSources.emplace_back(source);
@@ -41,7 +41,7 @@ void SoundManager::OnMatchResumed() {
 }
 
 void SoundManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() == this) out["musicState"] = ToString(musicState);
+  if (world().services().Is(*this)) out["musicState"] = ToString(musicState);
 }
 
 AudioSource* SoundManager::EffectsSource() const { return audioSources.size() > 0 ? audioSources[0].Get() : nullptr; }
@@ -156,7 +156,7 @@ void SoundSettings::Start() {
 
 void SoundSettings::ToggleMusic() {
   Settings& settings = world().Get<Settings>();
-  SoundManager* sound = SoundManager::Instance.Get();
+  SoundManager* sound = world().TryGet<SoundManager>();
   bool musicOff = settings.GetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_ON) == SoundManager::MUSIC_OFF;
   if (musicOff) {
     settings.SetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_ON);

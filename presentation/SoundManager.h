@@ -2,7 +2,7 @@
 // SoundManager: the background music and the short effects, with the two stored switches
 // ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
 // effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
-// the music goes on where it is. Kept across scene loads; reached through Instance. It hears the
+// the music goes on where it is. Kept across scene loads; found as the world's SoundManager. It hears the
 // match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the
 // settings screen's toggles.
 #include <cstdint>
@@ -31,7 +31,6 @@ struct Sound {
 
 class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
  public:
-  static inline Ref<SoundManager> Instance;
 
   static constexpr const char* SFX_PREF_KEY = "SfxPreference";
   static constexpr int SFX_ON = 1;

@@ -52,7 +52,7 @@ void Open(const std::string& url) {
 }  // namespace
 
 void UiManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation("OpenHomeScreen", [this] { OpenHomeScreen(); });
   RegisterOperation("CloseHomeScreen", [this] { CloseHomeScreen(); });
   RegisterOperation("OpenCloseSettingsScreen", [this] { OpenCloseSettingsScreen(); });
@@ -81,7 +81,7 @@ void UiManager::OnLanguageSetUp(int dropdownPosition) {
   dropdown->AddValueChangedListener([self = Ref<UiManager>(this)](int /*value*/) {
     UiManager* screens = self.Get();
     if (!screens || !screens->language) return;
-    if (GameManager* match = GameManager::Instance.Get()) match->OnLanguageValueChanged(*screens->language);
+    if (GameManager* match = screens->world().TryGet<GameManager>()) match->OnLanguageValueChanged(*screens->language);
   });
 }
 
@@ -173,7 +173,7 @@ void UiManager::Start() {
 }
 
 void UiManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   nlohmann::json screens;
   auto screen = [&](const char* field, const Ref<GameObject>& object) {
     if (object) screens[field] = object->activeSelf();
@@ -267,7 +267,7 @@ void UiManager::ShowTapIfReadyScreen(PlayerState _player) {
       currentPlayer = "player1";
       break;
     case PlayerState::Player1: {
-      GameManager* match = GameManager::Instance.Get();
+      GameManager* match = world().TryGet<GameManager>();
       currentPlayer = match && match->gameMode == GameMode::TwoPlayer ? "Player 2" : "Computer";
       break;
     }

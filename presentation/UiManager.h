@@ -3,8 +3,8 @@
 // screens, settings, how-to-play), holds the HUD's name plates and labels, and carries the values
 // the localized hand-over and game-over texts read. Callers are the match controller and the
 // start-up; it hears the match's events (MatchEvents): the match reports what it decided (a turn
-// handed over, a piece placed, a game lost, the scores) and the screens show it. Reached through
-// Instance.
+// handed over, a piece placed, a game lost, the scores) and the screens show it. Found as the
+// world's UiManager (world.Get<UiManager>()).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,7 +36,6 @@ struct CreditsPages {
 
 class UiManager : public ComponentOf<UiManager>, public MatchListener {
  public:
-  static inline Ref<UiManager> Instance;
 
   // Set by the scene.
   Ref<GameObject> homeScreen;

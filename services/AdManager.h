@@ -1,8 +1,8 @@
 #pragma once
 // AdManager: brings up the ads layer (services/AdsSdk.h), places the banner at the bottom and keeps
 // one rewarded "video" loaded for the one-player game-over screen's retry-with-support button.
-// Kept across scene loads; reached through Instance (main thread), and by the match controller as
-// the world's MatchAds service.
+// Kept across scene loads; found as the world's AdManager (main thread), and by the match
+// controller as its MatchAds.
 //
 // The layer's completion callback arrives on the layer's thread: it creates the holders (`banner`
 // only when ReleaseManager::withAds is on) and then publishes them by setting IsInitialized with a
@@ -34,7 +34,6 @@ class AdsSdk;
 
 class AdManager : public ComponentOf<AdManager>, public MatchAds {
  public:
-  static inline Ref<AdManager> Instance;
 
   static constexpr const char* TEST_REWARDED_AD_UNIT_ID = "ca-app-pub-3940256099942544/5224354917";
   static constexpr const char* TEST_BANNER_AD_UNIT_ID = "ca-app-pub-3940256099942544/6300978111";

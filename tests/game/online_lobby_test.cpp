@@ -43,10 +43,10 @@ class OnlineLobbyTest : public ::testing::Test {
     ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
   }
 
-  LobbyManager& Lobby() { return *LobbyManager::Instance; }
-  LobbyUIManager& Screen() { return *LobbyUIManager::Instance; }
+  LobbyManager& Lobby() { return game->world().Get<LobbyManager>(); }
+  LobbyUIManager& Screen() { return game->world().Get<LobbyUIManager>(); }
   std::string Status() {
-    LobbyUIManager* screen = LobbyUIManager::Instance.Get();
+    LobbyUIManager* screen = game->world().TryGet<LobbyUIManager>();
     return screen && screen->tmpConnectionStatus ? screen->tmpConnectionStatus->text() : std::string();
   }
   std::string JoinButtonLabel() { return Screen().buttonJoinRoomText->text(); }

@@ -21,8 +21,8 @@ class StartUpTest : public ::testing::Test {
   LogCapture log;
 };
 
-bool BannerRequested() {
-  AdManager* ads = AdManager::Instance.Get();
+bool BannerRequested(const World& world) {
+  AdManager* ads = world.TryGet<AdManager>();
   return ads && ads->IsInitialized() && ads->banner && ads->banner->bannerView;
 }
 
@@ -45,10 +45,10 @@ TEST_P(BannerWaitTest, RequestsTheBannerAtTheFirstCheckAfterTheLayerIsUp) {
   double requestedAt = -1;
   while (scene.world.time.unscaledTime < 130) {
     scene.Frames(1);
-    AdManager* ads = AdManager::Instance.Get();
+    AdManager* ads = scene.world.TryGet<AdManager>();
     ASSERT_NE(ads, nullptr);
     if (upAt < 0 && ads->IsInitialized()) upAt = scene.world.time.unscaledTime;
-    if (requestedAt < 0 && BannerRequested()) requestedAt = scene.world.time.unscaledTime;
+    if (requestedAt < 0 && BannerRequested(scene.world)) requestedAt = scene.world.time.unscaledTime;
   }
   ASSERT_GT(upAt, 0) << "the layer never came up";
   EXPECT_NEAR(upAt, test.initDelay, 2 * STEP);
@@ -85,7 +85,7 @@ TEST_F(StartUpTest, BannerWaitGivesUpAtThe121stCheckWhenTheLayerNeverComesUp) {
   EXPECT_EQ(log.Count("The ads SDK failed to initialise: the time ran out", true), 1);
   scene.RunUntilTime(140);
   EXPECT_EQ(log.Count("failed to initialise", true), 1) << "the wait ended at the 121st check";
-  EXPECT_FALSE(AdManager::Instance->IsInitialized());
+  EXPECT_FALSE(scene.world.Get<AdManager>().IsInitialized());
 }
 
 TEST_F(StartUpTest, RestartBeforeTheLayerIsUpStopsTheBannerWait) {
@@ -96,9 +96,9 @@ TEST_F(StartUpTest, RestartBeforeTheLayerIsUpStopsTheBannerWait) {
   // A bin clearing (restart or going home) stops every routine of the match controller.
   scene.parts.game->ResetToZeroTwoPlayer(false);
   scene.RunUntilTime(140);
-  ASSERT_TRUE(AdManager::Instance->IsInitialized());
-  ASSERT_NE(AdManager::Instance->banner, nullptr);
-  EXPECT_EQ(AdManager::Instance->banner->bannerView, nullptr) << "no banner for the rest of the run";
+  ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
+  ASSERT_NE(scene.world.Get<AdManager>().banner, nullptr);
+  EXPECT_EQ(scene.world.Get<AdManager>().banner->bannerView, nullptr) << "no banner for the rest of the run";
   EXPECT_EQ(log.Count("failed to initialise", true), 0);
 }
 
@@ -109,8 +109,8 @@ TEST_F(StartUpTest, WithEverythingOnMusicPlaysTheBannerComesAndAnalyticsStart) {
   ServicesWorld scene;
   scene.Start();
   scene.RunUntilTime(4);
-  EXPECT_EQ(SoundManager::Instance->musicState, PlayingState::Playing);
-  EXPECT_TRUE(BannerRequested());
+  EXPECT_EQ(scene.world.Get<SoundManager>().musicState, PlayingState::Playing);
+  EXPECT_TRUE(BannerRequested(scene.world));
   EXPECT_TRUE(FBAManager::isAnalyticsOn);
 }
 
@@ -119,7 +119,7 @@ TEST_F(StartUpTest, MusicSwitchedOffPlaysNoMusic) {
   scene.world.Get<Settings>().SetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_OFF);
   scene.Start();
   scene.RunUntilTime(1);
-  EXPECT_EQ(SoundManager::Instance->musicState, PlayingState::Stopped);
+  EXPECT_EQ(scene.world.Get<SoundManager>().musicState, PlayingState::Stopped);
 }
 
 TEST_F(StartUpTest, WithoutAdsNoBannerWaitRunsAndNoBannerHolderExists) {
@@ -128,9 +128,9 @@ TEST_F(StartUpTest, WithoutAdsNoBannerWaitRunsAndNoBannerHolderExists) {
   ServicesWorld scene;
   scene.Start();
   scene.RunUntilTime(4);
-  ASSERT_TRUE(AdManager::Instance->IsInitialized());
-  EXPECT_EQ(AdManager::Instance->banner, nullptr);
-  EXPECT_NE(AdManager::Instance->reward, nullptr) << "the rewarded ad works without the banner";
+  ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
+  EXPECT_EQ(scene.world.Get<AdManager>().banner, nullptr);
+  EXPECT_NE(scene.world.Get<AdManager>().reward, nullptr) << "the rewarded ad works without the banner";
   EXPECT_EQ(scene.world.RunningRoutineCount(), 0) << "no banner wait on the match controller";
   EXPECT_FALSE(log.Has("Banner has requestet"));
 }

@@ -193,8 +193,8 @@ class OnlineMatchFixture : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  OnlineGameManager& Match() { return *OnlineGameManager::Instance; }
-  OnlineUIManager& Screens() { return *OnlineUIManager::Instance; }
+  OnlineGameManager& Match() { return game->world().Get<OnlineGameManager>(); }
+  OnlineUIManager& Screens() { return game->world().Get<OnlineUIManager>(); }
   Button& TapButton() { return *Screens().btnTapIfReady; }
   // Presses the control bound to `operation` as a person would; false when none took it.
   bool Press(const std::string& operation) {
