@@ -154,9 +154,9 @@ void Product::Drag() {
 }
 
 void Product::Turn(const std::vector<Touch>& touches) {
-  DetectTouchMovement::Calculate(touches);
+  DetectTouchMovement::Twist twist = DetectTouchMovement::Calculate(touches);
   float rotation = transform().rotation();
-  if (DetectTouchMovement::turnAngleDelta != 0) rotation += DetectTouchMovement::turnAngleDelta;
+  if (twist.turnAngleDelta != 0) rotation += twist.turnAngleDelta;
   if (Rigidbody2D* body = mrigidbody.Get()) body->SetRotation(rotation);
 }
 
