@@ -119,6 +119,8 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   void OnLoadScene(int buildIndex) override;
 
   World& world_;
+  // The life of this session's networked destroy (NetworkedDestroy).
+  std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
   roomservice::RoomClient client_;
   roomservice::ConnectionSettings settings_;
   bool startsLocalService_ = false;
