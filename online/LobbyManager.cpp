@@ -63,8 +63,8 @@ void LobbyManager::Start() {
   SetupToggleBegin();
   if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetInputServerAddressText(Session().ChosenAddress());
   // Why the last match ended, when it could not end on its own screen (kept until connected).
-  if (!OnlineGameManager::lobbyNotice.empty()) {
-    if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
+  if (!Session().lobbyNotice.empty()) {
+    if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetJoinFailedText(Session().lobbyNotice);
   }
   Connect();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
@@ -94,7 +94,8 @@ void LobbyManager::Dump(nlohmann::json& out) const {
   out["isWaitingInSearchRoom"] = isWaitingInSearchRoom;
   out["serverInUse"] = world().TryGet<RoomSession>() ? world().Get<RoomSession>().Settings().server : std::string();
   out["RoomJoiningTimeout"] = RoomJoiningTimeout;
-  out["firstTurnByMasterPlayer"] = OnlineGameManager::firstTurnByMasterPlayer;
+  const RoomSession* carried = world().TryGet<RoomSession>();
+  out["firstTurnByMasterPlayer"] = carried == nullptr || carried->firstTurnByMasterPlayer;
   if (auto* session = world().TryGet<RoomSession>()) {
     roomservice::RoomClient& client = session->Client();
     out["clientState"] = roomservice::ClientStateName(client.State());
@@ -180,12 +181,12 @@ void LobbyManager::SetupToggleBegin() {
     flag = settings.GetInt(BEGIN_TOGGLE_KEY) == 1;
     if (toggle) toggle->SetIsOnWithoutNotify(flag);
   }
-  OnlineGameManager::firstTurnByMasterPlayer = flag;
+  Session().firstTurnByMasterPlayer = flag;
   if (!toggle) return;
   // Registered after the stored state is shown, so showing it is not taken for a choice.
   World* owner = &world();
   toggle->AddValueChangedListener([owner](bool isOn) {
-    OnlineGameManager::firstTurnByMasterPlayer = isOn;
+    RoomSession::Ensure(*owner).firstTurnByMasterPlayer = isOn;
     owner->Get<Settings>().SetInt(BEGIN_TOGGLE_KEY, isOn ? 1 : 0);
     SaveSettings(*owner);
   });
@@ -259,11 +260,11 @@ void LobbyManager::OnConnectedToMaster() {
   if (ui) {
     UnlockRoomControls();
     // The failure line starts empty, or says why the last match ended.
-    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
+    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText(Session().lobbyNotice);
     ui->OnRoomNameChanged();
   }
   keepFailureOnMasterArrival = false;
-  OnlineGameManager::lobbyNotice.clear();
+  Session().lobbyNotice.clear();
   SetCloudRegionToDropdown();
   client.JoinLobby();
 }

@@ -288,10 +288,10 @@ void LobbyManager::OnPlayerEnteredRoom(const roomservice::Player& newPlayer) {
   // A player who is already leaving (a search that moved on) starts no match.
   if (!room || client.State() != roomservice::ClientState::Joined || room->PlayerCount() != 2) return;
   isWaitingInSearchRoom = false;
-  roomservice::Table& table = OnlineGameManager::playerReadyHashtable;
+  roomservice::Table& table = Session().playerReadyHashtable;
   table[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
   // The creator's choice, not the joiner's, decides who begins the first game.
-  if (client.IsMasterClient()) table[OnlineGameManager::BEGIN_CUSTOM_PROPERTY_KEY] = OnlineGameManager::firstTurnByMasterPlayer;
+  if (client.IsMasterClient()) table[OnlineGameManager::BEGIN_CUSTOM_PROPERTY_KEY] = Session().firstTurnByMasterPlayer;
   client.SetLocalPlayerProperties(table);
   // Nobody else can join or find the room now.
   client.SetRoomOpen(false);

@@ -65,12 +65,12 @@ void OnlineGameManager::Start() {
   gameState = GameState::Prepare;
   gameMode = GameMode::Online;
   if (SoundManager* sound = world().TryGet<SoundManager>()) sound->PlaySFX(sound->blinkFlutter, true, 1.0f);
-  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
+  Session().playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
   PublishLocalProperties();
   playersInRoom.clear();
   for (roomservice::Player* player : Session().Client().PlayerList()) playersInRoom.push_back(*player);
   KeepMasterUserId();
-  Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(firstTurnByMasterPlayer));
+  Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(Session().firstTurnByMasterPlayer));
 }
 
 void OnlineGameManager::KeepMasterUserId() {
@@ -82,7 +82,7 @@ void OnlineGameManager::KeepMasterUserId() {
   if (roomservice::Room* room = client.CurrentRoom()) seatTtlMs = room->playerTtlMs;
 }
 
-void OnlineGameManager::PublishLocalProperties() { Session().Client().SetLocalPlayerProperties(playerReadyHashtable); }
+void OnlineGameManager::PublishLocalProperties() { Session().Client().SetLocalPlayerProperties(Session().playerReadyHashtable); }
 
 void OnlineGameManager::Dump(nlohmann::json& out) const {
   if (!world().services().Is(*this)) return;
@@ -101,7 +101,8 @@ void OnlineGameManager::Dump(nlohmann::json& out) const {
   out["hasOpponentLeft"] = hasOpponentLeft;
   out["isReconnecting"] = isReconnecting;
   out["isLeaving"] = isLeaving;
-  out["firstTurnByMasterPlayer"] = firstTurnByMasterPlayer;
+  const RoomSession* carried = world().TryGet<RoomSession>();
+  out["firstTurnByMasterPlayer"] = carried == nullptr || carried->firstTurnByMasterPlayer;
   out["localNickname"] = mLocalPlayer.nickname;
   out["remoteNickname"] = mRemotePlayer.nickname;
   if (auto* session = world().TryGet<RoomSession>()) {
@@ -140,7 +141,7 @@ void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targ
   }
   if (master && isFirstRound) {
     auto begin = master->customProperties.find(BEGIN_CUSTOM_PROPERTY_KEY);
-    if (begin != master->customProperties.end() && begin->second.IsBool()) firstTurnByMasterPlayer = begin->second.AsBool();
+    if (begin != master->customProperties.end() && begin->second.IsBool()) Session().firstTurnByMasterPlayer = begin->second.AsBool();
   }
   bool targetIsMaster = targetPlayer.userId == masterUserId;
   std::optional<bool> ready = ReadyOf(targetPlayer.customProperties);
@@ -210,7 +211,7 @@ void OnlineGameManager::PrepareGameOnlineMode() {
     ui->SetGameOverScreenPlayerInRoomText(GameText(
         world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
   }
-  if (firstTurnByMasterPlayer) {
+  if (Session().firstTurnByMasterPlayer) {
     currentPlayer = PlayerState::Player1;
     if (ui) {
       ui->SetMasterPlayerActive();
@@ -224,7 +225,7 @@ void OnlineGameManager::PrepareGameOnlineMode() {
     }
   }
   if (!ui) return;
-  const roomservice::Player& beginner = firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
+  const roomservice::Player& beginner = Session().firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
   ui->ShowTapIfReadyScreen(beginner.nickname, currentPlayer == myPlayerState);
   ShowPlayerTexts();
 }

@@ -46,7 +46,7 @@ void OnlineGameManager::LostGameOnline(PlayerState _winner) {
     sound->PlaySFX(_winner == myPlayerState ? sound->tadaWinner : sound->descendLoose, true, 1.0f);
   }
   StartCoroutine(SetWinnerText(_winner));
-  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
+  Session().playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
   PublishLocalProperties();
   isMasterPlayerReadyToPlay = false;
   isOtherPlayerReadyToPlay = false;
@@ -93,7 +93,7 @@ void OnlineGameManager::RestartGameOnlineMode() {
   hasAskedForRematch = true;
   if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->SetBtnRevengeInteractable(false);
   ResetToZeroOnlineMode(false);
-  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
+  Session().playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
   PublishLocalProperties();
 }
 
@@ -114,7 +114,7 @@ void OnlineGameManager::ResetToZeroOnlineMode(bool _resetPlayerScore) {
   hasContineuNextPlayerClicked = false;
   isOwnPlacementSettling = false;
   heldTurnMessage.reset();
-  firstTurnByMasterPlayer = !firstTurnByMasterPlayer;
+  Session().firstTurnByMasterPlayer = !Session().firstTurnByMasterPlayer;
   if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->HiedTapIfReadyScreen();
 }
 

@@ -211,8 +211,8 @@ void OnlineGameManager::GiveUpMatch(const std::string& noticeKey) {
   if (isLeaving) return;
   isReconnecting = false;
   Localization& localization = world().Get<Localization>();
-  lobbyNotice = localization.GetLocalizedString(TEXT_TABLE, noticeKey);
-  Log::Info("online: the match is over on this device: " + lobbyNotice);
+  Session().lobbyNotice = localization.GetLocalizedString(TEXT_TABLE, noticeKey);
+  Log::Info("online: the match is over on this device: " + Session().lobbyNotice);
   GoToHome();
   ReturnToLobby();
 }

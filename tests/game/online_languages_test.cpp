@@ -84,7 +84,6 @@ class OnlineInEveryLanguage : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseManager::withAds = false;
-    OnlineGameManager::firstTurnByMasterPlayer = true;
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
   }
   void TearDown() override {
@@ -97,7 +96,6 @@ class OnlineInEveryLanguage : public ::testing::Test {
   // The labels of each screen of the walk, played in `language` by a fresh device.
   std::map<std::string, Labels> Play(const std::string& language, Ending ending) {
     SCOPED_TRACE(language);
-    OnlineGameManager::playerReadyHashtable.clear();
     // The rooms of the walk keep a dropped player's seat only briefly.
     BuildSettings::Set("roomService.playerTtlMs", "600");
     std::map<std::string, Labels> seen;

@@ -164,8 +164,6 @@ class OnlineMatchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseManager::withAds = false;
-    OnlineGameManager::firstTurnByMasterPlayer = true;
-    OnlineGameManager::playerReadyHashtable.clear();
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
     game = std::make_unique<OnlineWorld>(roomd.Address());
     game->client().SetNickname("Master");
