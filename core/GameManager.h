@@ -25,7 +25,6 @@ class Dropdown;
 
 class GameManager : public Component {
  public:
-
   static constexpr const char* LANGUAGE_SETTING_KEY = "language_setting_key";
   static constexpr const char* APP_OPEN_COUNTS = "app_open_counts";
 

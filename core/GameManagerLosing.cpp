@@ -84,7 +84,7 @@ void GameManager::ClearBin() {
 void GameManager::ResetToZeroOnePlayer(bool _resetPlayerScore) {
   ClearBin();
   if (_resetPlayerScore) player1Score = player2Score = 0;
-  // Also ends a banner wait still running (and the listeners a rating request).
+  // Also ends a banner wait still running; the rating request ends on the reset's report.
   StopAllCoroutines();
   MatchEvents::ScoresReset(world(), GameMode::OnePlayer, player1Score, player2Score);
 }

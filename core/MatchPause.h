@@ -17,7 +17,6 @@ class GameManager;
 
 class MatchPause : public ComponentOf<MatchPause> {
  public:
-
   bool IsPaused() const { return paused_; }
   // A local match is on and not paused already.
   bool CanPause() const;

@@ -32,7 +32,6 @@ struct LobbyNotice;
 
 class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomClientListener {
  public:
-
   static constexpr const char* PLAYER_NICKNAME_KEY = "PlayerNickname";
   static constexpr const char* BEGIN_TOGGLE_KEY = "BeginToggleKey";
   static constexpr const char* ROOM_NAME_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";

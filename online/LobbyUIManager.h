@@ -26,7 +26,6 @@ class LocalizedString;
 
 class LobbyUIManager : public ComponentOf<LobbyUIManager> {
  public:
-
   // Set by the scene.
   Ref<GameObject> lobbyScreen;
   Ref<Text> tmpConnectionStatus;

@@ -82,7 +82,9 @@ void OnlineGameManager::KeepMasterUserId() {
   if (roomservice::Room* room = client.CurrentRoom()) seatTtlMs = room->playerTtlMs;
 }
 
-void OnlineGameManager::PublishLocalProperties() { Session().Client().SetLocalPlayerProperties(Session().playerReadyHashtable); }
+void OnlineGameManager::PublishLocalProperties() {
+  Session().Client().SetLocalPlayerProperties(Session().playerReadyHashtable);
+}
 
 void OnlineGameManager::Dump(nlohmann::json& out) const {
   if (!world().services().Is(*this)) return;
@@ -141,7 +143,9 @@ void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targ
   }
   if (master && isFirstRound) {
     auto begin = master->customProperties.find(BEGIN_CUSTOM_PROPERTY_KEY);
-    if (begin != master->customProperties.end() && begin->second.IsBool()) Session().firstTurnByMasterPlayer = begin->second.AsBool();
+    if (begin != master->customProperties.end() && begin->second.IsBool()) {
+      Session().firstTurnByMasterPlayer = begin->second.AsBool();
+    }
   }
   bool targetIsMaster = targetPlayer.userId == masterUserId;
   std::optional<bool> ready = ReadyOf(targetPlayer.customProperties);

@@ -14,7 +14,6 @@ class VirtualCamera;
 
 class CameraManager : public ComponentOf<CameraManager> {
  public:
-
   // The framing LookAndFollow installs, as fractions of the screen.
   static constexpr float FOLLOW_SCREEN_Y = 0.409f;
   static constexpr float FOLLOW_DEAD_ZONE_WIDTH = 1.0f;

@@ -1,9 +1,9 @@
 #pragma once
 // Joker: the joke presenter, the reward of the rewarded ad. ShowAJoke picks a joke at random
-// among those told in the player's language (the English ones when it has none), shows its text on the overlay, plays its recorded voice and, when the voice ends, the closing
-// drum sting; then it calls the caller's callback with false and hides the overlay. CancleJoke (the
-// overlay's cancel control) stops the voice without a sting, hides the overlay and calls the
-// callback with true. One joke at a time.
+// among those told in the player's language (the English ones when it has none), shows its text on the overlay, plays
+// its recorded voice and, when the voice ends, the closing drum sting; then it calls the caller's callback with false
+// and hides the overlay. CancleJoke (the overlay's cancel control) stops the voice without a sting, hides the overlay
+// and calls the callback with true. One joke at a time.
 //
 // Threads: ShowAJoke and CancleJoke may be called from any thread; they only queue a job on the
 // main-thread job queue (MainThread::Post), and everything else happens in that job, on the main

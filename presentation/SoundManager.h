@@ -31,7 +31,6 @@ struct Sound {
 
 class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
  public:
-
   static constexpr const char* SFX_PREF_KEY = "SfxPreference";
   static constexpr int SFX_ON = 1;
   static constexpr int SFX_OFF = 0;
@@ -65,7 +64,8 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
   void OnGameStarted() override { ResumeBackgroundMusic(); }
   void OnPieceAppeared(GameObject& piece) override;
   void OnPiecePlaced(GameMode mode, PlayerState player) override;
-  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                       std::int32_t player2Score) override;
   void OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) override;
   void OnWentHome(GameMode /*mode*/) override { ResumeBackgroundMusic(); }
   // A pause holds the music that plays; the resume brings back only music the pause held.

@@ -36,7 +36,6 @@ struct CreditsPages {
 
 class UiManager : public ComponentOf<UiManager>, public MatchListener {
  public:
-
   // Set by the scene.
   Ref<GameObject> homeScreen;
   Ref<GameObject> btnShare;
@@ -122,7 +121,8 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
   void OnPiecePlaced(GameMode mode, PlayerState player) override;
   void OnNextTurnOffered(PlayerState player) override { ShowTapIfReadyScreen(player); }
   void OnNextTurnTaken(GameMode mode) override;
-  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                       std::int32_t player2Score) override;
   void OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) override;
   void OnScoresReset(GameMode mode, std::int32_t player1Score, std::int32_t player2Score) override;
   void OnGameRestarting(GameMode mode) override;

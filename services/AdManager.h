@@ -34,7 +34,6 @@ class AdsSdk;
 
 class AdManager : public ComponentOf<AdManager>, public MatchAds {
  public:
-
   static constexpr const char* TEST_REWARDED_AD_UNIT_ID = "ca-app-pub-3940256099942544/5224354917";
   static constexpr const char* TEST_BANNER_AD_UNIT_ID = "ca-app-pub-3940256099942544/6300978111";
   static constexpr const char* PRODUCTION_REWARDED_AD_UNIT_ID = "ca-app-pub-7315620948203746/4829106375";

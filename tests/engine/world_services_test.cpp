@@ -92,10 +92,10 @@ TEST_F(WorldServices, AnEntryEndsWithItsComponentItsObjectAndItsScene) {
     void (*end)(World& world, Match& match);
   };
   for (const Case& ending : {
-           Case{"the component destroyed", [](World& w, Match& match) { w.Destroy(match); }},
-           Case{"its object destroyed", [](World& w, Match& match) { w.Destroy(match.gameObject()); }},
-           Case{"its parent destroyed", [](World& w, Match&) { w.Destroy(*w.Find("holder")); }},
-           Case{"the scene replaced", [](World& w, Match&) { w.LoadScene(1); }},
+           Case{"the component destroyed", [](World&w, Match&match) { w.Destroy(match); }},
+           Case{"its object destroyed", [](World&w, Match&match) { w.Destroy(match.gameObject()); }},
+           Case{"its parent destroyed", [](World&w, Match&) { w.Destroy(*w.Find("holder")); }},
+           Case{"the scene replaced", [](World&w, Match&) { w.LoadScene(1); }},
        }) {
     SCOPED_TRACE(ending.name);
     World local;

@@ -101,7 +101,9 @@ class OutcomeRecorder : public ComponentOf<OutcomeRecorder>, public MatchListene
   std::vector<std::string> Take() { return std::exchange(heard_, {}); }
 
  private:
-  static std::string Scores(std::int32_t one, std::int32_t two) { return std::to_string(one) + ":" + std::to_string(two); }
+  static std::string Scores(std::int32_t one, std::int32_t two) {
+    return std::to_string(one) + ":" + std::to_string(two);
+  }
   void Hear(std::string line) { heard_.push_back(std::move(line)); }
   std::vector<std::string> heard_;
 };
@@ -114,7 +116,10 @@ TEST(MatchEvents, TheMatchReportsWhatItDecidesAndNeedsNoScreensToPlay) {
   GameObject& pieceTemplate = world.CreateTemplate("bottle");
   GameManager& match = world.CreateObject("match").AddComponent<GameManager>();
   match.runsStartUp = false;
-  match.itemList.push_back(ItemStruct{"bottle", Ref<GameObject>(&pieceTemplate)});
+  ItemStruct bottle;
+  bottle.itemName = "bottle";
+  bottle.item = Ref<GameObject>(&pieceTemplate);
+  match.itemList.push_back(bottle);
 
   using Lines = std::vector<std::string>;
   match.PrepareGame2PlayerMode();

@@ -152,7 +152,8 @@ class OnlineInEveryLanguage : public ::testing::Test {
       return seen;
     }
     bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
-    EXPECT_TRUE(game.RunUntil([&] { return world.Get<OnlineGameManager>().myPlayerState == PlayerState::Player1; }, {&bob}));
+    EXPECT_TRUE(
+        game.RunUntil([&] { return world.Get<OnlineGameManager>().myPlayerState == PlayerState::Player1; }, {&bob}));
     game.RunFor(0.5, {&bob});
     seen["match"] = ShownLabels(world);
     OnlineGameManager& match = world.Get<OnlineGameManager>();

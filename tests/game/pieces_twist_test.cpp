@@ -83,7 +83,8 @@ TEST(DetectTouchMovementCalculate, TurnsByTheTwistTimesHalfPi) {
       {"back across 0", 5, 355, 355, -10 * ratio},
   };
   for (const TwistCase& entry : cases) {
-    DetectTouchMovement::Twist twist = DetectTouchMovement::Calculate(Twist({270, 480}, entry.fromDegrees, entry.toDegrees));
+    DetectTouchMovement::Twist twist =
+        DetectTouchMovement::Calculate(Twist({270, 480}, entry.fromDegrees, entry.toDegrees));
     EXPECT_NEAR(twist.turnAngle, entry.turnAngle, 0.01f) << entry.label;
     EXPECT_NEAR(twist.turnAngleDelta, entry.turnAngleDelta, 0.01f) << entry.label;
   }

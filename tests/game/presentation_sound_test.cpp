@@ -49,9 +49,7 @@ class SoundTest : public ::testing::Test {
     world.AddSystem(std::make_unique<Settings>(folder));
     world.AddSystem(std::make_unique<AudioSystem>(world, std::make_unique<VolumeBackend>(starts)));
   }
-  void TearDown() override {
-    std::filesystem::remove_all(folder);
-  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
   SoundManager& MakeSoundManager() {
     GameObject& object = world.CreateObject("SoundManager");
     object.AddComponent<AudioSource>();

@@ -128,7 +128,8 @@ TEST(MatchEnd, APieceThatFallsOutAfterItsContactIsTheLossOfThePlayerWhoDroppedIt
   auto dumps = scenario.Run(script, 10, 0, [&](World& world, double) {
     GameManager& match = world.Get<GameManager>();
     if (match.gameState != GameState::Playing || match.itemsInScene.empty()) return;
-    if (GameObject* first = match.itemsInScene[0].item.Get()) placedBeforeTheLoss |= first->GetComponent<Product>()->hasCollidet;
+    if (GameObject* first = match.itemsInScene[0].item.Get())
+      placedBeforeTheLoss |= first->GetComponent<Product>()->hasCollidet;
   });
   const json* end = test::FindDump(dumps, "end");
   ASSERT_TRUE(end);

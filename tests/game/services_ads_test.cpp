@@ -183,9 +183,12 @@ TEST_F(RewardedFlowTest, BannerStripIsDrawnAtTheBottomOnceLoaded) {
   Image before = bottom();
   ASSERT_FALSE(before.Empty());
   EXPECT_NE(before.Pixel(0, 0)[0], 38);
-  ASSERT_TRUE(scene->RunUntil([&] { return scene->world.Get<AdManager>().banner && scene->world.Get<AdManager>().banner->bannerView &&
-                                          scene->world.Get<AdManager>().banner->bannerView->IsLoaded(); },
-                              5));
+  ASSERT_TRUE(scene->RunUntil(
+      [&] {
+        return scene->world.Get<AdManager>().banner && scene->world.Get<AdManager>().banner->bannerView &&
+               scene->world.Get<AdManager>().banner->bannerView->IsLoaded();
+      },
+      5));
   scene->Frames(1);
   Image after = bottom();
   EXPECT_EQ(after.Pixel(0, 0)[0], 38);
@@ -201,9 +204,12 @@ TEST_F(RewardedFlowTest, BannerStaysUpWhenTheSceneLoadsAgain) {
   scene = std::make_unique<ServicesWorld>();
   auto& graphics = scene->world.Get<Graphics>();
   scene->Start();
-  ASSERT_TRUE(scene->RunUntil([&] { return scene->world.Get<AdManager>().banner && scene->world.Get<AdManager>().banner->bannerView &&
-                                          scene->world.Get<AdManager>().banner->bannerView->IsLoaded(); },
-                              5));
+  ASSERT_TRUE(scene->RunUntil(
+      [&] {
+        return scene->world.Get<AdManager>().banner && scene->world.Get<AdManager>().banner->bannerView &&
+               scene->world.Get<AdManager>().banner->bannerView->IsLoaded();
+      },
+      5));
   const ads::BannerView* shown = scene->world.Get<AdManager>().banner->bannerView.get();
   auto stripShows = [&] { return graphics.ReadPixels({5, 40, 1, 1}).Pixel(0, 0)[2] == 58; };
   scene->Frames(1);

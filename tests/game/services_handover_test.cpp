@@ -102,7 +102,9 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
   scene.jokeSeconds = 0.25f;
   scene.Start();
   // The holders are read only after the flag, as the banner wait does.
-  ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded(); }));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] {
+    return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded();
+  }));
   ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.world.Get<AdManager>().banner->bannerView != nullptr; }));
   GameManager& game = *scene.parts.game;
   game.gameMode = GameMode::OnePlayer;
@@ -128,7 +130,9 @@ TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
   ReleaseManager::withAds = false;
   ServicesWorld scene;
   scene.Start();
-  ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded(); }));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] {
+    return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded();
+  }));
   GameManager& game = *scene.parts.game;
   game.gameMode = GameMode::OnePlayer;
   game.gameState = GameState::Lost;
