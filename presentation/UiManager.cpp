@@ -15,6 +15,7 @@
 #include "engine/ui/UiImage.h"
 #include "engine/ui/Text.h"
 #include "presentation/GameTexts.h"
+#include "services/BuildSettings.h"
 
 namespace bq {
 namespace {
@@ -68,6 +69,7 @@ void UiManager::Awake() {
   RegisterOperation("OnVelkaroClicked", [this] { OnVelkaroClicked(); });
   RegisterOperation("OnEngineSiteClicked", [this] { OnEngineSiteClicked(); });
   MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
+  creditsPages.ReadBuildSettings();
 }
 
 void UiManager::OnLanguageSetUp(int dropdownPosition) {
@@ -306,18 +308,24 @@ void UiManager::SetTwoPlayerWinnerInfoText(PlayerState _player, int _player1Scor
   if (_player == PlayerState::Player2) winningPlayer = "Player 1";
 }
 
-bool UiManager::SetCreditsPage(std::string_view name, std::string url) {
-  std::string* page = name == "quorvant"     ? &creditsPages.quorvant
-                      : name == "termsOfUse" ? &creditsPages.termsOfUse
-                      : name == "ownArt"     ? &creditsPages.ownArt
-                      : name == "font"       ? &creditsPages.font
-                      : name == "voices"     ? &creditsPages.voices
-                      : name == "physics"    ? &creditsPages.physics
-                      : name == "engineSite" ? &creditsPages.engineSite
-                                             : nullptr;
-  if (!page) return false;
-  *page = std::move(url);
-  return true;
+std::string* CreditsPages::Page(std::string_view name) {
+  return name == "quorvant"     ? &quorvant
+         : name == "termsOfUse" ? &termsOfUse
+         : name == "ownArt"     ? &ownArt
+         : name == "font"       ? &font
+         : name == "voices"     ? &voices
+         : name == "physics"    ? &physics
+         : name == "engineSite" ? &engineSite
+                                : nullptr;
+}
+
+bool CreditsPages::IsPageName(std::string_view name) { return CreditsPages().Page(name) != nullptr; }
+
+void CreditsPages::ReadBuildSettings() {
+  for (std::string_view name : {"quorvant", "termsOfUse", "ownArt", "font", "voices", "physics", "engineSite"}) {
+    std::string key = "credits." + std::string(name);
+    if (BuildSettings::Has(key)) *Page(name) = BuildSettings::Get(key);
+  }
 }
 
 void UiManager::OnQuorvantClicked() { Open(creditsPages.quorvant); }

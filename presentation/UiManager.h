@@ -21,10 +21,17 @@ class Button;
 class Dropdown;
 class LocalizedString;
 
-// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL). The
-// operations keep their historic names; the pages are those of what the game is really made
-// with (the art, sounds and music are the studio's own).
+// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL), read when
+// the screens controller awakes. The operations keep their historic names; the pages are those of
+// what the game is really made with (the art, sounds and music are the studio's own).
 struct CreditsPages {
+  // The page of a name (quorvant, termsOfUse, ownArt, font, voices, physics, engineSite);
+  // nullptr for an unknown name.
+  std::string* Page(std::string_view name);
+  static bool IsPageName(std::string_view name);
+  // Each page given as the build setting "credits.<name>".
+  void ReadBuildSettings();
+
   std::string quorvant = "https://quorvant.example/";
   std::string termsOfUse = "https://quorvant.example/binquake/terms";
   std::string ownArt = "https://quorvant.example/";                 // OnPixapayClick
@@ -69,10 +76,7 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
   std::int32_t player2Score = 0;
   std::string currentPlayer;
 
-  static inline CreditsPages creditsPages;
-  // Sets one page by its name (quorvant, termsOfUse, ownArt, font, voices, physics, engineSite);
-  // false for an unknown name.
-  static bool SetCreditsPage(std::string_view name, std::string url);
+  CreditsPages creditsPages;
 
   void OpenHomeScreen();
   void CloseHomeScreen();

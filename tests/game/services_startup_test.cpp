@@ -284,4 +284,22 @@ TEST_F(StartUpTest, BinClearingEndsARatingRequestStillWaiting) {
 }
 
 }  // namespace
+// ---- credits pages -----------------------------------------------------------------------------
+
+TEST_F(StartUpTest, CreditsPagesComeFromTheBuildSettingsOfTheRunAndKeepTheirDefaultsOtherwise) {
+  const CreditsPages defaults;
+  BuildSettings::Set("credits.font", "https://fonts.example/binquake");
+  BuildSettings::Set("credits.physics", "");
+  ServicesWorld scene;
+  scene.Start();
+  scene.Frames(1);
+  const CreditsPages& pages = scene.parts.ui->creditsPages;
+  EXPECT_EQ(pages.font, "https://fonts.example/binquake");
+  EXPECT_EQ(pages.physics, "") << "a page given empty stays empty";
+  EXPECT_EQ(pages.voices, defaults.voices);
+  EXPECT_EQ(pages.quorvant, defaults.quorvant);
+  EXPECT_TRUE(CreditsPages::IsPageName("engineSite"));
+  EXPECT_FALSE(CreditsPages::IsPageName("fonts")) << "the program refuses --set credits.fonts=...";
+}
+
 }  // namespace bq::test
