@@ -2,6 +2,7 @@
 // created, shown, moved to the spawn point and handed to the player whose turn it is; at its
 // first contact it counts as placed, and 200 ms after the hand-over the next piece comes.
 #include "core/GameManager.h"
+#include "core/MatchEvents.h"
 #include "core/MatchOpponent.h"
 #include "core/MatchPiece.h"
 #include "core/PieceWatch.h"
@@ -12,16 +13,12 @@
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "presentation/ParticleEffect.h"
-#include "presentation/SoundManager.h"
-#include "presentation/UiManager.h"
-#include "services/FBAManager.h"
 
 namespace bq {
 
 void GameManager::Awake() {
   Log::Info("awake gamemanager");
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperations();
 }
 
@@ -42,7 +39,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   out["gameState"] = ToString(gameState);
   out["gameMode"] = ToString(gameMode);
   out["currentPlayer"] = ToString(currentPlayer);
@@ -68,37 +65,20 @@ void GameManager::Dump(nlohmann::json& out) const {
   out["itemsInScene"] = std::move(items);
 }
 
-void GameManager::PrepareGame1PlayerMode() {
-  FBAManager::LogEvent(FBAManager::START_ONEPLAYER_GAME);
-  gameState = GameState::Prepare;
-  gameMode = GameMode::OnePlayer;
-  UiManager::Instance->CloseHomeScreen();
-  UiManager::Instance->OpenPlayScreen();
-  SetPlayerName();
-  StartGame();
-}
+void GameManager::PrepareGame1PlayerMode() { PrepareLocalMatch(GameMode::OnePlayer); }
 
-void GameManager::PrepareGame2PlayerMode() {
-  FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
-  gameState = GameState::Prepare;
-  gameMode = GameMode::TwoPlayer;
-  UiManager::Instance->CloseHomeScreen();
-  UiManager::Instance->OpenPlayScreen();
-  SetPlayerName();
-  StartGame();
-}
+void GameManager::PrepareGame2PlayerMode() { PrepareLocalMatch(GameMode::TwoPlayer); }
 
-void GameManager::SetPlayerName() {
-  if (gameMode != GameMode::OnePlayer && gameMode != GameMode::TwoPlayer) return;
-  UiManager& ui = *UiManager::Instance;
-  ui.SetPlayer1Text("Player1");
-  ui.SetPlayer2Text(gameMode == GameMode::TwoPlayer ? "Player2" : "Computer");
-  ui.SetPlayer1Score("0");
-  ui.SetPlayer2Score("0");
+void GameManager::PrepareLocalMatch(GameMode mode) {
+  gameState = GameState::Prepare;
+  gameMode = mode;
+  // The screens leave home for the play screen and name the players; analytics count the start.
+  MatchEvents::MatchPrepared(world(), mode);
+  StartGame();
 }
 
 void GameManager::StartGame() {
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
+  MatchEvents::GameStarted(world());
   gameState = GameState::Playing;
   GenerateProduct();
 }
@@ -137,11 +117,7 @@ GameObject* GameManager::InstantiateOnline(const ItemStruct& /*record*/) {
 }
 
 Routine GameManager::LetItemAppearOnPos(ItemStruct _mItem) {
-  if (gameMode != GameMode::Online) {
-    if (GameObject* effectObject = appearEffect.Get()) {
-      if (auto* effect = effectObject->GetComponent<ParticleEffect>()) effect->Play();
-    }
-  }
+  if (gameMode != GameMode::Online) MatchEvents::PieceComing(world());
   co_await WaitForSeconds{0.2};
   if (GameObject* piece = _mItem.item.Get(); piece && !itemInPath.empty() && itemInPath[0]) {
     piece->transform().SetPosition(itemInPath[0]->transform().position());
@@ -172,33 +148,29 @@ void GameManager::OnItemReady(ItemStruct _mItem) {
 }
 
 void GameManager::SwitchPlayer() {
-  UiManager& ui = *UiManager::Instance;
   if (currentPlayer == PlayerState::Idle || currentPlayer == PlayerState::Player2) {
     currentPlayer = PlayerState::Player1;
-    ui.SetPlayer1Active();
-    ui.SetPlayer2Inactive();
   } else if (currentPlayer == PlayerState::Player1) {
     currentPlayer = PlayerState::Player2;
-    ui.SetPlayer2Active();
-    ui.SetPlayer1Inactive();
   }
+  MatchEvents::TurnHandedOver(world(), currentPlayer);
 }
 
 void GameManager::OnItemPlaced(GameObject& _item) {
+  // The screens let the player tap for the next turn only after the computer's piece; the sound
+  // marks the placement.
+  MatchEvents::PiecePlaced(world(), gameMode, currentPlayer);
   if (gameMode == GameMode::TwoPlayer) {
     playGamesCoroutines[1] = StartCoroutine(ShowTapIfReadyScreen());
   } else if (gameMode == GameMode::OnePlayer) {
     _item.SetTag("IdleItem");
     if (currentPlayer == PlayerState::Player2) {
-      UiManager::Instance->DisableBtnTapIfReady(false);
       playGamesCoroutines[1] = StartCoroutine(ShowTapIfReadyScreen());
     } else {
-      UiManager::Instance->DisableBtnTapIfReady(true);
       playGamesCoroutines[1] = StartCoroutine(AIdecisonForTakeNexTurnOrNot());
     }
   }
   isTochControlActive = false;
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
 }
 
 Routine GameManager::ShowTapIfReadyScreen() {
@@ -207,11 +179,11 @@ Routine GameManager::ShowTapIfReadyScreen() {
   // out is the loss of the player who dropped it, not of one who tapped quickly.
   Settling settling;
   while (!settling.Advance(IsPileAtRest(itemsInScene), world().time.deltaTime)) co_await NextFrame{};
-  UiManager::Instance->ShowTapIfReadyScreen(currentPlayer);
+  MatchEvents::NextTurnOffered(world(), currentPlayer);
 }
 
 void GameManager::ContineuNextPlayer() {
-  if (gameMode == GameMode::OnePlayer || gameMode == GameMode::TwoPlayer) UiManager::Instance->HiedTapIfReadyScreen();
+  MatchEvents::NextTurnTaken(world(), gameMode);
   GenerateNewItemPieceWithDelay(200);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // GameManager: the match controller of local play, the hub of a match. It owns the match state
 // (mode, game state, whose turn, scores), the catalogue of piece templates, the pieces of the
-// current game and the routines that drive a turn. Reached through GameManager::Instance.
+// current game and the routines that drive a turn. It reports what it decides through the world's
+// MatchEvents (core/MatchEvents.h): the screens, the sound, analytics and the rating dialog
+// subscribe, and the match includes none of them.
 //
 // Its operations live in several files by concern: the turn loop (GameManager.cpp), losing,
 // scoring, restart and revive (GameManagerLosing.cpp), start-up, language and rating
@@ -20,13 +22,9 @@
 namespace bq {
 
 class Dropdown;
-class ReviewManager;
-struct ReviewInfo;
 
 class GameManager : public Component {
  public:
-  static inline Ref<GameManager> Instance;
-
   static constexpr const char* LANGUAGE_SETTING_KEY = "language_setting_key";
   static constexpr const char* APP_OPEN_COUNTS = "app_open_counts";
 
@@ -36,7 +34,6 @@ class GameManager : public Component {
   std::vector<ItemStruct> itemList;
   std::vector<Ref<GameObject>> itemInPath;  // element 0: the spawn point
   Ref<GameObject> itemExplodeAnim;
-  Ref<GameObject> appearEffect;             // an object with a ParticleEffect
   Ref<GameObject> aiPlayer;                 // template carrying AIPlayer2
   // Whether this controller runs the home scene's start-up (the online scene's does not).
   bool runsStartUp = true;
@@ -49,8 +46,6 @@ class GameManager : public Component {
   std::int32_t player2Score = 0;
   std::vector<ItemStruct> itemsInScene;
   std::array<RoutineHandle, 2> playGamesCoroutines{};
-  std::shared_ptr<ReviewManager> reviewManager;
-  std::shared_ptr<ReviewInfo> playReviewInfo;
 
   bool IsTochControlActive() const { return isTochControlActive; }
   void SetTochControlActive(bool active) { isTochControlActive = active; }
@@ -78,7 +73,6 @@ class GameManager : public Component {
 
   // ---- start-up, language, rating ----
   void OnLanguageValueChanged(Dropdown& _target);
-  Routine RequestRatingOnAndroid();
   Routine LoadBannerTiemout();
 
   // ---- the computer's continue decision ----
@@ -104,7 +98,7 @@ class GameManager : public Component {
   void LosePiecesThatLeftTheScreen();
 
  private:
-  void SetPlayerName();
+  void PrepareLocalMatch(GameMode mode);
   void SwitchPlayer();
   Routine ShowTapIfReadyScreen();
   void IncreasePlayersScore(PlayerState _player);

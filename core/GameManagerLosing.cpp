@@ -1,12 +1,11 @@
 // Losing, scoring, restart, revive and going home. A game ends when a piece enters the loss zone
 // while it is being played: the player whose turn it is loses, the other scores.
 #include "core/GameManager.h"
+#include "core/MatchAds.h"
+#include "core/MatchEvents.h"
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "presentation/SoundManager.h"
-#include "presentation/UiManager.h"
-#include "services/AdManager.h"
 
 namespace bq {
 namespace {
@@ -21,12 +20,14 @@ void GameManager::LostGame() {
   if (gameState == GameState::Lost || gameState == GameState::GameOver) return;
   isTochControlActive = false;
   gameState = GameState::Lost;
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PauseBackgroundMusic();
-  PlayerState winner = Other(currentPlayer);
+  PlayerState loser = currentPlayer;
+  PlayerState winner = Other(loser);
   IncreasePlayersScore(winner);
   for (RoutineHandle handle : playGamesCoroutines) {
     if (handle.IsValid()) StopCoroutine(handle);
   }
+  // The music pauses; the screens of local play show the game-over screen of the mode.
+  MatchEvents::GameLost(world(), gameMode, loser, player1Score, player2Score);
   switch (gameMode) {
     case GameMode::OnePlayer:
       OnePlayerLostGame();
@@ -43,43 +44,21 @@ void GameManager::LostGame() {
 }
 
 void GameManager::IncreasePlayersScore(PlayerState _player) {
-  SoundManager* sound = SoundManager::Instance.Get();
-  UiManager* ui = UiManager::Instance.Get();
   if (_player == PlayerState::Player1) {
     ++player1Score;
-    if (gameMode == GameMode::Online) return;
-    if (sound) sound->PlaySFX(sound->tadaWinner, true, 1.0f);
-    if (ui) {
-      ui->SetPlayer1Text("Player1:");
-      ui->SetPlayer1Score(std::to_string(player1Score));
-    }
   } else if (_player == PlayerState::Player2) {
     ++player2Score;
-    if (gameMode == GameMode::TwoPlayer) {
-      if (sound) sound->PlaySFX(sound->tadaWinner, true, 1.0f);
-      if (ui) {
-        ui->SetPlayer2Text("Player2");
-        ui->SetPlayer2Score(std::to_string(player2Score));
-      }
-    } else if (gameMode == GameMode::OnePlayer) {
-      if (sound) sound->PlaySFX(sound->descendLoose, true, 1.0f);
-      // The computer's plate counts its wins like the player's, on to any revive.
-      if (ui) {
-        ui->SetPlayer2Text("Computer");
-        ui->SetPlayer2Score(std::to_string(player2Score));
-      }
-    }
+  } else {
+    return;
   }
+  // The sound cheers (or mourns the computer's win) and the plates show the new score.
+  MatchEvents::ScoresChanged(world(), gameMode, _player, player1Score, player2Score);
 }
 
 void GameManager::OnePlayerLostGame() {
   if (!itemsInScene.empty()) {
     if (GameObject* newest = itemsInScene.back().item.Get()) world().Destroy(*newest);
   }
-  UiManager& ui = *UiManager::Instance;
-  ui.SetOnePlayerWinnerInfoText(currentPlayer, player1Score, player2Score);
-  ui.ClosePlayScreen();
-  ui.OpenOnePlayerGameOverScreen();
 }
 
 void GameManager::TwoPlayerLostGame() {
@@ -87,11 +66,6 @@ void GameManager::TwoPlayerLostGame() {
   if (!itemsInScene.empty()) {
     if (GameObject* newest = itemsInScene.back().item.Get()) world().Destroy(*newest);
   }
-  UiManager& ui = *UiManager::Instance;
-  ui.SetTwoPlayerWinnerInfoText(currentPlayer, player1Score, player2Score);
-  ui.ClosePlayScreen();
-  ui.OpenTwoPlayerGameOverScreen();
-  ui.HiedTapIfReadyScreen();
   currentPlayer = PlayerState::Idle;
 }
 
@@ -110,27 +84,16 @@ void GameManager::ClearBin() {
 void GameManager::ResetToZeroOnePlayer(bool _resetPlayerScore) {
   ClearBin();
   if (_resetPlayerScore) player1Score = player2Score = 0;
-  // Also ends a banner wait or a rating request still running.
+  // Also ends a banner wait still running; the rating request ends on the reset's report.
   StopAllCoroutines();
-  UiManager& ui = *UiManager::Instance;
-  ui.DisableBtnTapIfReady(false);
-  ui.SetPlayer1Text("Player1");
-  ui.SetPlayer2Text("Computer");
-  ui.SetPlayer1Score(std::to_string(player1Score));
-  ui.SetPlayer2Score(std::to_string(player2Score));
-  ui.HiedTapIfReadyScreen();
+  MatchEvents::ScoresReset(world(), GameMode::OnePlayer, player1Score, player2Score);
 }
 
 void GameManager::ResetToZeroTwoPlayer(bool _resetPlayerScore) {
   ClearBin();
   if (_resetPlayerScore) player1Score = player2Score = 0;
   StopAllCoroutines();
-  UiManager& ui = *UiManager::Instance;
-  ui.SetPlayer1Text("Player1");
-  ui.SetPlayer2Text("Player2");
-  ui.SetPlayer1Score(std::to_string(player1Score));
-  ui.SetPlayer2Score(std::to_string(player2Score));
-  ui.HiedTapIfReadyScreen();
+  MatchEvents::ScoresReset(world(), GameMode::TwoPlayer, player1Score, player2Score);
 }
 
 void GameManager::Restart() {
@@ -142,54 +105,36 @@ void GameManager::Revive() {
 }
 
 void GameManager::RestartGameOnePlayerWithSupport() {
-  // Before the ads layer is up there is no rewarded-ad holder and the press does nothing. The
-  // holder is published by the layer's thread: read it only after the acquire of IsInitialized.
-  AdManager* ads = AdManager::Instance.Get();
-  if (ads && ads->IsInitialized() && ads->reward) ads->reward->ShowAd();
+  // Before the ads layer is up there is no rewarded ad and the press does nothing.
+  if (MatchAds* ads = world().TryGet<MatchAds>()) ads->ShowRewardedAd();
 }
 
 void GameManager::RestartGameOnePlayer() {
   gameState = GameState::GameOver;
   currentPlayer = PlayerState::Idle;
-  UiManager& ui = *UiManager::Instance;
-  ui.CloseOnePlayerGameOverScreen();
-  ui.OpenPlayScreen();
+  MatchEvents::GameRestarting(world(), GameMode::OnePlayer);
   ResetToZeroOnePlayer(false);
   Restart();
 }
 
 void GameManager::ReviveGameOnePlayer() {
   gameState = GameState::Revive;
-  UiManager& ui = *UiManager::Instance;
-  ui.CloseOnePlayerGameOverScreen();
-  ui.OpenPlayScreen();
+  MatchEvents::GameRestarting(world(), GameMode::OnePlayer);
   Revive();
 }
 
 void GameManager::RestartGameTwoPlayer() {
-  UiManager& ui = *UiManager::Instance;
-  ui.CloseTwoPlayerGameOverScreen();
-  ui.OpenPlayScreen();
+  MatchEvents::GameRestarting(world(), GameMode::TwoPlayer);
   ResetToZeroTwoPlayer(false);
   Restart();
 }
 
 void GameManager::GoToHome() {
   gameState = GameState::GameOver;
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
-  UiManager* ui = UiManager::Instance.Get();
-  if (gameMode == GameMode::OnePlayer && ui) {
-    ui->CloseOnePlayerGameOverScreen();
-    ResetToZeroOnePlayer(true);
-  }
-  if (gameMode == GameMode::TwoPlayer && ui) {
-    ui->CloseTwoPlayerGameOverScreen();
-    ResetToZeroTwoPlayer(true);
-  }
-  if ((gameMode == GameMode::OnePlayer || gameMode == GameMode::TwoPlayer) && ui) {
-    ui->ClosePlayScreen();
-    ui->OpenHomeScreen();
-  }
+  if (gameMode == GameMode::OnePlayer) ResetToZeroOnePlayer(true);
+  if (gameMode == GameMode::TwoPlayer) ResetToZeroTwoPlayer(true);
+  // The music goes on; the screens of local play close the match's screens and show home.
+  MatchEvents::WentHome(world(), gameMode);
   currentPlayer = PlayerState::Idle;
   gameMode = GameMode::Idle;
   isTochControlActive = false;

@@ -1,20 +1,18 @@
 // The home scene's start-up: music, the banner wait, analytics, the language choice and the store
-// rating request on the third start.
+// rating request on the third start; the screens, the sound, analytics and the rating dialog act on
+// what it reports.
 #include <array>
 #include <string_view>
 
 #include "core/GameManager.h"
+#include "core/MatchAds.h"
+#include "core/MatchEvents.h"
 #include "core/ReleaseManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Dropdown.h"
-#include "presentation/SoundManager.h"
-#include "presentation/UiManager.h"
-#include "services/AdManager.h"
-#include "services/FBAManager.h"
-#include "services/ReviewService.h"
 
 namespace bq {
 namespace {
@@ -35,11 +33,9 @@ constexpr int BANNER_WAIT_SECONDS = 120;
 }  // namespace
 
 void GameManager::StartUp() {
-  if (SoundManager* sound = SoundManager::Instance.Get(); sound && !sound->IsMusicOff()) {
-    sound->PlayBackgroundMusic(sound->background, true);
-  }
+  // The music starts and the analytics run their check (when the release has them on).
+  MatchEvents::HomeStarted(world());
   if (ReleaseManager::withAds) StartCoroutine(LoadBannerTiemout());
-  if (ReleaseManager::useFbAnalytics) FBAManager::EnableAnalytics();
   if (auto* localization = world().TryGet<Localization>()) lang = localization->SelectedLocale();
   SetupLanguage();
   RateMyApp();
@@ -55,19 +51,8 @@ void GameManager::SetupLanguage() {
   }
   Log::Info("the language where selectet is: " + lang);
 
-  UiManager* ui = UiManager::Instance.Get();
-  Dropdown* dropdown = ui ? ui->language.Get() : nullptr;
-  if (!dropdown) return;
-  if (int position = LanguagePosition(lang); position >= 0) {
-    dropdown->SetValueWithoutNotify(position);
-    dropdown->RefreshShownValue();
-  }
-  // Added after the initial value, so setting it did not call the handler.
-  dropdown->AddValueChangedListener([self = Ref<GameManager>(this)](int /*value*/) {
-    GameManager* game = self.Get();
-    UiManager* screens = UiManager::Instance.Get();
-    if (game && screens && screens->language) game->OnLanguageValueChanged(*screens->language);
-  });
+  // The screens show the language in their dropdown and hand its changes back.
+  MatchEvents::LanguageSetUp(world(), LanguagePosition(lang));
 }
 
 void GameManager::OnLanguageValueChanged(Dropdown& _target) {
@@ -90,38 +75,18 @@ void GameManager::RateMyApp() {
   Settings* settings = world().TryGet<Settings>();
   if (!settings) return;
   int starts = settings->GetInt(APP_OPEN_COUNTS, 0);
-  if (starts == 2) StartCoroutine(RequestRatingOnAndroid());
+  if (starts == 2) MatchEvents::RatingDue(world());
   settings->SetInt(APP_OPEN_COUNTS, starts + 1);
   if (auto saved = settings->Save(); !saved) Log::ErrorF("settings: the start count was not saved: {}", saved.ErrorMessage());
-}
-
-Routine GameManager::RequestRatingOnAndroid() {
-  Log::Info("Request Review--");
-  reviewManager = std::make_shared<ReviewManager>(world());
-  auto requestFlowOperation = reviewManager->RequestReviewFlow();
-  co_await WaitUntil{[&requestFlowOperation] { return requestFlowOperation->IsDone(); }};
-  if (requestFlowOperation->Error() != ReviewErrorCode::NoError) {
-    Log::Info(std::string("Error ") + ToString(requestFlowOperation->Error()));
-    co_return;
-  }
-  playReviewInfo = std::make_shared<ReviewInfo>(requestFlowOperation->GetResult());
-  auto launchFlowOperation = reviewManager->LaunchReviewFlow(*playReviewInfo);
-  // The launch is not awaited to its end.
-  co_await NextFrame{};
-  playReviewInfo.reset();
-  if (launchFlowOperation->Error() != ReviewErrorCode::NoError) {
-    Log::Info(std::string("Error ") + ToString(launchFlowOperation->Error()));
-  }
 }
 
 Routine GameManager::LoadBannerTiemout() {
   int timer = 0;
   for (;;) {
-    AdManager* ads = AdManager::Instance.Get();
-    // The acquire read publishes the holders the layer's thread made before it set the flag.
+    MatchAds* ads = world().TryGet<MatchAds>();
     bool initialized = ads && ads->IsInitialized();
     if (initialized && timer < BANNER_WAIT_SECONDS) {
-      if (ads->banner) ads->banner->RequestBanner();
+      ads->RequestBanner();
       co_return;
     }
     if (!initialized && timer <= BANNER_WAIT_SECONDS - 1) {

@@ -29,6 +29,68 @@ void MatchEvents::Report(World& world, Hook hook) {
   }
 }
 
+void MatchEvents::HomeStarted(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnHomeStarted(); });
+}
+
+void MatchEvents::LanguageSetUp(World& world, int dropdownPosition) {
+  Report(world, [=](MatchListener& listener) { listener.OnLanguageSetUp(dropdownPosition); });
+}
+
+void MatchEvents::RatingDue(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnRatingDue(); });
+}
+
+void MatchEvents::MatchPrepared(World& world, GameMode mode) {
+  Report(world, [=](MatchListener& listener) { listener.OnMatchPrepared(mode); });
+}
+
+void MatchEvents::GameStarted(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnGameStarted(); });
+}
+
+void MatchEvents::PieceComing(World& world) {
+  Report(world, [](MatchListener& listener) { listener.OnPieceComing(); });
+}
+
+void MatchEvents::TurnHandedOver(World& world, PlayerState player) {
+  Report(world, [=](MatchListener& listener) { listener.OnTurnHandedOver(player); });
+}
+
+void MatchEvents::PiecePlaced(World& world, GameMode mode, PlayerState player) {
+  Report(world, [=](MatchListener& listener) { listener.OnPiecePlaced(mode, player); });
+}
+
+void MatchEvents::NextTurnOffered(World& world, PlayerState player) {
+  Report(world, [=](MatchListener& listener) { listener.OnNextTurnOffered(player); });
+}
+
+void MatchEvents::NextTurnTaken(World& world, GameMode mode) {
+  Report(world, [=](MatchListener& listener) { listener.OnNextTurnTaken(mode); });
+}
+
+void MatchEvents::ScoresChanged(World& world, GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                                std::int32_t player2Score) {
+  Report(world, [=](MatchListener& listener) { listener.OnScoresChanged(mode, scorer, player1Score, player2Score); });
+}
+
+void MatchEvents::GameLost(World& world, GameMode mode, PlayerState loser, std::int32_t player1Score,
+                           std::int32_t player2Score) {
+  Report(world, [=](MatchListener& listener) { listener.OnGameLost(mode, loser, player1Score, player2Score); });
+}
+
+void MatchEvents::ScoresReset(World& world, GameMode mode, std::int32_t player1Score, std::int32_t player2Score) {
+  Report(world, [=](MatchListener& listener) { listener.OnScoresReset(mode, player1Score, player2Score); });
+}
+
+void MatchEvents::GameRestarting(World& world, GameMode mode) {
+  Report(world, [=](MatchListener& listener) { listener.OnGameRestarting(mode); });
+}
+
+void MatchEvents::WentHome(World& world, GameMode mode) {
+  Report(world, [=](MatchListener& listener) { listener.OnWentHome(mode); });
+}
+
 void MatchEvents::PieceAppeared(World& world, GameObject& piece) {
   Report(world, [&piece](MatchListener& listener) { listener.OnPieceAppeared(piece); });
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/MatchTypes.h"
 #include "engine/EngineSystem.h"
 #include "engine/Ref.h"
 
@@ -17,11 +18,36 @@ class World;
 // How far the computer's wait for a resting pile has gone (see OnComputerThinking).
 enum class ComputerThought { Thinking, HardDecision };
 
-// A subscriber's hooks; each does nothing unless the listener overrides it.
+// A subscriber's hooks; each does nothing unless the listener overrides it. The match reports
+// what it has decided; it asks nothing back, so a world with no screens or sound plays the same.
 class MatchListener {
  public:
+  // ---- the home scene and the match's start ----
+  // The home scene's match controller has started (music, analytics and the banner begin).
+  virtual void OnHomeStarted() {}
+  // The start-up has chosen its language; dropdownPosition is the language's place among the
+  // language choices, or -1 for a code they do not offer.
+  virtual void OnLanguageSetUp(int /*dropdownPosition*/) {}
+  // This is the third start of the game: the time to ask for a rating.
+  virtual void OnRatingDue() {}
+  // A local match of `mode` (one or two players) is set up from the home screen.
+  virtual void OnMatchPrepared(GameMode /*mode*/) {}
+  // A game begins: the first, or a new one after a restart or a revive.
+  virtual void OnGameStarted() {}
+
+  // ---- the turn loop ----
+  // A piece of local play is on its way to the spawn point.
+  virtual void OnPieceComing() {}
   // A new piece has entered the play (its first frame in the scene).
   virtual void OnPieceAppeared(GameObject& /*piece*/) {}
+  // The turn has been handed to `player`.
+  virtual void OnTurnHandedOver(PlayerState /*player*/) {}
+  // The piece of `player` (the one on turn) has touched the pile: it counts as placed.
+  virtual void OnPiecePlaced(GameMode /*mode*/, PlayerState /*player*/) {}
+  // The pile rests after `player`'s piece: the next player may take the turn when ready.
+  virtual void OnNextTurnOffered(PlayerState /*player*/) {}
+  // The next player has taken the turn; its piece comes shortly.
+  virtual void OnNextTurnTaken(GameMode /*mode*/) {}
   // The computer is still waiting for the pile to rest before its turn; scansLeft counts down to
   // the moment it decides anyway. HardDecision: it has begun to stop moving pieces by force.
   virtual void OnComputerThinking(ComputerThought /*thought*/, std::int32_t /*scansLeft*/) {}
@@ -30,6 +56,21 @@ class MatchListener {
   virtual void OnMatchPaused() {}
   virtual void OnMatchResumed() {}
   virtual void OnPausedMatchLeft() {}
+
+  // ---- the end of a game ----
+  // `scorer` has won a game; the scores are the new ones.
+  virtual void OnScoresChanged(GameMode /*mode*/, PlayerState /*scorer*/, std::int32_t /*player1Score*/,
+                               std::int32_t /*player2Score*/) {}
+  // The game was lost by `loser` (the player on turn when a piece fell out); after the scores.
+  virtual void OnGameLost(GameMode /*mode*/, PlayerState /*loser*/, std::int32_t /*player1Score*/,
+                          std::int32_t /*player2Score*/) {}
+  // The bin was cleared for a new game or for the way home, and the scores shown again (zero
+  // when they were reset). `mode` is the kind of match the scores are of.
+  virtual void OnScoresReset(GameMode /*mode*/, std::int32_t /*player1Score*/, std::int32_t /*player2Score*/) {}
+  // After a game over of `mode`, a new game (a restart or a revive) is about to begin.
+  virtual void OnGameRestarting(GameMode /*mode*/) {}
+  // The match of `mode` was left for the home screen.
+  virtual void OnWentHome(GameMode /*mode*/) {}
 
  protected:
   ~MatchListener() = default;
@@ -46,11 +87,28 @@ class MatchEvents : public EngineSystem {
 
   // Reports to the world's listeners; a world nobody listens to has no MatchEvents, and the
   // report goes nowhere.
+  static void HomeStarted(World& world);
+  static void LanguageSetUp(World& world, int dropdownPosition);
+  static void RatingDue(World& world);
+  static void MatchPrepared(World& world, GameMode mode);
+  static void GameStarted(World& world);
+  static void PieceComing(World& world);
   static void PieceAppeared(World& world, GameObject& piece);
+  static void TurnHandedOver(World& world, PlayerState player);
+  static void PiecePlaced(World& world, GameMode mode, PlayerState player);
+  static void NextTurnOffered(World& world, PlayerState player);
+  static void NextTurnTaken(World& world, GameMode mode);
   static void ComputerThinking(World& world, ComputerThought thought, std::int32_t scansLeft);
   static void MatchPaused(World& world);
   static void MatchResumed(World& world);
   static void PausedMatchLeft(World& world);
+  static void ScoresChanged(World& world, GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                            std::int32_t player2Score);
+  static void GameLost(World& world, GameMode mode, PlayerState loser, std::int32_t player1Score,
+                       std::int32_t player2Score);
+  static void ScoresReset(World& world, GameMode mode, std::int32_t player1Score, std::int32_t player2Score);
+  static void GameRestarting(World& world, GameMode mode);
+  static void WentHome(World& world, GameMode mode);
 
  private:
   // Calls hook on each live listener of the world's MatchEvents, if it has any.

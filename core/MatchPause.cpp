@@ -10,7 +10,7 @@
 namespace bq {
 
 void MatchPause::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation("PauseGame", [this] { PauseGame(); });
   RegisterOperation("ResumeGame", [this] { ResumeGame(); });
   RegisterOperation("RestartFromPause", [this] { RestartFromPause(); });
@@ -27,7 +27,7 @@ void MatchPause::OnApplicationFocus(bool focused) {
 }
 
 bool MatchPause::CanPause() const {
-  GameManager* match = GameManager::Instance.Get();
+  GameManager* match = world().TryGet<GameManager>();
   if (paused_ || match == nullptr) return false;
   if (match->gameMode != GameMode::OnePlayer && match->gameMode != GameMode::TwoPlayer) return false;
   // After a one-player loss the game-over screen is up: there is nothing left to pause.
@@ -36,7 +36,7 @@ bool MatchPause::CanPause() const {
 
 void MatchPause::PauseGame() {
   if (!CanPause()) return;
-  GameManager& match = *GameManager::Instance;
+  GameManager& match = world().Get<GameManager>();
   World& scene = world();
   paused_ = true;
   timeScaleBefore_ = scene.time.timeScale;
@@ -74,7 +74,7 @@ void MatchPause::LetGo() {
 void MatchPause::ResumeGame() {
   if (!paused_) return;
   LetGo();
-  if (GameManager* match = GameManager::Instance.Get()) match->SetTochControlActive(touchControlBefore_);
+  if (GameManager* match = world().TryGet<GameManager>()) match->SetTochControlActive(touchControlBefore_);
   MatchEvents::MatchResumed(world());
 }
 
@@ -88,7 +88,7 @@ GameManager* MatchPause::LeavePausedGame() {
   if (!paused_) return nullptr;
   LetGo();
   MatchEvents::PausedMatchLeft(world());
-  GameManager* match = GameManager::Instance.Get();
+  GameManager* match = world().TryGet<GameManager>();
   if (match) DropScheduledSteps(*match);
   return match;
 }
@@ -115,7 +115,7 @@ void MatchPause::HomeFromPause() {
 }
 
 void MatchPause::Dump(nlohmann::json& out) const {
-  if (Instance.Get() == this) out["paused"] = paused_;
+  if (world().services().Is(*this)) out["paused"] = paused_;
 }
 
 }  // namespace bq

@@ -4,7 +4,7 @@
 // match controller's and the computer's routines and delayed tasks are held with the time they
 // had left and touch control is off; the screens and the sound hear it through MatchEvents (the
 // pause screen opens, the music pauses). From the pause screen the players resume, restart the
-// game (scores kept) or go home. Lives beside the GameManager; reached through Instance. Main
+// game (scores kept) or go home. Lives beside the GameManager; found as the world's MatchPause. Main
 // thread only.
 #include <vector>
 
@@ -17,8 +17,6 @@ class GameManager;
 
 class MatchPause : public ComponentOf<MatchPause> {
  public:
-  static inline Ref<MatchPause> Instance;
-
   bool IsPaused() const { return paused_; }
   // A local match is on and not paused already.
   bool CanPause() const;

@@ -148,22 +148,7 @@ class ComponentOf : public Component {
   }
 };
 
-// The single-instance rule shared by the game's controllers: the first live component of a type
-// becomes Instance; a later copy destroys its own scene object. Returns true when `self` is (or
-// has become) the instance.
 // Destroys the scene object that carries the component (deferred like World::Destroy).
 void DestroyObjectOf(Component& component);
-
-template <class T>
-bool ClaimSingleInstance(Ref<T>& instance, T& self) {
-  T* current = instance.Get();
-  if (current == nullptr || current->IsDestroyed()) {
-    instance = Ref<T>(&self);
-    return true;
-  }
-  if (current == &self) return true;
-  DestroyObjectOf(self);
-  return false;
-}
 
 }  // namespace bq

@@ -41,14 +41,15 @@ World::~World() {
     if (entry->handle) entry->handle.destroy();
   }
   routines_.clear();
+  services_.Clear();
   objects_.clear();
   templates_.clear();
   systems_.clear();
 }
 
 void World::MissingSystem(const char* name) {
-  bq::detail::AssertFailed("world.TryGet<S>() != nullptr", std::string("the world has no system ") + name, __FILE__,
-                           __LINE__);
+  bq::detail::AssertFailed("world.TryGet<S>() != nullptr", std::string("the world has no system or service ") + name,
+                           __FILE__, __LINE__);
 }
 
 // ---- objects ---------------------------------------------------------------------------
@@ -257,6 +258,7 @@ void World::DestroyComponentNow(Component& component) {
   StopRoutinesOf(component);
   if (component.owner_->activeInHierarchy()) DisableComponent(component);
   if (component.awoken_) component.OnDestroy();
+  services_.Forget(component);
   std::erase(pendingStart_, &component);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/JobQueue.h"
 #include "engine/Random.h"
 #include "engine/Routine.h"
+#include "engine/ServiceRegistry.h"
 
 namespace bq {
 
@@ -57,18 +58,28 @@ class World {
     systems_.push_back(std::move(system));
     return ref;
   }
+  // Look-ups by type: an engine system (EngineSystem.h), or a service (ServiceRegistry.h: a
+  // single-instance component registered at its Awake). TryGet returns nullptr when there is
+  // none; Get aborts with a message, for a program without it is our bug.
   template <class S>
   S* TryGet() const {
-    auto found = systemsByType_.find(std::type_index(typeid(S)));
-    return found == systemsByType_.end() ? nullptr : static_cast<S*>(found->second);
+    if constexpr (std::is_base_of_v<EngineSystem, S>) {
+      auto found = systemsByType_.find(std::type_index(typeid(S)));
+      return found == systemsByType_.end() ? nullptr : static_cast<S*>(found->second);
+    } else {
+      return services_.TryGet<S>();
+    }
   }
-  // Aborts with a message when the system is missing: a program without it is our bug.
   template <class S>
   S& Get() const {
-    S* system = TryGet<S>();
-    if (!system) MissingSystem(typeid(S).name());
-    return *system;
+    S* found = TryGet<S>();
+    if (!found) MissingSystem(typeid(S).name());
+    return *found;
   }
+
+  // The single-instance components (see ServiceRegistry.h).
+  ServiceRegistry& services() { return services_; }
+  const ServiceRegistry& services() const { return services_; }
 
   // Scene objects.
   GameObject& CreateObject(std::string name, Transform* parent = nullptr);
@@ -190,6 +201,7 @@ class World {
   void ForEachLiveComponent(const std::function<void(Component&)>& visit, bool requireEnabled);
 
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  ServiceRegistry services_;
   std::unordered_map<std::type_index, EngineSystem*> systemsByType_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<std::unique_ptr<GameObject>> templates_;
@@ -209,5 +221,16 @@ class World {
   std::vector<HeldOwner> held_;
   double fixedAccumulator_ = 0;
 };
+
+// The single-instance rule shared by the game's controllers: the first live T of its world becomes
+// the world's T service (and its Also... service, for the bases and interfaces others look it up
+// by); a later copy destroys its own scene object. Returns true when `self` is (or has become) the
+// service.
+template <class T, class... Also>
+bool ClaimSingleInstance(T& self) {
+  if (self.world().services().template Claim<T, Also...>(self)) return true;
+  DestroyObjectOf(self);
+  return false;
+}
 
 }  // namespace bq

@@ -35,7 +35,7 @@ RoomSession& LobbyManager::Session() { return RoomSession::Ensure(world()); }
 
 void LobbyManager::Awake() {
   Session().Client().SetAutomaticallySyncScene(true);
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation("Connect", [this] { Connect(); });
   RegisterOperation("JoinOrCreateRoom", [this] { JoinOrCreateRoom(); });
   RegisterOperation("JoinRandomRoom", [this] { JoinRandomRoom(); });
@@ -46,7 +46,7 @@ void LobbyManager::Awake() {
 }
 
 void LobbyManager::OnEnable() {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   Session().AddListener(this);
   listening = true;
 }
@@ -58,13 +58,13 @@ void LobbyManager::OnDisable() {
 }
 
 void LobbyManager::Start() {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   SetPlayerNickname();
   SetupToggleBegin();
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputServerAddressText(Session().ChosenAddress());
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetInputServerAddressText(Session().ChosenAddress());
   // Why the last match ended, when it could not end on its own screen (kept until connected).
-  if (!OnlineGameManager::lobbyNotice.empty()) {
-    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
+  if (!Session().lobbyNotice.empty()) {
+    if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetJoinFailedText(Session().lobbyNotice);
   }
   Connect();
   FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
@@ -77,12 +77,12 @@ void LobbyManager::Start() {
 }
 
 void LobbyManager::Update() {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   SetServerStatus();
 }
 
 void LobbyManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   out["PlayerNickname"] = playerNickname;
   out["RoomName"] = roomName ? nlohmann::json(*roomName) : nlohmann::json(nullptr);
   out["RegionConnectedTo"] = regionConnectedTo;
@@ -94,7 +94,8 @@ void LobbyManager::Dump(nlohmann::json& out) const {
   out["isWaitingInSearchRoom"] = isWaitingInSearchRoom;
   out["serverInUse"] = world().TryGet<RoomSession>() ? world().Get<RoomSession>().Settings().server : std::string();
   out["RoomJoiningTimeout"] = RoomJoiningTimeout;
-  out["firstTurnByMasterPlayer"] = OnlineGameManager::firstTurnByMasterPlayer;
+  const RoomSession* carried = world().TryGet<RoomSession>();
+  out["firstTurnByMasterPlayer"] = carried == nullptr || carried->firstTurnByMasterPlayer;
   if (auto* session = world().TryGet<RoomSession>()) {
     roomservice::RoomClient& client = session->Client();
     out["clientState"] = roomservice::ClientStateName(client.State());
@@ -112,7 +113,7 @@ void LobbyManager::Connect() {
 }
 
 void LobbyManager::SetServerStatus() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   using roomservice::ClientState;
   switch (Session().Client().State()) {
@@ -156,12 +157,12 @@ void LobbyManager::SetPlayerNickname() {
     // A generated name is shown but not stored until the player starts a room action with it.
     playerNickname = DefaultNickname(world(), world().random.Range(0, 99999));
   }
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputNicknameText(playerNickname);
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetInputNicknameText(playerNickname);
   client.SetNickname(playerNickname);
 }
 
 void LobbyManager::ChangePlayerNickname() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   std::string typed = ui->GetInputNicknameText();
   if (typed == playerNickname) return;
@@ -174,18 +175,18 @@ void LobbyManager::ChangePlayerNickname() {
 void LobbyManager::SetupToggleBegin() {
   bool flag = true;
   Settings& settings = world().Get<Settings>();
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   Toggle* toggle = ui ? ui->begin.Get() : nullptr;
   if (settings.HasKey(BEGIN_TOGGLE_KEY)) {
     flag = settings.GetInt(BEGIN_TOGGLE_KEY) == 1;
     if (toggle) toggle->SetIsOnWithoutNotify(flag);
   }
-  OnlineGameManager::firstTurnByMasterPlayer = flag;
+  Session().firstTurnByMasterPlayer = flag;
   if (!toggle) return;
   // Registered after the stored state is shown, so showing it is not taken for a choice.
   World* owner = &world();
   toggle->AddValueChangedListener([owner](bool isOn) {
-    OnlineGameManager::firstTurnByMasterPlayer = isOn;
+    RoomSession::Ensure(*owner).firstTurnByMasterPlayer = isOn;
     owner->Get<Settings>().SetInt(BEGIN_TOGGLE_KEY, isOn ? 1 : 0);
     SaveSettings(*owner);
   });
@@ -195,7 +196,7 @@ void LobbyManager::SetupToggleBegin() {
 
 void LobbyManager::OnRegionListReceived(const std::vector<roomservice::RegionInfo>& regions) {
   // The dropdown offers the regions the service serves; the selection stays on the same code.
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   Dropdown* dropdown = ui ? ui->region.Get() : nullptr;
   if (!dropdown || regions.empty()) return;
   std::string selected;
@@ -215,7 +216,7 @@ void LobbyManager::OnRegionListReceived(const std::vector<roomservice::RegionInf
 }
 
 void LobbyManager::SetCloudRegionToDropdown() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   Dropdown* dropdown = ui ? ui->region.Get() : nullptr;
   if (!dropdown) return;
   std::string code = RegionCode(Session().Client().CurrentRegion());
@@ -230,7 +231,7 @@ void LobbyManager::SetCloudRegionToDropdown() {
 }
 
 void LobbyManager::OnDropdownValueChangedByUser() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   ui->SetInputRoomNameText("");
   Dropdown* dropdown = ui->region.Get();
@@ -252,24 +253,24 @@ void LobbyManager::OnConnectedToMaster() {
   Log::Info("Connected to server");
   roomservice::RoomClient& client = Session().Client();
   regionConnectedTo = client.CurrentRegion();
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (ui) ui->SetServerNameText(ServerLine(world(), RegionCode(regionConnectedTo)));
   // A search passes through the master server between its rooms: its controls stay as they are.
   if (isJoinRoomRoutineRunning) return;
   if (ui) {
     UnlockRoomControls();
     // The failure line starts empty, or says why the last match ended.
-    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText(OnlineGameManager::lobbyNotice);
+    if (!keepFailureOnMasterArrival) ui->SetJoinFailedText(Session().lobbyNotice);
     ui->OnRoomNameChanged();
   }
   keepFailureOnMasterArrival = false;
-  OnlineGameManager::lobbyNotice.clear();
+  Session().lobbyNotice.clear();
   SetCloudRegionToDropdown();
   client.JoinLobby();
 }
 
 void LobbyManager::UnlockRoomControls() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   ui->SetBtnCreateJoinRoomInteractable(true);
   ui->SetBtnJoinRoomInteractable(true);
@@ -278,7 +279,7 @@ void LobbyManager::UnlockRoomControls() {
 
 void LobbyManager::ResetRoomControls() {
   UnlockRoomControls();
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   ui->SetRoomNameActive(true);
   // A name drawn for the last attempt is of no use to the next one, which draws its own.
@@ -290,7 +291,7 @@ void LobbyManager::OnJoinedLobby() {
   Log::Info("Joined the lobby");
   hasResponeFromServer = true;
   if (isJoinRoomRoutineRunning) return;
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) {
     ui->SetBtnJoinRoomInteractable(true);
     ui->SetRoomNameActive(true);
     ui->SetBtnCreateJoinRoomInteractable(true);
@@ -314,7 +315,7 @@ void LobbyManager::OnCustomAuthenticationFailed(const std::string& debugMessage)
 // ---- disconnects -----------------------------------------------------------------------------------
 
 void LobbyManager::OnDisconnected(roomservice::DisconnectCause cause) {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (ui) {
     ui->SetBtnJoinRoomInteractable(false);
     ui->SetBtnCreateJoinRoomInteractable(false);
@@ -359,13 +360,13 @@ void LobbyManager::OnDisconnected(roomservice::DisconnectCause cause) {
 
 void LobbyManager::ShowNotice(const LobbyNotice& notice, bool keepOnMasterArrival) {
   keepFailureOnMasterArrival = keepOnMasterArrival;
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedReason(notice.key, notice.values);
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetJoinFailedReason(notice.key, notice.values);
 }
 
 // ---- the room service's address ------------------------------------------------------------------
 
 void LobbyManager::OnServerAddressEdited() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   std::string typed = ui->GetInputServerAddressText();
   // Blanks around a pasted address are not part of it.

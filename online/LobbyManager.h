@@ -14,8 +14,8 @@
 // lobby with its cause on the failure line. Every refusal of the service is shown there too,
 // with its cause in the player's language (LobbyNotices.h).
 //
-// It listens to the room service while enabled and drives LobbyUIManager only. Reached through
-// Instance. Main thread only.
+// It listens to the room service while enabled and drives LobbyUIManager only. Found as the
+// world's LobbyManager. Main thread only.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,8 +32,6 @@ struct LobbyNotice;
 
 class LobbyManager : public ComponentOf<LobbyManager>, public roomservice::RoomClientListener {
  public:
-  static inline Ref<LobbyManager> Instance;
-
   static constexpr const char* PLAYER_NICKNAME_KEY = "PlayerNickname";
   static constexpr const char* BEGIN_TOGGLE_KEY = "BeginToggleKey";
   static constexpr const char* ROOM_NAME_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -68,7 +68,7 @@ void LobbyManager::ClearSearchFlags() {
 }
 
 void LobbyManager::JoinOrCreateRoom() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   ui->SetJoinFailedText("");
   keepFailureOnMasterArrival = false;
@@ -103,7 +103,7 @@ void LobbyManager::JoinOrCreateRoom() {
 }
 
 void LobbyManager::JoinRandomRoom() {
-  LobbyUIManager* ui = LobbyUIManager::Instance.Get();
+  LobbyUIManager* ui = world().TryGet<LobbyUIManager>();
   if (!ui) return;
   ui->SetJoinFailedText("");
   keepFailureOnMasterArrival = false;
@@ -144,7 +144,7 @@ void LobbyManager::AbortSearch() {
     LeaveRoom();
     return;
   }
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) {
     ui->SetBtnCreateJoinRoomInteractable(true);
     ui->SetBtnJoinRoomText("joinRandom");
     ui->SetRoomNameActive(true);
@@ -164,7 +164,7 @@ Routine LobbyManager::JoinRoomRoutine() {
     searchAnswer = SearchAnswer::Pending;
     // A client between two servers cannot ask now; the next second it can.
     if (!client->JoinRandomRoom()) continue;
-    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetBtnJoinRoomText("joinRoutine");
+    if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetBtnJoinRoomText("joinRoutine");
     co_await WaitUntil{[this] { return searchAnswer != SearchAnswer::Pending; }};
     if (searchAnswer == SearchAnswer::NoMatch) {
       // Nobody waits: this player opens the room the next searcher finds.
@@ -215,7 +215,7 @@ void LobbyManager::LeaveSearchRoom() {
   isWaitingInSearchRoom = false;
   isRoomJoined = false;
   Session().Client().LeaveRoom(false);
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputRoomNameText("");
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetInputRoomNameText("");
 }
 
 void LobbyManager::EndSearchWithoutMatch() {
@@ -234,7 +234,7 @@ Routine LobbyManager::JoinRoomTimer() {
 
 void LobbyManager::LeaveRoom() {
   Session().Client().LeaveRoom(true);
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) {
     ui->SetBtnJoinRoomInteractable(false);
     ui->SetBtnCreateJoinRoomInteractable(false);
     ui->SetRoomNameActive(false);
@@ -272,7 +272,7 @@ void LobbyManager::OnJoinedRoom() {
     LeaveRoom();
     return;
   }
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetInputRoomNameText(name);
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetInputRoomNameText(name);
   hasResponeFromServer = true;
   isRoomJoined = true;
   if (isJoinRoomRoutineRunning) {
@@ -288,10 +288,10 @@ void LobbyManager::OnPlayerEnteredRoom(const roomservice::Player& newPlayer) {
   // A player who is already leaving (a search that moved on) starts no match.
   if (!room || client.State() != roomservice::ClientState::Joined || room->PlayerCount() != 2) return;
   isWaitingInSearchRoom = false;
-  roomservice::Table& table = OnlineGameManager::playerReadyHashtable;
+  roomservice::Table& table = Session().playerReadyHashtable;
   table[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
   // The creator's choice, not the joiner's, decides who begins the first game.
-  if (client.IsMasterClient()) table[OnlineGameManager::BEGIN_CUSTOM_PROPERTY_KEY] = OnlineGameManager::firstTurnByMasterPlayer;
+  if (client.IsMasterClient()) table[OnlineGameManager::BEGIN_CUSTOM_PROPERTY_KEY] = Session().firstTurnByMasterPlayer;
   client.SetLocalPlayerProperties(table);
   // Nobody else can join or find the room now.
   client.SetRoomOpen(false);
@@ -323,7 +323,7 @@ void LobbyManager::OnJoinRandomFailed(short returnCode, const std::string& messa
   }
   hasResponeFromServer = true;
   if (EndsWithNoMatchFound(message)) {
-    if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) ui->SetJoinFailedText(JoinFailedLine(world(), message));
+    if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetJoinFailedText(JoinFailedLine(world(), message));
     keepFailureOnMasterArrival = true;
   } else {
     ShowRefusal(returnCode, message, std::string());
@@ -338,7 +338,7 @@ void LobbyManager::OnJoinRoomFailed(short returnCode, const std::string& message
   roomservice::RoomClient& client = Session().Client();
   client.JoinLobby();
   ShowRefusal(returnCode, message, askedRoomName);
-  if (LobbyUIManager* ui = LobbyUIManager::Instance.Get()) {
+  if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) {
     ui->SetBtnJoinRoomInteractable(true);
     ui->SetRoomNameActive(true);
     ui->SetBtnCreateJoinRoomInteractable(true);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/platform/LocalizedString.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
@@ -39,7 +40,7 @@ void DisableAll(const std::vector<Ref<LocalizedString>>& bindings) {
 }  // namespace
 
 void LobbyUIManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation("OnRoomNameChanged", [this] { OnRoomNameChanged(); });
   RegisterOperation("CloseLobbyScreen", [this] { CloseLobbyScreen(); });
   RegisterOperation("OpenLobbyScreen", [this] { OpenLobbyScreen(); });
@@ -146,7 +147,7 @@ void LobbyUIManager::OpenLobbyScreen() {
 }
 
 void LobbyUIManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   nlohmann::json screens;
   if (lobbyScreen) screens["lobbyScreen"] = lobbyScreen->activeSelf();
   out["screens"] = screens;

@@ -3,7 +3,7 @@
 // create/join button, the join button, the server label, the failure line, the `begin` toggle,
 // the region dropdown, the server-address field) and the keys the lobby controller passes,
 // turned into localized labels.
-// It only shows; it calls nothing back. Reached through Instance.
+// It only shows; it calls nothing back. Found as the world's LobbyUIManager.
 //
 // A label with several localized bindings shows the one refreshed last; only that binding stays
 // enabled, so a change of language refreshes the text that is shown and no other.
@@ -26,8 +26,6 @@ class LocalizedString;
 
 class LobbyUIManager : public ComponentOf<LobbyUIManager> {
  public:
-  static inline Ref<LobbyUIManager> Instance;
-
   // Set by the scene.
   Ref<GameObject> lobbyScreen;
   Ref<Text> tmpConnectionStatus;

@@ -34,8 +34,9 @@ const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 RoomSession& OnlineGameManager::Session() { return RoomSession::Ensure(world()); }
 
 void OnlineGameManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
-  GameManager::Instance = Ref<GameManager>(this);
+  if (!ClaimSingleInstance(*this)) return;
+  // The online match is the world's match too: whatever asks for the GameManager reaches it.
+  world().services().Register<GameManager>(*this);
   runsStartUp = false;
   RegisterOperations();
 }
@@ -48,7 +49,7 @@ void OnlineGameManager::RegisterOperations() {
 }
 
 void OnlineGameManager::OnEnable() {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   Session().AddListener(this);
   listening = true;
 }
@@ -60,16 +61,16 @@ void OnlineGameManager::OnDisable() {
 }
 
 void OnlineGameManager::Start() {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   gameState = GameState::Prepare;
   gameMode = GameMode::Online;
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->blinkFlutter, true, 1.0f);
-  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
+  if (SoundManager* sound = world().TryGet<SoundManager>()) sound->PlaySFX(sound->blinkFlutter, true, 1.0f);
+  Session().playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
   PublishLocalProperties();
   playersInRoom.clear();
   for (roomservice::Player* player : Session().Client().PlayerList()) playersInRoom.push_back(*player);
   KeepMasterUserId();
-  Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(firstTurnByMasterPlayer));
+  Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(Session().firstTurnByMasterPlayer));
 }
 
 void OnlineGameManager::KeepMasterUserId() {
@@ -81,10 +82,12 @@ void OnlineGameManager::KeepMasterUserId() {
   if (roomservice::Room* room = client.CurrentRoom()) seatTtlMs = room->playerTtlMs;
 }
 
-void OnlineGameManager::PublishLocalProperties() { Session().Client().SetLocalPlayerProperties(playerReadyHashtable); }
+void OnlineGameManager::PublishLocalProperties() {
+  Session().Client().SetLocalPlayerProperties(Session().playerReadyHashtable);
+}
 
 void OnlineGameManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   GameManager::Dump(out);
   out["myPlayerState"] = ToString(myPlayerState);
   out["isMaster"] = isMaster;
@@ -100,7 +103,8 @@ void OnlineGameManager::Dump(nlohmann::json& out) const {
   out["hasOpponentLeft"] = hasOpponentLeft;
   out["isReconnecting"] = isReconnecting;
   out["isLeaving"] = isLeaving;
-  out["firstTurnByMasterPlayer"] = firstTurnByMasterPlayer;
+  const RoomSession* carried = world().TryGet<RoomSession>();
+  out["firstTurnByMasterPlayer"] = carried == nullptr || carried->firstTurnByMasterPlayer;
   out["localNickname"] = mLocalPlayer.nickname;
   out["remoteNickname"] = mRemotePlayer.nickname;
   if (auto* session = world().TryGet<RoomSession>()) {
@@ -139,12 +143,14 @@ void OnlineGameManager::OnPlayerPropertiesUpdate(const roomservice::Player& targ
   }
   if (master && isFirstRound) {
     auto begin = master->customProperties.find(BEGIN_CUSTOM_PROPERTY_KEY);
-    if (begin != master->customProperties.end() && begin->second.IsBool()) firstTurnByMasterPlayer = begin->second.AsBool();
+    if (begin != master->customProperties.end() && begin->second.IsBool()) {
+      Session().firstTurnByMasterPlayer = begin->second.AsBool();
+    }
   }
   bool targetIsMaster = targetPlayer.userId == masterUserId;
   std::optional<bool> ready = ReadyOf(targetPlayer.customProperties);
   if (!ready) return;
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (targetIsMaster) {
     isMasterPlayerReadyToPlay = *ready;
     if (ui) ui->SetPlayer1GameOverScreenReady(*ready);
@@ -160,7 +166,7 @@ void OnlineGameManager::ReadReadinessFromRoom() {
   if (gameState != GameState::Prepare && gameState != GameState::GameOver) return;
   if (!isFirstTurn && gameState == GameState::Prepare) return;
   bool wasBothReady = isMasterPlayerReadyToPlay && isOtherPlayerReadyToPlay;
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   for (roomservice::Player* player : Session().Client().PlayerList()) {
     std::optional<bool> ready = ReadyOf(player->customProperties);
     if (!ready) continue;
@@ -178,9 +184,9 @@ void OnlineGameManager::ReadReadinessFromRoom() {
 void OnlineGameManager::StartNextGame() {
   if (hasOpponentLeft || isLeaving) return;
   Log::Info("restart game-------------------------------");
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
+  if (SoundManager* sound = world().TryGet<SoundManager>()) sound->ResumeBackgroundMusic();
   PrepareGameOnlineMode();
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) {
     ui->SetGameOverScreenInactie();
     ui->SetPlayerScreenActive();
   }
@@ -204,12 +210,12 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   // The live record has the nickname the other player uses now.
   if (roomservice::Player* live = client.FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
 
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (ui) {
     ui->SetGameOverScreenPlayerInRoomText(GameText(
         world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
   }
-  if (firstTurnByMasterPlayer) {
+  if (Session().firstTurnByMasterPlayer) {
     currentPlayer = PlayerState::Player1;
     if (ui) {
       ui->SetMasterPlayerActive();
@@ -223,13 +229,13 @@ void OnlineGameManager::PrepareGameOnlineMode() {
     }
   }
   if (!ui) return;
-  const roomservice::Player& beginner = firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
+  const roomservice::Player& beginner = Session().firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
   ui->ShowTapIfReadyScreen(beginner.nickname, currentPlayer == myPlayerState);
   ShowPlayerTexts();
 }
 
 void OnlineGameManager::ShowPlayerTexts() {
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (!ui) return;
   ui->SetMasterPlayerText(MasterPlayer().nickname);
   ui->SetScoreToMasterPlayer(std::to_string(player1Score));

@@ -14,7 +14,7 @@
 //     integer is ignored.
 //   player properties: "playerReady" (bool: ready for the next game) and, from the master
 //     client, "beginCustomProperty" (bool: the master client begins the first game). The whole
-//     local table playerReadyHashtable is sent each time.
+//     local table (the session's playerReadyHashtable) is sent each time.
 //   remote calls on a networked piece, to the others, from the piece's owner only:
 //     "OnlineProductCollided" (no arguments): the piece is placed on the owner's device: it has
 //       touched the pile or the bin and the owner's pile has come to rest after that (the other
@@ -55,12 +55,6 @@ class RoomSession;
 
 class OnlineGameManager : public GameManager, public roomservice::RoomClientListener {
  public:
-  static inline Ref<OnlineGameManager> Instance;
-  // The local player's published properties; they outlive scene loads.
-  static inline roomservice::Table playerReadyHashtable;
-  // True: the master client places the first piece of the next game.
-  static inline bool firstTurnByMasterPlayer = true;
-
   static constexpr std::uint8_t ON_ITEM_PLACED_EVENT_CODE = 1;
   static constexpr std::uint8_t CONTINEU_NEXT_PLAYER_EVENT_CODE = 2;
   static constexpr std::uint8_t MATCH_STATE_EVENT_CODE = 3;
@@ -69,8 +63,6 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   static constexpr const char* BEGIN_CUSTOM_PROPERTY_KEY = "beginCustomProperty";
   static constexpr int LOBBY_SCENE = 1;
   static constexpr int HOME_SCENE = 0;
-  // A text for the lobby to show when it opens (why the match ended); the lobby clears it.
-  static inline std::string lobbyNotice;
   // How long a way back to the lobby waits for the room to confirm the leave before it goes.
   static constexpr int LEAVE_WAIT_MS = 2000;
   // How often a dropped device tries to rejoin while the room keeps its seat.

@@ -31,7 +31,7 @@ void OnlineGameManager::EndGameByPiece(std::optional<PlayerState> loser) {
 }
 
 void OnlineGameManager::LostGameOnline(PlayerState _winner) {
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (ui) {
     ui->SetPlayer1GameOverScreenReady(false);
     ui->SetPlayer2GameOverScreenReady(false);
@@ -42,11 +42,11 @@ void OnlineGameManager::LostGameOnline(PlayerState _winner) {
     // The rematch button works once per game (see RestartGameOnlineMode).
     ui->SetBtnRevengeInteractable(true);
   }
-  if (SoundManager* sound = SoundManager::Instance.Get()) {
+  if (SoundManager* sound = world().TryGet<SoundManager>()) {
     sound->PlaySFX(_winner == myPlayerState ? sound->tadaWinner : sound->descendLoose, true, 1.0f);
   }
   StartCoroutine(SetWinnerText(_winner));
-  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
+  Session().playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = false;
   PublishLocalProperties();
   isMasterPlayerReadyToPlay = false;
   isOtherPlayerReadyToPlay = false;
@@ -80,7 +80,7 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
     resultText = localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", mRemotePlayer.nickname}}) +
                  "\n" + resultText;
   }
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) {
     ui->SetWinnerInfoText(resultText);
     ui->SetBtnRevengeText(buttonText);
   }
@@ -91,9 +91,9 @@ void OnlineGameManager::RestartGameOnlineMode() {
   // devices agree on who begins only when each flipped it once.
   if (hasAskedForRematch || hasOpponentLeft || isLeaving || gameState != GameState::GameOver) return;
   hasAskedForRematch = true;
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->SetBtnRevengeInteractable(false);
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->SetBtnRevengeInteractable(false);
   ResetToZeroOnlineMode(false);
-  playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
+  Session().playerReadyHashtable[PLAYER_READY_CUSTOM_PROPERTY_KEY] = true;
   PublishLocalProperties();
 }
 
@@ -114,8 +114,8 @@ void OnlineGameManager::ResetToZeroOnlineMode(bool _resetPlayerScore) {
   hasContineuNextPlayerClicked = false;
   isOwnPlacementSettling = false;
   heldTurnMessage.reset();
-  firstTurnByMasterPlayer = !firstTurnByMasterPlayer;
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HiedTapIfReadyScreen();
+  Session().firstTurnByMasterPlayer = !Session().firstTurnByMasterPlayer;
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->HiedTapIfReadyScreen();
 }
 
 void OnlineGameManager::GotoLobby() {

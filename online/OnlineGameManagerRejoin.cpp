@@ -59,7 +59,7 @@ OnlineGameManager::MatchPhase OnlineGameManager::CurrentPhase() const {
 }
 
 void OnlineGameManager::RefreshTapButton() {
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (!ui) return;
   MatchPhase phase = CurrentPhase();
   bool shown = phase == MatchPhase::FirstTurn || phase == MatchPhase::HandOver;
@@ -78,7 +78,7 @@ void OnlineGameManager::OnOpponentAway() {
   if (hasOpponentLeft || isLeaving) return;
   isOpponentAway = true;
   Log::Info("online: the other player's connection dropped; waiting for a rejoin");
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) {
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) {
     ui->ShowConnectionNotice("ONLINE_OPPONENT_AWAY", mRemotePlayer.nickname);
   }
   // A turn message now would not reach the other player: the button waits for the rejoin.
@@ -88,7 +88,7 @@ void OnlineGameManager::OnOpponentAway() {
 void OnlineGameManager::OnOpponentBack() {
   isOpponentAway = false;
   Log::Info("online: the other player is back");
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HideConnectionNotice();
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->HideConnectionNotice();
   if (roomservice::Player* live = Session().Client().FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
   ReadReadinessFromRoom();
   RefreshTapButton();
@@ -101,7 +101,7 @@ void OnlineGameManager::OnOpponentGone(bool wasAway) {
   isOpponentAway = false;
   Log::InfoF("online: the other player {}; the local player wins by forfeit",
              wasAway ? "did not come back in time" : "left the match");
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (ui) ui->HideConnectionNotice();
   if (CurrentPhase() != MatchPhase::GameOver && myPlayerState != PlayerState::Idle) {
     // The game in progress goes to the local player, as if the other player's piece had fallen.
@@ -145,7 +145,7 @@ void OnlineGameManager::StartReconnecting() {
   rejoinDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ttlMs);
   isTochControlActive = false;
   Log::Info("online: the connection dropped; reconnecting to the match");
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->ShowConnectionNotice("ONLINE_RECONNECTING", "");
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->ShowConnectionNotice("ONLINE_RECONNECTING", "");
   RefreshTapButton();
   StartCoroutine(KeepRejoining());
 }
@@ -176,7 +176,7 @@ void OnlineGameManager::OnJoinedRoom() {
 void OnlineGameManager::OnRejoined() {
   isReconnecting = false;
   Log::Info("online: rejoined the match");
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HideConnectionNotice();
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->HideConnectionNotice();
   roomservice::RoomClient& client = Session().Client();
   roomservice::Player* remote = client.FindPlayer(mRemotePlayer.actorNumber);
   if (mRemotePlayer.actorNumber >= 0 && !remote) {
@@ -211,8 +211,8 @@ void OnlineGameManager::GiveUpMatch(const std::string& noticeKey) {
   if (isLeaving) return;
   isReconnecting = false;
   Localization& localization = world().Get<Localization>();
-  lobbyNotice = localization.GetLocalizedString(TEXT_TABLE, noticeKey);
-  Log::Info("online: the match is over on this device: " + lobbyNotice);
+  Session().lobbyNotice = localization.GetLocalizedString(TEXT_TABLE, noticeKey);
+  Log::Info("online: the match is over on this device: " + Session().lobbyNotice);
   GoToHome();
   ReturnToLobby();
 }
@@ -231,7 +231,7 @@ void OnlineGameManager::ReturnToLobby() {
   isLeaving = true;
   isReconnecting = false;
   StopAllCoroutines();
-  if (OnlineUIManager* ui = OnlineUIManager::Instance.Get()) ui->HideConnectionNotice();
+  if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) ui->HideConnectionNotice();
   roomservice::RoomClient& client = Session().Client();
   // Leaving for good: the other device learns at once that nobody comes back.
   if (client.InRoom() && client.LeaveRoom(false)) {
@@ -283,7 +283,7 @@ void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
   MatchPhase mine = CurrentPhase();
   std::optional<PlayerState> theirCurrent = PlayerOf(*current);
   Log::InfoF("online: match state from the other device: phase {} here {}", *phaseValue, static_cast<int>(mine));
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   auto showCurrent = [&](PlayerState player) {
     currentPlayer = player;
     if (!ui) return;

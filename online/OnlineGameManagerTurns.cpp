@@ -55,7 +55,7 @@ void OnlineGameManager::ContineuNextPlayer() {
 }
 
 void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventData& event) {
-  OnlineUIManager* ui = OnlineUIManager::Instance.Get();
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (!isFirstTurn && gameState != GameState::Playing) {
     // A tap that crossed the end of the game: the next game starts with its own first message.
     Log::Info("RE_ContineuNextPlayerOnClick: no game is being played; the turn message was ignored");
@@ -100,7 +100,7 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
 }
 
 void OnlineGameManager::StartOnlineGame() {
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->ResumeBackgroundMusic();
+  if (SoundManager* sound = world().TryGet<SoundManager>()) sound->ResumeBackgroundMusic();
   gameState = GameState::Playing;
   if (currentPlayer == myPlayerState) GenerateProduct();
 }
@@ -128,7 +128,7 @@ void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
 void OnlineGameManager::OnItemPlaced(GameObject& _item) {
   isTochControlActive = false;
   hasContineuNextPlayerClicked = false;
-  if (SoundManager* sound = SoundManager::Instance.Get()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
+  if (SoundManager* sound = world().TryGet<SoundManager>()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
   FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
   // (A returning device that takes a placement from the match state passes no piece.)
   if (currentPlayer == myPlayerState && _item.GetComponent<OnlineProduct>() != nullptr) {

@@ -48,7 +48,7 @@ void OnlineProduct::CheckForLeftDeathzone() {
 }
 
 void OnlineProduct::OnTriggerEnter2D(Collider2D& other) {
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   if (!manager || !IsOwnedHere()) return;
   const std::string& zone = other.gameObject().name();
   bool playing = manager->gameState == GameState::Playing;
@@ -62,7 +62,7 @@ void OnlineProduct::FellOutOfBin() {
 }
 
 void OnlineProduct::OnTriggerExit2D(Collider2D& other) {
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   if (!manager) return;
   if (other.gameObject().name() == DEATH_ZONE_TOP && manager->gameState == GameState::Playing) {
     hasItemLeftDeathzoneTop = true;
@@ -70,7 +70,7 @@ void OnlineProduct::OnTriggerExit2D(Collider2D& other) {
 }
 
 void OnlineProduct::EndGameEverywhere() {
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   if (!manager || manager->gameState != GameState::Playing) return;
   // The loser goes along, so the other device scores the same player.
   auto loser = static_cast<std::int32_t>(manager->currentPlayer);
@@ -100,7 +100,7 @@ void OnlineProduct::OnlineTriggerEnter(const roomservice::RemoteCallInfo& call) 
     if (value == 1) loser = PlayerState::Player1;
     if (value == 2) loser = PlayerState::Player2;
   }
-  if (auto* match = OnlineGameManager::Instance.Get()) match->EndGameByPiece(loser);
+  if (auto* match = world().TryGet<OnlineGameManager>()) match->EndGameByPiece(loser);
 }
 
 void OnlineProduct::OnNetworkInstantiate(const roomservice::NetworkObject& info) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/platform/LocalizedString.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -41,7 +42,7 @@ void ShowTapScreen(const Ref<Button>& button, bool enabled) {
 
 }  // namespace
 
-void OnlineUIManager::Awake() { ClaimSingleInstance(Instance, *this); }
+void OnlineUIManager::Awake() { ClaimSingleInstance(*this); }
 
 void OnlineUIManager::SetMasterPlayerText(const std::string& _txt) { SetLabel(tmpPlayer1, _txt); }
 void OnlineUIManager::SetOtherPlayerText(const std::string& _txt) { SetLabel(tmpPlayer2, _txt); }
@@ -121,7 +122,7 @@ void OnlineUIManager::SetPlayer2GameOverScreenReady(bool _isReady) {
 }
 
 void OnlineUIManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   nlohmann::json screens;
   if (playScreen) screens["playScreen"] = playScreen->activeSelf();
   if (btnTapIfReady) {

@@ -2,7 +2,7 @@
 // OnlineUIManager: the screens of the online match: the play screen with both players' name
 // plates and scores, the tap-if-ready screen between turns, and the online game-over screen with
 // the result, the readiness marks and the rematch and lobby buttons. It only shows; the online
-// match controller decides. Reached through Instance.
+// match controller decides. Found as the world's OnlineUIManager.
 #include <memory>
 #include <string>
 
@@ -45,8 +45,6 @@ class OnlineUIManager : public ComponentOf<OnlineUIManager> {
   Ref<GameObject> connectionNotice;
   Ref<Text> tmpConnectionNotice;
   Ref<LocalizedString> connectionNoticeText;
-
-  static inline Ref<OnlineUIManager> Instance;
   // Read by the tap-if-ready texts.
   std::string playerNickname;
   // Read by the connection notice.

@@ -56,11 +56,11 @@ RoomSession::RoomSession(World& world, roomservice::ConnectionSettings settings,
   // The master client of a room loads the match scene for both devices.
   client_.SetAutomaticallySyncScene(true);
   client_.AddListener(this);
-  SelfDestroyer::networkedDestroy = [this](GameObject& object) { Destroy(object); };
+  NetworkedDestroy::Of(world).Set([this](GameObject& object) { Destroy(object); }, life_);
 }
 
 RoomSession::~RoomSession() {
-  SelfDestroyer::networkedDestroy = nullptr;
+  // The networked destroy ends with life_; the world's hook may be gone already at its end.
   client_.RemoveListener(this);
   // A local-service check still running is waited for by the future's destructor.
 }

@@ -60,6 +60,14 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   // The world's session, added on first use with the build's settings.
   static RoomSession& Ensure(World& world);
 
+  // What the online play carries from the lobby to the match and back (the session outlives
+  // scene loads). The local player's published properties:
+  roomservice::Table playerReadyHashtable;
+  // True: the master client places the first piece of the next game.
+  bool firstTurnByMasterPlayer = true;
+  // A text for the lobby to show when it opens (why the match ended); the lobby clears it.
+  std::string lobbyNotice;
+
   RoomSession(World& world, roomservice::ConnectionSettings settings, bool startsLocalService);
   ~RoomSession() override;
   RoomSession(const RoomSession&) = delete;
@@ -119,6 +127,8 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   void OnLoadScene(int buildIndex) override;
 
   World& world_;
+  // The life of this session's networked destroy (NetworkedDestroy).
+  std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
   roomservice::RoomClient client_;
   roomservice::ConnectionSettings settings_;
   bool startsLocalService_ = false;

@@ -13,23 +13,17 @@ float Repeat(float t, float length) { return std::clamp(t - std::floor(t / lengt
 
 }  // namespace
 
-void DetectTouchMovement::Calculate(const std::vector<Touch>& touches) {
-  turnAngleDelta = 0;
-  turnAngle = 0;
-  if (touches.size() != 2) return;
+DetectTouchMovement::Twist DetectTouchMovement::Calculate(const std::vector<Touch>& touches) {
+  if (touches.size() != 2) return {};
   const Touch& first = touches[0];
   const Touch& second = touches[1];
-  if (first.phase != TouchPhase::Moved && second.phase != TouchPhase::Moved) return;
+  if (first.phase != TouchPhase::Moved && second.phase != TouchPhase::Moved) return {};
 
-  turnAngle = Angle(first.position, second.position);
+  float now = Angle(first.position, second.position);
   float previous = Angle(first.position - first.deltaPosition, second.position - second.deltaPosition);
-  float twist = SignedDifference(previous, turnAngle);
-  if (twist != 0) {
-    turnAngleDelta = twist * PINCH_TURN_RATIO;
-  } else {
-    turnAngleDelta = 0;
-    turnAngle = 0;
-  }
+  float twist = SignedDifference(previous, now);
+  if (twist == 0) return {};
+  return {twist * PINCH_TURN_RATIO, now};
 }
 
 float DetectTouchMovement::Angle(Vec2 from, Vec2 to) {

@@ -45,7 +45,7 @@ void Product::ProductCollide() {
   }
 
   StartCoroutine(PraiseOnceAtRest());
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   if (manager && !manager->AItestRun) manager->OnItemPlaced(gameObject());
   // Online, the release below must take effect even on a piece no finger took up on this device.
   if (manager && manager->gameMode == GameMode::Online) isTouching = true;
@@ -62,7 +62,7 @@ Routine Product::PraiseOnceAtRest() {
     if (settling.Advance(IsBodyAtRest(*body), world().time.deltaTime)) break;
   }
   if (settling.TimedOut() || !RestsInsideTheBin()) co_return;
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   // A game lost meanwhile praises nothing (a test run of the computer has no game to lose).
   if (manager && !manager->AItestRun && manager->gameState != GameState::Playing) co_return;
   if (GameObject* rewardTemplate = RewardText.Get()) {
@@ -88,7 +88,7 @@ void Product::OnTriggerEnter2D(Collider2D& other) {
 }
 
 void Product::FellOutOfBin() {
-  GameManager* manager = GameManager::Instance.Get();
+  GameManager* manager = world().TryGet<GameManager>();
   if (!manager || manager->AItestRun) return;
   // Every piece takes part, placed or not: a piece pushed out long after its turn ends the game
   // for the player whose turn it is now. LostGame leaves the Playing state, so one loss counts.

@@ -20,8 +20,8 @@
 namespace bq {
 namespace {
 
-bool IsTouchControlOn() {
-  GameManager* manager = GameManager::Instance.Get();
+bool IsTouchControlOn(const World& world) {
+  GameManager* manager = world.TryGet<GameManager>();
   return manager && manager->IsTochControlActive();
 }
 
@@ -67,7 +67,7 @@ void Product::Follow(const Touch& touch) {
 }
 
 void Product::Update() {
-  if (!IsTouchControlOn() || computerHolds) return;
+  if (!IsTouchControlOn(world()) || computerHolds) return;
   TrackTouches(CurrentTouches(world()));
   SteerWithControls();
 }
@@ -151,7 +151,7 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
 }
 
 void Product::FixedUpdate() {
-  if (!IsTouchControlOn() || computerHolds) return;
+  if (!IsTouchControlOn(world()) || computerHolds) return;
   const std::vector<Touch>& touches = CurrentTouches(world());
   if (touches.empty() && !steered) isTouching = false;
   Drag();
@@ -195,9 +195,9 @@ void Product::Drag() {
 }
 
 void Product::Turn(const std::vector<Touch>& touches) {
-  DetectTouchMovement::Calculate(touches);
+  DetectTouchMovement::Twist twist = DetectTouchMovement::Calculate(touches);
   float rotation = transform().rotation();
-  if (DetectTouchMovement::turnAngleDelta != 0) rotation += DetectTouchMovement::turnAngleDelta;
+  if (twist.turnAngleDelta != 0) rotation += twist.turnAngleDelta;
   if (Rigidbody2D* body = mrigidbody.Get()) body->SetRotation(rotation);
 }
 

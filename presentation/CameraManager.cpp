@@ -3,13 +3,14 @@
 #include <any>
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/camera/ScreenFraming.h"
 #include "engine/camera/VirtualCamera.h"
 
 namespace bq {
 
 void CameraManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation("SetCameraToInitalPos", [this] { SetCameraToInitalPos(); });
   RegisterMessage("LookAndFollow", [this](const std::any& argument) {
     if (auto* target = std::any_cast<GameObject*>(&argument); target && *target) LookAndFollow(**target);

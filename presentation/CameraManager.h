@@ -1,7 +1,7 @@
 #pragma once
 // CameraManager: points the game's camera rig at the starting view (the anchor object) or at a
 // scene object that the rig then follows with a fixed framing. One shared instance: the first
-// CameraManager claims Instance on creation, a later one destroys its own scene object.
+// CameraManager claims its place among the world's services on creation, a later one destroys its own scene object.
 //
 // The game's logic does not call it; scene events and controls may ("SetCameraToInitalPos" is
 // registered as an operation, and the message "LookAndFollow" takes a GameObject*).
@@ -14,8 +14,6 @@ class VirtualCamera;
 
 class CameraManager : public ComponentOf<CameraManager> {
  public:
-  static inline Ref<CameraManager> Instance;
-
   // The framing LookAndFollow installs, as fractions of the screen.
   static constexpr float FOLLOW_SCREEN_Y = 0.409f;
   static constexpr float FOLLOW_DEAD_ZONE_WIDTH = 1.0f;

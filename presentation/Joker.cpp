@@ -18,7 +18,7 @@
 namespace bq {
 
 void Joker::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation(CANCEL_OPERATION, [this] { CancleJoke(); });
 }
 
@@ -94,7 +94,7 @@ void Joker::SetCanvasEnabled(bool enabled) {
 }
 
 void Joker::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   out["jokeShowing"] = IsShowing();
   if (IsShowing()) out["jokeNr"] = joke.jokeNr;
 }

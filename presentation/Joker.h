@@ -1,9 +1,9 @@
 #pragma once
 // Joker: the joke presenter, the reward of the rewarded ad. ShowAJoke picks a joke at random
-// among those told in the player's language (the English ones when it has none), shows its text on the overlay, plays its recorded voice and, when the voice ends, the closing
-// drum sting; then it calls the caller's callback with false and hides the overlay. CancleJoke (the
-// overlay's cancel control) stops the voice without a sting, hides the overlay and calls the
-// callback with true. One joke at a time.
+// among those told in the player's language (the English ones when it has none), shows its text on the overlay, plays
+// its recorded voice and, when the voice ends, the closing drum sting; then it calls the caller's callback with false
+// and hides the overlay. CancleJoke (the overlay's cancel control) stops the voice without a sting, hides the overlay
+// and calls the callback with true. One joke at a time.
 //
 // Threads: ShowAJoke and CancleJoke may be called from any thread; they only queue a job on the
 // main-thread job queue (MainThread::Post), and everything else happens in that job, on the main
@@ -11,7 +11,7 @@
 // the sounds switch and the sounds volume govern them (SoundManager::ApplyMixerVolumes); a joke
 // lasts as long as its voice whether or not it is heard.
 //
-// One shared instance (Instance), not kept across scene loads. The jokes come from
+// One per world (the world's Joker service), not kept across scene loads. The jokes come from
 // scenes/data/jokes.json (LoadJokes); the overlay from BuildOverlay.
 #include <cstdint>
 #include <filesystem>
@@ -49,7 +49,6 @@ using OnJokeFinished = std::function<void(bool _userCancle)>;
 
 class Joker : public ComponentOf<Joker> {
  public:
-  static inline Ref<Joker> Instance;
   static constexpr const char* CANCEL_OPERATION = "CancleJoke";
 
   // Set by the scene.

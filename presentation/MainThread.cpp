@@ -3,11 +3,12 @@
 #include <mutex>
 
 #include "engine/Log.h"
+#include "engine/World.h"
 
 namespace bq {
 namespace {
 
-// The registered instance's queue, for threads that must not touch `wkr`.
+// The registered instance's queue, for threads that must not touch the world.
 std::mutex& RegistrationMutex() {
   static std::mutex mutex;
   return mutex;
@@ -41,7 +42,7 @@ bool MainThread::Post(Job job) {
 }
 
 void MainThread::Awake() {
-  wkr = Ref<MainThread>(this);
+  world().services().Register(*this);
   std::lock_guard lock(RegistrationMutex());
   RegisteredQueue() = jobs;
 }

@@ -4,9 +4,9 @@
 // queued by a running job runs in the same frame). The queue is the engine's JobQueue: adding and
 // draining share it under its lock, and jobs run outside the lock.
 //
-// The instance created last is the registered one (`wkr`, main thread only). Other threads reach
-// it through Post, which reads the registration under a lock of its own: the ads layer's thread
-// hands work to the game that way. A job posted while no instance is registered (between scenes,
+// The instance created last is the registered one (the world's MainThread, main thread only).
+// Other threads reach it through Post, which reads the registration under a lock of its own: the
+// ads layer's thread hands work to the game that way. A job posted while no instance is registered (between scenes,
 // or in a scene without one) is dropped with an [error] line.
 //
 // While the application is paused (minimised, or behind a full-screen ad, as a phone sends the
@@ -24,9 +24,6 @@ namespace bq {
 class MainThread : public ComponentOf<MainThread> {
  public:
   using Job = JobQueue::Job;
-
-  // The instance registered last. Main thread only; other threads use Post.
-  static inline Ref<MainThread> wkr;
 
   MainThread() = default;
   // A clone gets a queue of its own, empty.

@@ -36,7 +36,7 @@ bool QuitPrompt::IsAsking() const {
 }
 
 void QuitPrompt::AskToQuit() {
-  if (MatchPause* pause = MatchPause::Instance.Get(); pause && pause->CanPause()) pause->PauseGame();
+  if (MatchPause* pause = world().TryGet<MatchPause>(); pause && pause->CanPause()) pause->PauseGame();
   if (GameObject* screen = quitScreen.Get()) screen->SetActive(true);
 }
 

@@ -25,7 +25,7 @@ const char* ToString(PlayingState state) {
 }
 
 void SoundManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   world().DontDestroyOnLoad(gameObject());
   audioSources.clear();
   for (AudioSource* source : gameObject().GetComponents<AudioSource>()) audioSources.emplace_back(source);
@@ -68,7 +68,7 @@ void SoundManager::OnMatchResumed() {
 }
 
 void SoundManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() == this) out["musicState"] = ToString(musicState);
+  if (world().services().Is(*this)) out["musicState"] = ToString(musicState);
 }
 
 AudioSource* SoundManager::EffectsSource() const { return audioSources.size() > 0 ? audioSources[0].Get() : nullptr; }
@@ -84,6 +84,29 @@ bool SoundManager::IsSFXoff() const { return world().Get<Settings>().GetInt(SFX_
 void SoundManager::PlaySFX(const std::shared_ptr<Sound>& sound, bool autoScaleVolume, float maxVolumeScale) {
   if (IsSFXoff() || !sound) return;
   StartCoroutine(CRPlaySFX(sound, autoScaleVolume, maxVolumeScale));
+}
+
+void SoundManager::OnHomeStarted() {
+  if (!IsMusicOff()) PlayBackgroundMusic(background, true);
+}
+
+void SoundManager::OnPiecePlaced(GameMode /*mode*/, PlayerState /*player*/) { PlaySFX(hitImpactRisePitch, true, 1.0f); }
+
+void SoundManager::OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t /*player1Score*/,
+                                   std::int32_t /*player2Score*/) {
+  // A win of the player (or of either player of two) is cheered; the computer's is mourned.
+  if (scorer == PlayerState::Player1 && mode != GameMode::Online) {
+    PlaySFX(tadaWinner, true, 1.0f);
+  } else if (scorer == PlayerState::Player2 && mode == GameMode::TwoPlayer) {
+    PlaySFX(tadaWinner, true, 1.0f);
+  } else if (scorer == PlayerState::Player2 && mode == GameMode::OnePlayer) {
+    PlaySFX(descendLoose, true, 1.0f);
+  }
+}
+
+void SoundManager::OnGameLost(GameMode /*mode*/, PlayerState /*loser*/, std::int32_t /*player1Score*/,
+                              std::int32_t /*player2Score*/) {
+  PauseBackgroundMusic();
 }
 
 Routine SoundManager::CRPlaySFX(std::shared_ptr<Sound> sound, bool autoScaleVolume, float maxVolumeScale) {
@@ -178,7 +201,7 @@ void SoundSettings::SetSfxVolume(int volume) {
 
 void SoundSettings::ToggleMusic() {
   Settings& settings = world().Get<Settings>();
-  SoundManager* sound = SoundManager::Instance.Get();
+  SoundManager* sound = world().TryGet<SoundManager>();
   bool musicOff = settings.GetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_ON) == SoundManager::MUSIC_OFF;
   if (musicOff) {
     settings.SetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_ON);

@@ -2,7 +2,7 @@
 // SoundManager: the background music and the short effects, with the two stored switches
 // ("MusicPreference", "SfxPreference"; a missing key reads as on). At most seven copies of one
 // effect sound at once, each extra copy quieter. Asked to play the piece that is already looping,
-// the music goes on where it is. Kept across scene loads; reached through Instance. It hears the
+// the music goes on where it is. Kept across scene loads; found as the world's SoundManager. It hears the
 // match's events (MatchEvents) for the sounds of play. SoundSettings shows the switches as the
 // settings screen's toggles and the two stored volumes ("MusicVolume", "SfxVolume", 0..100, a
 // missing key reads as 100) as its sliders.
@@ -38,8 +38,6 @@ struct Sound {
 
 class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
  public:
-  static inline Ref<SoundManager> Instance;
-
   static constexpr const char* SFX_PREF_KEY = "SfxPreference";
   static constexpr int SFX_ON = 1;
   static constexpr int SFX_OFF = 0;
@@ -77,7 +75,14 @@ class SoundManager : public ComponentOf<SoundManager>, public MatchListener {
   void StopBackgroundMusic();
 
   // Match events.
+  void OnHomeStarted() override;
+  void OnGameStarted() override { ResumeBackgroundMusic(); }
   void OnPieceAppeared(GameObject& piece) override;
+  void OnPiecePlaced(GameMode mode, PlayerState player) override;
+  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                       std::int32_t player2Score) override;
+  void OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnWentHome(GameMode /*mode*/) override { ResumeBackgroundMusic(); }
   // A pause holds the music that plays; the resume brings back only music the pause held.
   void OnMatchPaused() override;
   void OnMatchResumed() override;

@@ -15,6 +15,7 @@
 #include "engine/ui/UiImage.h"
 #include "engine/ui/Text.h"
 #include "presentation/GameTexts.h"
+#include "services/BuildSettings.h"
 
 namespace bq {
 namespace {
@@ -52,7 +53,7 @@ void Open(const std::string& url) {
 }  // namespace
 
 void UiManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
   RegisterOperation("OpenHomeScreen", [this] { OpenHomeScreen(); });
   RegisterOperation("CloseHomeScreen", [this] { CloseHomeScreen(); });
   RegisterOperation("OpenCloseSettingsScreen", [this] { OpenCloseSettingsScreen(); });
@@ -68,6 +69,99 @@ void UiManager::Awake() {
   RegisterOperation("OnVelkaroClicked", [this] { OnVelkaroClicked(); });
   RegisterOperation("OnEngineSiteClicked", [this] { OnEngineSiteClicked(); });
   MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
+  creditsPages.ReadBuildSettings();
+}
+
+void UiManager::OnLanguageSetUp(int dropdownPosition) {
+  Dropdown* dropdown = language.Get();
+  if (!dropdown) return;
+  if (dropdownPosition >= 0) {
+    dropdown->SetValueWithoutNotify(dropdownPosition);
+    dropdown->RefreshShownValue();
+  }
+  // Added after the initial value, so setting it did not call the handler.
+  dropdown->AddValueChangedListener([self = Ref<UiManager>(this)](int /*value*/) {
+    UiManager* screens = self.Get();
+    if (!screens || !screens->language) return;
+    if (GameManager* match = screens->world().TryGet<GameManager>()) match->OnLanguageValueChanged(*screens->language);
+  });
+}
+
+void UiManager::OnMatchPrepared(GameMode mode) {
+  CloseHomeScreen();
+  OpenPlayScreen();
+  SetPlayer1Text("Player1");
+  SetPlayer2Text(mode == GameMode::TwoPlayer ? "Player2" : "Computer");
+  SetPlayer1Score("0");
+  SetPlayer2Score("0");
+}
+
+void UiManager::OnTurnHandedOver(PlayerState player) {
+  if (player == PlayerState::Player1) {
+    SetPlayer1Active();
+    SetPlayer2Inactive();
+  } else if (player == PlayerState::Player2) {
+    SetPlayer2Active();
+    SetPlayer1Inactive();
+  }
+}
+
+void UiManager::OnPiecePlaced(GameMode mode, PlayerState player) {
+  // In one-player play the tap for the next turn waits for the computer's piece.
+  if (mode == GameMode::OnePlayer) DisableBtnTapIfReady(player != PlayerState::Player2);
+}
+
+void UiManager::OnNextTurnTaken(GameMode mode) {
+  if (mode == GameMode::OnePlayer || mode == GameMode::TwoPlayer) HiedTapIfReadyScreen();
+}
+
+void UiManager::OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                                std::int32_t player2Score) {
+  if (scorer == PlayerState::Player1 && mode != GameMode::Online) {
+    SetPlayer1Text("Player1:");
+    SetPlayer1Score(std::to_string(player1Score));
+  } else if (scorer == PlayerState::Player2 && (mode == GameMode::OnePlayer || mode == GameMode::TwoPlayer)) {
+    // The computer's plate counts its wins like the player's, on to any revive.
+    SetPlayer2Text(mode == GameMode::TwoPlayer ? "Player2" : "Computer");
+    SetPlayer2Score(std::to_string(player2Score));
+  }
+}
+
+void UiManager::OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) {
+  if (mode == GameMode::OnePlayer) {
+    SetOnePlayerWinnerInfoText(loser, player1Score, player2Score);
+    ClosePlayScreen();
+    OpenOnePlayerGameOverScreen();
+  } else if (mode == GameMode::TwoPlayer) {
+    SetTwoPlayerWinnerInfoText(loser, player1Score, player2Score);
+    ClosePlayScreen();
+    OpenTwoPlayerGameOverScreen();
+    HiedTapIfReadyScreen();
+  }
+}
+
+void UiManager::OnScoresReset(GameMode mode, std::int32_t player1Score, std::int32_t player2Score) {
+  if (mode != GameMode::OnePlayer && mode != GameMode::TwoPlayer) return;
+  if (mode == GameMode::OnePlayer) DisableBtnTapIfReady(false);
+  SetPlayer1Text("Player1");
+  SetPlayer2Text(mode == GameMode::TwoPlayer ? "Player2" : "Computer");
+  SetPlayer1Score(std::to_string(player1Score));
+  SetPlayer2Score(std::to_string(player2Score));
+  HiedTapIfReadyScreen();
+}
+
+void UiManager::OnGameRestarting(GameMode mode) {
+  if (mode == GameMode::OnePlayer) CloseOnePlayerGameOverScreen();
+  if (mode == GameMode::TwoPlayer) CloseTwoPlayerGameOverScreen();
+  OpenPlayScreen();
+}
+
+void UiManager::OnWentHome(GameMode mode) {
+  if (mode != GameMode::OnePlayer && mode != GameMode::TwoPlayer) return;
+  if (mode == GameMode::OnePlayer) CloseOnePlayerGameOverScreen();
+  if (mode == GameMode::TwoPlayer) CloseTwoPlayerGameOverScreen();
+  ClosePlayScreen();
+  OpenHomeScreen();
 }
 
 void UiManager::OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) {
@@ -81,7 +175,7 @@ void UiManager::Start() {
 }
 
 void UiManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   nlohmann::json screens;
   auto screen = [&](const char* field, const Ref<GameObject>& object) {
     if (object) screens[field] = object->activeSelf();
@@ -176,7 +270,7 @@ void UiManager::ShowTapIfReadyScreen(PlayerState _player) {
       currentPlayer = "player1";
       break;
     case PlayerState::Player1: {
-      GameManager* match = GameManager::Instance.Get();
+      GameManager* match = world().TryGet<GameManager>();
       currentPlayer = match && match->gameMode == GameMode::TwoPlayer ? "Player 2" : "Computer";
       break;
     }
@@ -215,18 +309,24 @@ void UiManager::SetTwoPlayerWinnerInfoText(PlayerState _player, int _player1Scor
   if (_player == PlayerState::Player2) winningPlayer = "Player 1";
 }
 
-bool UiManager::SetCreditsPage(std::string_view name, std::string url) {
-  std::string* page = name == "quorvant"     ? &creditsPages.quorvant
-                      : name == "termsOfUse" ? &creditsPages.termsOfUse
-                      : name == "ownArt"     ? &creditsPages.ownArt
-                      : name == "font"       ? &creditsPages.font
-                      : name == "voices"     ? &creditsPages.voices
-                      : name == "physics"    ? &creditsPages.physics
-                      : name == "engineSite" ? &creditsPages.engineSite
-                                             : nullptr;
-  if (!page) return false;
-  *page = std::move(url);
-  return true;
+std::string* CreditsPages::Page(std::string_view name) {
+  return name == "quorvant"     ? &quorvant
+         : name == "termsOfUse" ? &termsOfUse
+         : name == "ownArt"     ? &ownArt
+         : name == "font"       ? &font
+         : name == "voices"     ? &voices
+         : name == "physics"    ? &physics
+         : name == "engineSite" ? &engineSite
+                                : nullptr;
+}
+
+bool CreditsPages::IsPageName(std::string_view name) { return CreditsPages().Page(name) != nullptr; }
+
+void CreditsPages::ReadBuildSettings() {
+  for (std::string_view name : {"quorvant", "termsOfUse", "ownArt", "font", "voices", "physics", "engineSite"}) {
+    std::string key = "credits." + std::string(name);
+    if (BuildSettings::Has(key)) *Page(name) = BuildSettings::Get(key);
+  }
 }
 
 void UiManager::OnQuorvantClicked() { Open(creditsPages.quorvant); }

@@ -2,8 +2,9 @@
 // UiManager: shows and hides the screens of local play (home, play, tap-if-ready, both game-over
 // screens, settings, how-to-play), holds the HUD's name plates and labels, and carries the values
 // the localized hand-over and game-over texts read. Callers are the match controller and the
-// start-up; it hears the match's events (MatchEvents) for the computer's thinking texts and calls
-// nothing back. Reached through Instance.
+// start-up; it hears the match's events (MatchEvents): the match reports what it decided (a turn
+// handed over, a piece placed, a game lost, the scores) and the screens show it. Found as the
+// world's UiManager (world.Get<UiManager>()).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,10 +21,17 @@ class Button;
 class Dropdown;
 class LocalizedString;
 
-// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL). The
-// operations keep their historic names; the pages are those of what the game is really made
-// with (the art, sounds and music are the studio's own).
+// Web pages of the credits buttons: settings of the build (--set credits.<name>=URL), read when
+// the screens controller awakes. The operations keep their historic names; the pages are those of
+// what the game is really made with (the art, sounds and music are the studio's own).
 struct CreditsPages {
+  // The page of a name (quorvant, termsOfUse, ownArt, font, voices, physics, engineSite);
+  // nullptr for an unknown name.
+  std::string* Page(std::string_view name);
+  static bool IsPageName(std::string_view name);
+  // Each page given as the build setting "credits.<name>".
+  void ReadBuildSettings();
+
   std::string quorvant = "https://quorvant.example/";
   std::string termsOfUse = "https://quorvant.example/binquake/terms";
   std::string ownArt = "https://quorvant.example/";                 // OnPixapayClick
@@ -35,8 +43,6 @@ struct CreditsPages {
 
 class UiManager : public ComponentOf<UiManager>, public MatchListener {
  public:
-  static inline Ref<UiManager> Instance;
-
   // Set by the scene.
   Ref<GameObject> homeScreen;
   Ref<GameObject> btnShare;
@@ -70,10 +76,7 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
   std::int32_t player2Score = 0;
   std::string currentPlayer;
 
-  static inline CreditsPages creditsPages;
-  // Sets one page by its name (quorvant, termsOfUse, ownArt, font, voices, physics, engineSite);
-  // false for an unknown name.
-  static bool SetCreditsPage(std::string_view name, std::string url);
+  CreditsPages creditsPages;
 
   void OpenHomeScreen();
   void CloseHomeScreen();
@@ -116,6 +119,18 @@ class UiManager : public ComponentOf<UiManager>, public MatchListener {
   void OnEngineSiteClicked();
 
   // Match events.
+  void OnLanguageSetUp(int dropdownPosition) override;
+  void OnMatchPrepared(GameMode mode) override;
+  void OnTurnHandedOver(PlayerState player) override;
+  void OnPiecePlaced(GameMode mode, PlayerState player) override;
+  void OnNextTurnOffered(PlayerState player) override { ShowTapIfReadyScreen(player); }
+  void OnNextTurnTaken(GameMode mode) override;
+  void OnScoresChanged(GameMode mode, PlayerState scorer, std::int32_t player1Score,
+                       std::int32_t player2Score) override;
+  void OnGameLost(GameMode mode, PlayerState loser, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnScoresReset(GameMode mode, std::int32_t player1Score, std::int32_t player2Score) override;
+  void OnGameRestarting(GameMode mode) override;
+  void OnWentHome(GameMode mode) override;
   void OnComputerThinking(ComputerThought thought, std::int32_t scansLeft) override;
   void OnMatchPaused() override { OpenPauseScreen(); }
   void OnMatchResumed() override { ClosePauseScreen(); }

@@ -52,7 +52,7 @@ constexpr int SHARE_CANVAS_ORDER = 60;
 class HomeScreenOnlyDragging : public ComponentOf<HomeScreenOnlyDragging> {
  public:
   void Update() override {
-    UiManager* ui = UiManager::Instance.Get();
+    UiManager* ui = world().TryGet<UiManager>();
     GameObject* home = ui ? ui->homeScreen.Get() : nullptr;
     bool onHome = home != nullptr && home->activeInHierarchy();
     for (PointerEvents* events : gameObject().GetComponents<PointerEvents>()) {
@@ -174,7 +174,7 @@ SpriteBorder SkinBorder(const std::string& imageName) {
 }
 
 void BuildSharing(World& world) {
-  UiManager* ui = UiManager::Instance.Get();
+  UiManager* ui = world.TryGet<UiManager>();
   GameObject* home = ui ? ui->homeScreen.Get() : nullptr;
   if (!home) {
     Log::Error("scene: no home screen for the share button");

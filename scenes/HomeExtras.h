@@ -8,7 +8,7 @@ namespace bq {
 class World;
 struct HomeWorld;
 
-// Call after the screens exist (UiManager::Instance holds the home screen).
+// Call after the screens exist (the world's UiManager holds the home screen).
 void BuildHomeExtras(World& world, const HomeWorld& home);
 
 }  // namespace bq

@@ -3,11 +3,12 @@
 #include "core/GameManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/platform/Paths.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/platform/AudioSource.h"
+#include "engine/platform/Paths.h"
 #include "presentation/Joker.h"
 #include "presentation/MainThread.h"
+#include "presentation/PieceComingEffect.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 #include "scenes/HomeExtras.h"
@@ -15,6 +16,7 @@
 #include "scenes/HomeWorld.h"
 #include "scenes/SoundBank.h"
 #include "services/AdManager.h"
+#include "services/RatingRequest.h"
 
 namespace bq {
 
@@ -64,8 +66,10 @@ void BuildHomeScene(World& world) {
   match.itemList = home.catalogue;
   if (home.spawnPoint) match.itemInPath.push_back(Ref<GameObject>(home.spawnPoint));
   match.itemExplodeAnim = Ref<GameObject>(home.explodeTemplate);
-  match.appearEffect = Ref<GameObject>(home.appearEffect);
   match.aiPlayer = Ref<GameObject>(home.aiTemplate);
+  // The sparkle plays as each piece comes; the rating dialog is asked for beside the match.
+  if (home.appearEffect) home.appearEffect->AddComponent<PieceComingEffect>();
+  controller.AddComponent<RatingRequest>();
 
   BuildHomeScreens(world, match);
   BuildJoker(world);

@@ -51,9 +51,9 @@ GameObject& Dialog(World& world, GameObject& screen, const char* titleKey, Vec2 
 // The localized text's named values come from the screens controller's public fields.
 void BindToUiManager(Text& label) {
   if (auto* binding = label.gameObject().GetComponent<LocalizedString>()) {
-    binding->arguments = [] {
+    binding->arguments = [world = &label.world()] {
       LocalizedArguments values;
-      if (UiManager* ui = UiManager::Instance.Get()) {
+      if (UiManager* ui = world->TryGet<UiManager>()) {
         // The fields hold the fixed names; the texts show them in the player's language.
         values["winningPlayer"] = ShownPlayerName(ui->world(), NameUse::Winner, ui->winningPlayer);
         values["player1Score"] = ui->player1Score;

@@ -51,12 +51,13 @@ AdManager::AdManager(const AdManager& other) : ComponentOf<AdManager>(other) {}
 AdManager::~AdManager() { CutLink(); }
 
 void AdManager::Awake() {
-  if (!ClaimSingleInstance(Instance, *this)) return;
+  if (!ClaimSingleInstance(*this)) return;
+  world().services().Register<AdManager, MatchAds>(*this);
   world().DontDestroyOnLoad(gameObject());
 }
 
 void AdManager::Start() {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   isInitialized_.store(false, std::memory_order_release);
   CutLink();
   link_ = std::make_shared<Link>();
@@ -86,15 +87,20 @@ void AdManager::CutLink() {
 }
 
 void AdManager::DoAJoke() {
-  Joker* joker = Joker::Instance.Get();
+  Joker* joker = world().TryGet<Joker>();
   if (!joker) {
     Log::Error("ads: no joke presenter in this scene; the game restarts without a joke");
-    if (GameManager* game = GameManager::Instance.Get()) game->RestartGameOnePlayer();
+    if (GameManager* game = world().TryGet<GameManager>()) game->RestartGameOnePlayer();
     return;
   }
-  joker->ShowAJoke([](bool /*_userCancle*/) {
-    if (GameManager* game = GameManager::Instance.Get()) game->RestartGameOnePlayer();
+  // The restart goes to the match of the world at the joke's end (the scene may have changed).
+  joker->ShowAJoke([world = &world()](bool /*_userCancle*/) {
+    if (GameManager* game = world->TryGet<GameManager>()) game->RestartGameOnePlayer();
   });
+}
+
+void AdManager::RequestBanner() {
+  if (IsInitialized() && banner) banner->RequestBanner();
 }
 
 void AdManager::ShowRewardedAd() {
@@ -106,7 +112,7 @@ void AdManager::ShowRewardedAd() {
 }
 
 void AdManager::Dump(nlohmann::json& out) const {
-  if (Instance.Get() != this) return;
+  if (!world().services().Is(*this)) return;
   bool initialized = IsInitialized();
   out["adsInitialized"] = initialized;
   if (!initialized) return;

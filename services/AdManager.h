@@ -1,7 +1,8 @@
 #pragma once
 // AdManager: brings up the ads layer (services/AdsSdk.h), places the banner at the bottom and keeps
 // one rewarded "video" loaded for the one-player game-over screen's retry-with-support button.
-// Kept across scene loads; reached through Instance (main thread).
+// Kept across scene loads; found as the world's AdManager (main thread), and by the match
+// controller as its MatchAds.
 //
 // The layer's completion callback arrives on the layer's thread: it creates the holders (`banner`
 // only when ReleaseManager::withAds is on) and then publishes them by setting IsInitialized with a
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/MatchAds.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "services/Banner.h"
@@ -30,10 +32,8 @@ struct InitializationStatus;
 class AdsSdk;
 }
 
-class AdManager : public ComponentOf<AdManager> {
+class AdManager : public ComponentOf<AdManager>, public MatchAds {
  public:
-  static inline Ref<AdManager> Instance;
-
   static constexpr const char* TEST_REWARDED_AD_UNIT_ID = "ca-app-pub-3940256099942544/5224354917";
   static constexpr const char* TEST_BANNER_AD_UNIT_ID = "ca-app-pub-3940256099942544/6300978111";
   static constexpr const char* PRODUCTION_REWARDED_AD_UNIT_ID = "ca-app-pub-7315620948203746/4829106375";
@@ -54,13 +54,15 @@ class AdManager : public ComponentOf<AdManager> {
   std::shared_ptr<Rewarded> reward;
 
   // Published with release by the layer's completion callback, read with acquire.
-  bool IsInitialized() const { return isInitialized_.load(std::memory_order_acquire); }
+  bool IsInitialized() const override { return isInitialized_.load(std::memory_order_acquire); }
+  // banner->RequestBanner() once the layer is up and made a banner; nothing otherwise.
+  void RequestBanner() override;
   // Asks the joke presenter for a joke; when it ends, cancelled or not, restarts the one-player
   // game with the scores kept. Main thread.
   void DoAJoke();
   // reward->ShowAd() when the rewarded-ad holder exists (the layer is up); nothing otherwise.
   // Main thread; reads IsInitialized first, so a press while the layer comes up is safe.
-  void ShowRewardedAd();
+  void ShowRewardedAd() override;
 
   void Awake() override;
   void Start() override;

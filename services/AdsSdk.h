@@ -163,6 +163,8 @@ class AdsSdk : public EngineSystem {
 
   // The world's ads layer, added with the build settings' options on first use.
   static AdsSdk& Of(World& world);
+  // The world the layer belongs to (its handlers' work goes to that world's match).
+  World& world() const { return world_; }
 
   // Completes `onComplete` on the layer's thread after the initialisation delay (once per call).
   void Initialize(std::function<void(const InitializationStatus&)> onComplete);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/MatchEvents.h"
+#include "core/ReleaseManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/Paths.h"
@@ -14,9 +16,26 @@
 namespace bq {
 namespace {
 
+// What the analytics record of the match's reports: the home scene's start runs the dependency
+// check (when the release collects analytics), and a local match's start is an event.
+class MatchAnalytics final : public MatchListener {
+ public:
+  void OnHomeStarted() override {
+    if (ReleaseManager::useFbAnalytics) FBAManager::EnableAnalytics();
+  }
+  void OnMatchPrepared(GameMode mode) override {
+    if (mode == GameMode::OnePlayer) FBAManager::LogEvent(FBAManager::START_ONEPLAYER_GAME);
+    if (mode == GameMode::TwoPlayer) FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  }
+};
+
 struct Attachment {
   JobQueue* mainThreadJobs = nullptr;
   std::unique_ptr<AnalyticsService> service;
+  // The attachment's listener to the world's match events; it stops hearing them when its life
+  // token goes with the attachment.
+  MatchAnalytics listener;
+  std::shared_ptr<LifeToken> listenerLife;
   // Counts attachments, so that a check's continuation queued for an earlier one is ignored.
   std::uint64_t generation = 0;
 };
@@ -43,6 +62,8 @@ void FBAManager::Attach(World& world, const Paths& paths) {
   Attachment& attachment = Current();
   attachment.mainThreadJobs = &world.mainThreadJobs;
   attachment.service = std::make_unique<AnalyticsService>(paths.userDataDir / ANALYTICS_FOLDER);
+  attachment.listenerLife = std::make_shared<LifeToken>();
+  MatchEvents::Of(world).Subscribe(Ref<MatchListener>(&attachment.listener, attachment.listenerLife));
 }
 
 void FBAManager::Detach() {
@@ -50,6 +71,7 @@ void FBAManager::Detach() {
   // Destroying the service writes what is queued and joins its thread, so no continuation can
   // reach the job queue afterwards.
   attachment.service.reset();
+  attachment.listenerLife.reset();
   attachment.mainThreadJobs = nullptr;
   ++attachment.generation;
   isAnalyticsOn = false;

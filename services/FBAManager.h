@@ -4,10 +4,11 @@
 // string parameter. Events sent before the check has succeeded are dropped, not queued.
 //
 // Set-up: the program calls Attach(world) once, after the engine systems are added (the events go
-// to <user data dir>/analytics/, see engine/platform/Paths.h), and Detach() before the world is
-// destroyed (it writes what is queued and stops the service's thread). Attaching again replaces
-// the earlier attachment and starts from "off". Without an attachment EnableAnalytics reports a
-// failed check and every event is dropped.
+// to <user data dir>/analytics/, see engine/platform/Paths.h); from then on the analytics hear the
+// world's match events (the home scene's start enables them, a local match's start is an event).
+// It calls Detach() before the world is destroyed (it writes what is queued and stops the
+// service's thread). Attaching again replaces the earlier attachment and starts from "off".
+// Without an attachment EnableAnalytics reports a failed check and every event is dropped.
 //
 // Threads: every operation is called on the main thread; the dependency check runs on the
 // service's thread and its continuation is handed back to the main thread through the world's job

@@ -2,6 +2,7 @@
 
 #include "core/GameManager.h"
 #include "engine/Log.h"
+#include "engine/World.h"
 #include "presentation/MainThread.h"
 #include "services/AdManager.h"
 #include "services/AdsSdk.h"
@@ -62,16 +63,16 @@ void Rewarded::HandleRewardedAdOpening(const ads::EventArgs& /*args*/) {
 
 void Rewarded::HandleRewardedAdFailedToShow(const ads::AdErrorEventArgs& args) {
   Log::Info("HandleRewardedAdFailedToShow event received with message: " + args.message);
-  MainThread::Post([] {
-    if (GameManager* game = GameManager::Instance.Get()) game->RestartGameOnePlayer();
+  MainThread::Post([world = &sdk_->world()] {
+    if (GameManager* game = world->TryGet<GameManager>()) game->RestartGameOnePlayer();
   });
 }
 
 void Rewarded::HandleUserEarnedReward(const ads::Reward& /*reward*/) { RewardUser(); }
 
 void Rewarded::RewardUser() {
-  MainThread::Post([] {
-    if (AdManager* ads = AdManager::Instance.Get()) ads->DoAJoke();
+  MainThread::Post([world = &sdk_->world()] {
+    if (AdManager* ads = world->TryGet<AdManager>()) ads->DoAJoke();
   });
 }
 

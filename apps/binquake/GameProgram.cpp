@@ -39,7 +39,7 @@ bool ApplySetting(const std::string& assignment) {
       return false;
     }
   }
-  if (key.rfind("credits.", 0) == 0 && !UiManager::SetCreditsPage(key.substr(8), value)) {
+  if (key.rfind("credits.", 0) == 0 && !CreditsPages::IsPageName(key.substr(8))) {
     std::fprintf(stderr, "binquake: no credits page named '%s'\n", key.substr(8).c_str());
     return false;
   }

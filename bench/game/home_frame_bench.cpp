@@ -26,7 +26,7 @@ void BM_HomeFrameWithSixtyPieces(benchmark::State& state) {
   bq::RegisterScenes(world);
   world.LoadSceneNow(0);
   world.Frame(1.0f / 60.0f);
-  bq::GameManager& match = *bq::GameManager::Instance;
+  bq::GameManager& match = world.Get<bq::GameManager>();
   match.gameMode = bq::GameMode::TwoPlayer;
   match.gameState = bq::GameState::Playing;
   // Drop 60 pieces in a loose column over the bin and let them settle into a heap.

@@ -174,8 +174,7 @@ TEST_F(WorldLifecycle, InstantiateClonesComponentsAndChildren) {
 }
 
 struct Controller : ComponentOf<Controller> {
-  static inline Ref<Controller> Instance;
-  void Awake() override { ClaimSingleInstance(Instance, *this); }
+  void Awake() override { ClaimSingleInstance(*this); }
 };
 
 struct Pointer : ComponentOf<Pointer> {
@@ -211,12 +210,11 @@ TEST_F(WorldLifecycle, ClonesReferToTheirOwnTreeAfterRemapping) {
 }
 
 TEST_F(WorldLifecycle, SingleInstanceRuleDestroysTheSecondCopy) {
-  Controller::Instance = nullptr;
   auto& first = world.CreateObject("first").AddComponent<Controller>();
   auto& second = world.CreateObject("second");
   second.AddComponent<Controller>();
   world.Frame(FRAME);
-  EXPECT_EQ(Controller::Instance.Get(), &first);
+  EXPECT_EQ(world.TryGet<Controller>(), &first);
   EXPECT_EQ(world.Find("second"), nullptr);
   EXPECT_EQ(world.Objects().size(), 1u);
 }

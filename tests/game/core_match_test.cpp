@@ -29,12 +29,12 @@ TEST(MatchRules, ALossIsCountedOnceHoweverOftenItIsReported) {
   bool reported = false;
   auto dumps = scenario.Run(std::string("[") + FIRST_DROP + R"(,
       {"t": 5.0, "dump": "lost"}, {"t": 5.1, "quit": true}])",
-                            60, 0, [&](World&, double t) {
+                            60, 0, [&](World& world, double t) {
                               if (t >= 4.8 && !reported) {
                                 reported = true;
-                                GameManager::Instance->LostGame();
-                                GameManager::Instance->LostGame();
-                                GameManager::Instance->LostGame();
+                                world.Get<GameManager>().LostGame();
+                                world.Get<GameManager>().LostGame();
+                                world.Get<GameManager>().LostGame();
                               }
                             });
   const json& lost = Dump(dumps, "lost");
@@ -50,10 +50,10 @@ TEST(MatchRules, ThePieceCreatedAfterAHandOverStillComesWhenTheGameIsLostMeanwhi
   auto dumps = scenario.Run(std::string("[") + FIRST_DROP + R"(,
       {"t": 4.6, "press": "ContineuNextPlayer"},
       {"t": 5.2, "dump": "after"}, {"t": 5.3, "quit": true}])",
-                            60, 0, [&](World&, double t) {
+                            60, 0, [&](World& world, double t) {
                               if (t >= 4.65 && !reported) {  // within the 200 ms
                                 reported = true;
-                                GameManager::Instance->LostGame();
+                                world.Get<GameManager>().LostGame();
                               }
                             });
   const json& after = Dump(dumps, "after");

@@ -141,7 +141,7 @@ TEST_F(OnlineEndTest, TheRematchButtonActsOncePerGameAndTheOtherPlayerBegins) {
   EXPECT_FALSE(Press("RestartGameOnlineMode"));
   Match().RestartGameOnlineMode();
   Settle(0.3);
-  EXPECT_FALSE(OnlineGameManager::firstTurnByMasterPlayer);
+  EXPECT_FALSE(game->session().firstTurnByMasterPlayer);
   EXPECT_TRUE(Match().itemsInScene.empty());
   EXPECT_FALSE(ownPiece) << "this device's piece went with the clearing";
   EXPECT_TRUE(Screens().gameoverScreen->activeSelf()) << "the other player has not asked yet";

@@ -84,7 +84,6 @@ class OnlineInEveryLanguage : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseManager::withAds = false;
-    OnlineGameManager::firstTurnByMasterPlayer = true;
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
   }
   void TearDown() override {
@@ -97,7 +96,6 @@ class OnlineInEveryLanguage : public ::testing::Test {
   // The labels of each screen of the walk, played in `language` by a fresh device.
   std::map<std::string, Labels> Play(const std::string& language, Ending ending) {
     SCOPED_TRACE(language);
-    OnlineGameManager::playerReadyHashtable.clear();
     // The rooms of the walk keep a dropped player's seat only briefly.
     BuildSettings::Set("roomService.playerTtlMs", "600");
     std::map<std::string, Labels> seen;
@@ -106,7 +104,7 @@ class OnlineInEveryLanguage : public ::testing::Test {
     EXPECT_TRUE(game.world().Get<Localization>().SelectLocale(language));
     World& world = game.world();
     auto ready = [&] {
-      LobbyUIManager* screen = LobbyUIManager::Instance.Get();
+      LobbyUIManager* screen = game.world().TryGet<LobbyUIManager>();
       return game.client().InLobby() && screen && screen->LS_tmpConnectionStatus_connectionReady &&
              screen->LS_tmpConnectionStatus_connectionReady->isActiveAndEnabled();
     };
@@ -120,7 +118,7 @@ class OnlineInEveryLanguage : public ::testing::Test {
 
     // An address the server field cannot use, typed as a player would.
     UiSystem& ui = world.Get<UiSystem>();
-    LobbyUIManager& lobby = *LobbyUIManager::Instance;
+    LobbyUIManager& lobby = world.Get<LobbyUIManager>();
     EXPECT_TRUE(ui.TypeText(*lobby.serverAddress, UNUSABLE_ADDRESS));
     game.RunFor(0.1, {&bob});
     seen["lobby, unusable server address"] = ShownLabels(world);
@@ -137,28 +135,29 @@ class OnlineInEveryLanguage : public ::testing::Test {
     // text around it reads as in English only when its words do.
     EXPECT_TRUE(ui.TypeText(*lobby.nickname, PLAYER));
     for (Button* button : ui.FindButtonsBoundTo("JoinOrCreateRoom")) ui.Press(*button);
-    if (!game.RunUntil([&] { return game.client().InRoom() && LobbyManager::Instance->RoomName(); }, {&bob})) {
+    if (!game.RunUntil([&] { return game.client().InRoom() && world.Get<LobbyManager>().RoomName(); }, {&bob})) {
       ADD_FAILURE() << language << ": no room";
       return seen;
     }
     game.RunFor(0.2, {&bob});
     seen["waiting for an opponent"] = ShownLabels(world);
 
-    std::string room = *LobbyManager::Instance->RoomName();
+    std::string room = *world.Get<LobbyManager>().RoomName();
     names.insert(room);
     EXPECT_TRUE(bob.client.ConnectUsingSettings(game.session().Settings()));
     EXPECT_TRUE(game.RunUntil([&] { return bob.client.IsConnectedAndReady(); }, {&bob}));
     EXPECT_TRUE(bob.client.JoinRoom(room));
-    if (!game.RunUntil([&] { return world.ActiveSceneIndex() == 2 && OnlineGameManager::Instance; }, {&bob})) {
+    if (!game.RunUntil([&] { return world.ActiveSceneIndex() == 2 && world.TryGet<OnlineGameManager>(); }, {&bob})) {
       ADD_FAILURE() << language << ": the match never started";
       return seen;
     }
     bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
-    EXPECT_TRUE(game.RunUntil([&] { return OnlineGameManager::Instance->myPlayerState == PlayerState::Player1; }, {&bob}));
+    EXPECT_TRUE(
+        game.RunUntil([&] { return world.Get<OnlineGameManager>().myPlayerState == PlayerState::Player1; }, {&bob}));
     game.RunFor(0.5, {&bob});
     seen["match"] = ShownLabels(world);
-    OnlineGameManager& match = *OnlineGameManager::Instance;
-    OnlineUIManager& screens = *OnlineUIManager::Instance;
+    OnlineGameManager& match = world.Get<OnlineGameManager>();
+    OnlineUIManager& screens = world.Get<OnlineUIManager>();
 
     // This device's own dropped connection: its notice, shown through the screens controller.
     screens.ShowConnectionNotice("ONLINE_RECONNECTING", "");
@@ -249,7 +248,7 @@ TEST_F(OnlineInEveryLanguage, ARegionTheServiceDoesNotServeIsNamedInThePlayersLa
     game.world().LoadSceneNow(1);
     Text* line = nullptr;
     EXPECT_TRUE(game.RunUntil([&] {
-      LobbyUIManager* lobby = LobbyUIManager::Instance.Get();
+      LobbyUIManager* lobby = game.world().TryGet<LobbyUIManager>();
       line = lobby ? lobby->joinFailed.Get() : nullptr;
       return line && line->isActiveAndEnabled() && !line->text().empty();
     })) << "the lobby gave no cause";

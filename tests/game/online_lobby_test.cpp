@@ -26,7 +26,6 @@ class OnlineLobbyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseManager::withAds = false;
-    OnlineGameManager::playerReadyHashtable.clear();
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
     game = std::make_unique<OnlineWorld>(roomd.Address(), 17);
   }
@@ -43,10 +42,10 @@ class OnlineLobbyTest : public ::testing::Test {
     ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
   }
 
-  LobbyManager& Lobby() { return *LobbyManager::Instance; }
-  LobbyUIManager& Screen() { return *LobbyUIManager::Instance; }
+  LobbyManager& Lobby() { return game->world().Get<LobbyManager>(); }
+  LobbyUIManager& Screen() { return game->world().Get<LobbyUIManager>(); }
   std::string Status() {
-    LobbyUIManager* screen = LobbyUIManager::Instance.Get();
+    LobbyUIManager* screen = game->world().TryGet<LobbyUIManager>();
     return screen && screen->tmpConnectionStatus ? screen->tmpConnectionStatus->text() : std::string();
   }
   std::string JoinButtonLabel() { return Screen().buttonJoinRoomText->text(); }
@@ -78,7 +77,7 @@ TEST_F(OnlineLobbyTest, AGeneratedNicknameIsShownButNotStored) {
   EXPECT_EQ(std::to_string(number), first.substr(7)) << "decimal without leading zeros";
   EXPECT_EQ(Screen().nickname->text(), first);
   EXPECT_EQ(game->client().Nickname(), first);
-  EXPECT_TRUE(OnlineGameManager::firstTurnByMasterPlayer);
+  EXPECT_TRUE(game->session().firstTurnByMasterPlayer);
   EXPECT_TRUE(Screen().begin->isOn());
   EXPECT_FALSE(Store().HasKey(LobbyManager::PLAYER_NICKNAME_KEY));
   EXPECT_FALSE(Store().HasKey(LobbyManager::BEGIN_TOGGLE_KEY));
@@ -98,7 +97,7 @@ TEST_F(OnlineLobbyTest, AGeneratedNicknameIsShownButNotStored) {
 TEST_F(OnlineLobbyTest, TheChosenNicknameAndBeginAreStoredAndARoomIsCreated) {
   EnterLobby();
   ASSERT_TRUE(Ui().Press(*Screen().begin));
-  EXPECT_FALSE(OnlineGameManager::firstTurnByMasterPlayer);
+  EXPECT_FALSE(game->session().firstTurnByMasterPlayer);
   EXPECT_EQ(Store().GetInt(LobbyManager::BEGIN_TOGGLE_KEY), 0);
   ASSERT_TRUE(Ui().TypeText(*Screen().nickname, "Ann"));
   EXPECT_FALSE(Store().HasKey(LobbyManager::PLAYER_NICKNAME_KEY)) << "stored when a room action starts";
@@ -133,7 +132,7 @@ TEST_F(OnlineLobbyTest, TheChosenNicknameAndBeginAreStoredAndARoomIsCreated) {
   EXPECT_EQ(Lobby().PlayerNickname(), "Ann");
   EXPECT_EQ(Screen().nickname->text(), "Ann");
   EXPECT_FALSE(Screen().begin->isOn());
-  EXPECT_FALSE(OnlineGameManager::firstTurnByMasterPlayer);
+  EXPECT_FALSE(game->session().firstTurnByMasterPlayer);
 }
 
 TEST_F(OnlineLobbyTest, ANameTypedInLowerCaseJoinsThatRoomAndAMissingOneFails) {

@@ -164,7 +164,7 @@ TEST_F(OnlineRejoinTest, WithTheServiceGoneTheSeatTimeRunsOutAndTheLobbySaysWhy)
   ASSERT_TRUE(game->RunUntil([&] { return game->world().ActiveSceneIndex() == 1; }, {}, 8));
   EXPECT_TRUE(log.Has("online: the room's time for a rejoin is over"));
   game->RunFor(0.1);
-  LobbyUIManager* lobby = LobbyUIManager::Instance.Get();
+  LobbyUIManager* lobby = game->world().TryGet<LobbyUIManager>();
   ASSERT_NE(lobby, nullptr);
   EXPECT_EQ(Label(lobby->joinFailed), "The connection was lost for too long. The match is over.");
 }

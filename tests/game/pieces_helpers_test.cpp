@@ -21,8 +21,6 @@ constexpr float EPS = 1e-4f;
 
 class PieceHelpersTest : public PiecesTest {
  protected:
-  ~PieceHelpersTest() override { SelfDestroyer::networkedDestroy = nullptr; }
-
   GameObject& CalmedBody(Vec2 position) {
     GameObject& object = world.CreateObject("Calmed");
     object.transform().SetPosition({position.x, position.y, 0});
@@ -111,7 +109,8 @@ TEST_F(PieceHelpersTest, SelfDestroyerRemovesObjectsBelowMinusFifteen) {
 
 TEST_F(PieceHelpersTest, SelfDestroyerGoesThroughTheNetworkedDestroyOnline) {
   std::vector<GameObject*> networkDestroyed;
-  SelfDestroyer::networkedDestroy = [&](GameObject& object) { networkDestroyed.push_back(&object); };
+  auto session = std::make_shared<LifeToken>();
+  NetworkedDestroy::Of(world).Set([&](GameObject& object) { networkDestroyed.push_back(&object); }, session);
   manager->gameMode = GameMode::Online;
   GameObject& object = Faller(-20);
   Frames(3);
@@ -124,18 +123,21 @@ TEST_F(PieceHelpersTest, SelfDestroyerGoesThroughTheNetworkedDestroyOnline) {
 TEST_F(PieceHelpersTest, SelfDestroyerDestroysLocallyInLocalModesOrWithoutARoomService) {
   int networkDestroyed = 0;
   manager->gameMode = GameMode::TwoPlayer;
-  SelfDestroyer::networkedDestroy = [&](GameObject&) { ++networkDestroyed; };
+  auto session = std::make_shared<LifeToken>();
+  NetworkedDestroy::Of(world).Set([&](GameObject&) { ++networkDestroyed; }, session);
   Ref<GameObject> local(&Faller(-20));
   Frames(1);
   EXPECT_EQ(local, nullptr);
   EXPECT_EQ(networkDestroyed, 0);
 
-  // The mode is the one at set-up; online without a registered destroy the object still goes.
-  SelfDestroyer::networkedDestroy = nullptr;
+  // The mode is the one at set-up; online once the session that set the destroy has ended, the
+  // object still goes.
+  session.reset();
   manager->gameMode = GameMode::Online;
   Ref<GameObject> online(&Faller(-20));
   Frames(1);
   EXPECT_EQ(online, nullptr);
+  EXPECT_EQ(networkDestroyed, 0);
 }
 
 TEST_F(PieceHelpersTest, RewardTextShowsOneOfItsTextsFloatsUpFadesAndGoes) {

@@ -83,16 +83,16 @@ TEST(DetectTouchMovementCalculate, TurnsByTheTwistTimesHalfPi) {
       {"back across 0", 5, 355, 355, -10 * ratio},
   };
   for (const TwistCase& entry : cases) {
-    DetectTouchMovement::Calculate(Twist({270, 480}, entry.fromDegrees, entry.toDegrees));
-    EXPECT_NEAR(DetectTouchMovement::turnAngle, entry.turnAngle, 0.01f) << entry.label;
-    EXPECT_NEAR(DetectTouchMovement::turnAngleDelta, entry.turnAngleDelta, 0.01f) << entry.label;
+    DetectTouchMovement::Twist twist =
+        DetectTouchMovement::Calculate(Twist({270, 480}, entry.fromDegrees, entry.toDegrees));
+    EXPECT_NEAR(twist.turnAngle, entry.turnAngle, 0.01f) << entry.label;
+    EXPECT_NEAR(twist.turnAngleDelta, entry.turnAngleDelta, 0.01f) << entry.label;
   }
   // The documented example: a 10 degree twist is a 15.7 degree turn.
-  DetectTouchMovement::Calculate(Twist({100, 100}, 0, 10));
-  EXPECT_NEAR(DetectTouchMovement::turnAngleDelta, 15.708f, 0.01f);
+  EXPECT_NEAR(DetectTouchMovement::Calculate(Twist({100, 100}, 0, 10)).turnAngleDelta, 15.708f, 0.01f);
 }
 
-TEST(DetectTouchMovementCalculate, NoTwistGivesZeroAndClearsTheLastOne) {
+TEST(DetectTouchMovementCalculate, NoTwistGivesZeroEvenRightAfterATwist) {
   Vec2 pivot{270, 480};
   Vec2 finger1 = Input::TwistFingerPosition(pivot, 20);
   std::vector<Touch> cases[] = {
@@ -106,11 +106,10 @@ TEST(DetectTouchMovementCalculate, NoTwistGivesZeroAndClearsTheLastOne) {
       {{0, TouchPhase::Moved, pivot, {7, -3}}, {1, TouchPhase::Moved, finger1, {7, -3}}},
   };
   for (std::size_t index = 0; index < std::size(cases); ++index) {
-    DetectTouchMovement::Calculate(Twist(pivot, 0, 10));
-    ASSERT_NE(DetectTouchMovement::turnAngleDelta, 0.0f);
-    DetectTouchMovement::Calculate(cases[index]);
-    EXPECT_EQ(DetectTouchMovement::turnAngleDelta, 0.0f) << "case " << index;
-    EXPECT_EQ(DetectTouchMovement::turnAngle, 0.0f) << "case " << index;
+    ASSERT_NE(DetectTouchMovement::Calculate(Twist(pivot, 0, 10)).turnAngleDelta, 0.0f);
+    DetectTouchMovement::Twist none = DetectTouchMovement::Calculate(cases[index]);
+    EXPECT_EQ(none.turnAngleDelta, 0.0f) << "case " << index;
+    EXPECT_EQ(none.turnAngle, 0.0f) << "case " << index;
   }
 }
 

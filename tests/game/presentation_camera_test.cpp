@@ -49,13 +49,13 @@ class CameraManagerTest : public ::testing::Test {
 };
 
 TEST_F(CameraManagerTest, ASecondManagerRemovesItsOwnObject) {
-  EXPECT_EQ(CameraManager::Instance.Get(), manager);
+  EXPECT_EQ(world.TryGet<CameraManager>(), manager);
   GameObject& second = world.CreateObject("CameraManager2");
   Ref<GameObject> secondObject(&second);
   second.AddComponent<CameraManager>();
   world.Frame(0.02f);
   EXPECT_FALSE(secondObject);
-  EXPECT_EQ(CameraManager::Instance.Get(), manager);
+  EXPECT_EQ(world.TryGet<CameraManager>(), manager);
 }
 
 TEST_F(CameraManagerTest, LookAndFollowInstallsTheFramingAfreshEachTime) {

@@ -266,7 +266,7 @@ TEST(MainThreadQueue, TheInstanceCreatedLastIsRegisteredAndPostWithoutOneIsDropp
     World world;
     MainThread& first = world.CreateObject("First").AddComponent<MainThread>();
     MainThread& second = world.CreateObject("Second").AddComponent<MainThread>();
-    EXPECT_EQ(MainThread::wkr.Get(), &second);
+    EXPECT_EQ(world.TryGet<MainThread>(), &second);
     int ran = 0;
     EXPECT_TRUE(MainThread::Post([&] { ++ran; }));
     EXPECT_FALSE(first.HasPendingJobs());

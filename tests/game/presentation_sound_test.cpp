@@ -49,10 +49,7 @@ class SoundTest : public ::testing::Test {
     world.AddSystem(std::make_unique<Settings>(folder));
     world.AddSystem(std::make_unique<AudioSystem>(world, std::make_unique<VolumeBackend>(starts)));
   }
-  void TearDown() override {
-    SoundManager::Instance = nullptr;
-    std::filesystem::remove_all(folder);
-  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
   SoundManager& MakeSoundManager() {
     GameObject& object = world.CreateObject("SoundManager");
     object.AddComponent<AudioSource>();
@@ -246,7 +243,7 @@ TEST_F(SoundTest, AskedAgainTheLoopingMusicGoesOnAndAnythingElseStartsOver) {
     sound.StopBackgroundMusic();
     world.Destroy(sound.gameObject());
     test::RunFrames(world, 1);
-    SoundManager::Instance = nullptr;
+    ASSERT_EQ(world.TryGet<SoundManager>(), nullptr) << "the next round's player takes the place";
   }
 }
 

@@ -178,7 +178,7 @@ TEST_F(HomeExtrasTest, TheCloudsDriftAndTheButterflyWandersBesideTheBinNeverOver
 TEST_F(HomeExtrasTest, TheMusicGoesOnWhenTheHomeSceneStartsAgain) {
   test::Scenario scenario;
   scenario.Run(R"([{"t": 3.0, "quit": true}])");
-  SoundManager* sound = SoundManager::Instance.Get();
+  SoundManager* sound = scenario.world().TryGet<SoundManager>();
   ASSERT_NE(sound, nullptr);
   ASSERT_GT(sound->audioSources.size(), 1u);
   AudioSource* music = sound->audioSources[1].Get();
@@ -188,7 +188,7 @@ TEST_F(HomeExtrasTest, TheMusicGoesOnWhenTheHomeSceneStartsAgain) {
   ASSERT_GT(before, 2.5f);
   // The home scene again, as after the lobby: the kept player goes on with the piece.
   scenario.Run(R"([{"t": 4.0, "quit": true}])");
-  ASSERT_EQ(SoundManager::Instance.Get(), sound) << "the same kept player";
+  ASSERT_EQ(scenario.world().TryGet<SoundManager>(), sound) << "the same kept player";
   EXPECT_TRUE(music->isPlaying());
   EXPECT_NEAR(music->time(), before + 1.0f, 0.1f) << "not started over from the top";
 }

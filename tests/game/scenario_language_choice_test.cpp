@@ -44,7 +44,7 @@ TEST(HomeSceneLanguage, PickedInTheDropdownAppliesAtOnceAndAtTheNextStart) {
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0]["language"], 3);
   EXPECT_EQ(world.Get<Localization>().SelectedLocale(), "fr");
-  EXPECT_EQ(GameManager::Instance->lang, "fr");
+  EXPECT_EQ(world.Get<GameManager>().lang, "fr");
   ReleaseManager::useFbAnalytics = true;
 }
 

@@ -125,10 +125,11 @@ TEST(MatchEnd, APieceThatFallsOutAfterItsContactIsTheLossOfThePlayerWhoDroppedIt
   for (double t = 1.85; t < 5.0; t += 1.0 / 60) script += R"(, {"t": )" + Number(t) + R"(, "press": "ContineuNextPlayer"})";
   script += R"(, {"t": 5.0, "dump": "end"}, {"t": 5.1, "quit": true}])";
   bool placedBeforeTheLoss = false;
-  auto dumps = scenario.Run(script, 10, 0, [&](World&, double) {
-    GameManager& match = *GameManager::Instance;
+  auto dumps = scenario.Run(script, 10, 0, [&](World& world, double) {
+    GameManager& match = world.Get<GameManager>();
     if (match.gameState != GameState::Playing || match.itemsInScene.empty()) return;
-    if (GameObject* first = match.itemsInScene[0].item.Get()) placedBeforeTheLoss |= first->GetComponent<Product>()->hasCollidet;
+    if (GameObject* first = match.itemsInScene[0].item.Get())
+      placedBeforeTheLoss |= first->GetComponent<Product>()->hasCollidet;
   });
   const json* end = test::FindDump(dumps, "end");
   ASSERT_TRUE(end);
@@ -146,7 +147,7 @@ TEST(MatchEnd, APieceThatFallsOutAfterItsContactIsTheLossOfThePlayerWhoDroppedIt
 class HumanPlayer {
  public:
   void Frame(World& world) {
-    GameManager& match = *GameManager::Instance;
+    GameManager& match = world.Get<GameManager>();
     Input& input = world.Get<Input>();
     Camera* camera = Camera::Main(world);
     if (dragFrame_ >= 0) {
@@ -207,12 +208,12 @@ TEST(MatchEnd, InALongOnePlayerRunNothingIsHandedOverWhileTheComputersPieceGlide
   auto dumps = scenario.Run(R"([{"t": 0.5, "press": "PrepareGame1PlayerMode"}, {"t": 150, "quit": true}])", 151, 0,
                             [&](World& world, double) {
                               human.Frame(world);
-                              GameManager& match = *GameManager::Instance;
+                              GameManager& match = world.Get<GameManager>();
                               bool gliding = !world.FindObjectsOfType<AIPlayer2>().empty();
                               if (gliding) {
                                 ++glidingFrames;
                                 glides += wasGliding ? 0 : 1;
-                                Button* tap = UiManager::Instance->btnTapIfReady.Get();
+                                Button* tap = world.Get<UiManager>().btnTapIfReady.Get();
                                 handOversWhileGliding += tap && tap->gameObject().activeSelf() ? 1 : 0;
                                 GameObject* piece = match.itemsInScene.back().item.Get();
                                 if (auto* product = piece ? piece->GetComponent<Product>() : nullptr) {

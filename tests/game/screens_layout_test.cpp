@@ -67,15 +67,15 @@ const std::vector<std::pair<std::string, std::string>>& ShownTogether() {
 }
 
 // The named values that localized entries show, at their longest.
-void FillNamedValues() {
-  if (UiManager* ui = UiManager::Instance.Get()) {
+void FillNamedValues(World& world) {
+  if (UiManager* ui = world.TryGet<UiManager>()) {
     ui->winningPlayer = LONG_PLAYER_NAME;
     ui->currentPlayer = LONG_PLAYER_NAME;
     ui->player1Score = 88;
     ui->player2Score = 88;
   }
-  if (OnlineUIManager* online = OnlineUIManager::Instance.Get()) online->playerNickname = LONG_NICKNAME;
-  if (LobbyUIManager* lobby = LobbyUIManager::Instance.Get()) lobby->connectionStatusParamenter1 = "QWXMZK";
+  if (OnlineUIManager* online = world.TryGet<OnlineUIManager>()) online->playerNickname = LONG_NICKNAME;
+  if (LobbyUIManager* lobby = world.TryGet<LobbyUIManager>()) lobby->connectionStatusParamenter1 = "QWXMZK";
 }
 
 std::vector<GameObject*> Children(GameObject& object) {
@@ -155,7 +155,7 @@ class ScreenWalk {
   // Each visible label takes, round by round, each of its texts: those of its localized entries
   // and those code writes into it.
   void CheckEveryEntry(const std::string& state) {
-    FillNamedValues();
+    FillNamedValues(world_);
     std::vector<std::pair<Text*, std::vector<std::function<void()>>>> labels;
     std::size_t rounds = 1;
     for (Text* label : VisibleLabels(world_)) {

@@ -49,7 +49,7 @@ class RewardedFlowTest : public ::testing::Test {
 
 TEST_F(RewardedFlowTest, RewardShowsAJokeAndItsEndRestartsWithTheScoresKept) {
   StartLostGame();
-  auto shownAd = AdManager::Instance->reward->rewardedAd;
+  auto shownAd = scene->world.Get<AdManager>().reward->rewardedAd;
   ASSERT_TRUE(shownAd->IsLoaded());
   EXPECT_TRUE(log.Has("HandleRewardedAdLoaded event received"));
 
@@ -92,8 +92,8 @@ TEST_F(RewardedFlowTest, RewardShowsAJokeAndItsEndRestartsWithTheScoresKept) {
   EXPECT_EQ(game().player1Score, 1);
   EXPECT_EQ(game().player2Score, 2);
   // A fresh ad for the next time.
-  EXPECT_NE(AdManager::Instance->reward->rewardedAd, shownAd);
-  EXPECT_TRUE(scene->RunUntil([] { return AdManager::Instance->reward->rewardedAd->IsLoaded(); }, 1));
+  EXPECT_NE(scene->world.Get<AdManager>().reward->rewardedAd, shownAd);
+  EXPECT_TRUE(scene->RunUntil([&] { return scene->world.Get<AdManager>().reward->rewardedAd->IsLoaded(); }, 1));
 }
 
 TEST_F(RewardedFlowTest, CancelledJokeLeadsToTheSameRestart) {
@@ -117,7 +117,7 @@ TEST_F(RewardedFlowTest, CancelledJokeLeadsToTheSameRestart) {
 
 TEST_F(RewardedFlowTest, ClosingBeforeTheRewardLeavesTheGameOverScreen) {
   StartLostGame();
-  auto firstAd = AdManager::Instance->reward->rewardedAd;
+  auto firstAd = scene->world.Get<AdManager>().reward->rewardedAd;
   game().RestartGameOnePlayerWithSupport();
   scene->Frames(2);
   ASSERT_TRUE(PressClose());
@@ -127,8 +127,8 @@ TEST_F(RewardedFlowTest, ClosingBeforeTheRewardLeavesTheGameOverScreen) {
   EXPECT_EQ(game().gameState, GameState::Lost);
   EXPECT_EQ(game().player1Score, 1);
   // The fresh ad is ready for another press.
-  EXPECT_NE(AdManager::Instance->reward->rewardedAd, firstAd);
-  EXPECT_TRUE(AdManager::Instance->reward->rewardedAd->IsLoaded());
+  EXPECT_NE(scene->world.Get<AdManager>().reward->rewardedAd, firstAd);
+  EXPECT_TRUE(scene->world.Get<AdManager>().reward->rewardedAd->IsLoaded());
 }
 
 TEST_F(RewardedFlowTest, FailureToShowRestartsAtOnceWithoutAJoke) {
@@ -149,12 +149,12 @@ TEST_F(RewardedFlowTest, FailureToShowRestartsAtOnceWithoutAJoke) {
 TEST_F(RewardedFlowTest, AdThatIsNotLoadedIsReplacedAtEachPressAndNothingShows) {
   BuildSettings::Set("ads.failLoad", "true");
   StartLostGame();
-  auto first = AdManager::Instance->reward->rewardedAd;
+  auto first = scene->world.Get<AdManager>().reward->rewardedAd;
   ASSERT_FALSE(first->IsLoaded());
   game().RestartGameOnePlayerWithSupport();
-  auto second = AdManager::Instance->reward->rewardedAd;
+  auto second = scene->world.Get<AdManager>().reward->rewardedAd;
   game().RestartGameOnePlayerWithSupport();
-  auto third = AdManager::Instance->reward->rewardedAd;
+  auto third = scene->world.Get<AdManager>().reward->rewardedAd;
   EXPECT_NE(second, first);
   EXPECT_NE(third, second);
   scene->Frames(4);
@@ -166,7 +166,7 @@ TEST_F(RewardedFlowTest, AdThatIsNotLoadedIsReplacedAtEachPressAndNothingShows) 
 TEST_F(RewardedFlowTest, PressBeforeTheLayerIsUpDoesNothing) {
   BuildSettings::Set("ads.neverInit", "true");
   StartLostGame();
-  ASSERT_EQ(AdManager::Instance->reward, nullptr);
+  ASSERT_EQ(scene->world.Get<AdManager>().reward, nullptr);
   game().RestartGameOnePlayerWithSupport();
   scene->Frames(2);
   EXPECT_EQ(game().gameState, GameState::Lost);
@@ -183,9 +183,12 @@ TEST_F(RewardedFlowTest, BannerStripIsDrawnAtTheBottomOnceLoaded) {
   Image before = bottom();
   ASSERT_FALSE(before.Empty());
   EXPECT_NE(before.Pixel(0, 0)[0], 38);
-  ASSERT_TRUE(scene->RunUntil([] { return AdManager::Instance->banner && AdManager::Instance->banner->bannerView &&
-                                          AdManager::Instance->banner->bannerView->IsLoaded(); },
-                              5));
+  ASSERT_TRUE(scene->RunUntil(
+      [&] {
+        return scene->world.Get<AdManager>().banner && scene->world.Get<AdManager>().banner->bannerView &&
+               scene->world.Get<AdManager>().banner->bannerView->IsLoaded();
+      },
+      5));
   scene->Frames(1);
   Image after = bottom();
   EXPECT_EQ(after.Pixel(0, 0)[0], 38);
@@ -201,10 +204,13 @@ TEST_F(RewardedFlowTest, BannerStaysUpWhenTheSceneLoadsAgain) {
   scene = std::make_unique<ServicesWorld>();
   auto& graphics = scene->world.Get<Graphics>();
   scene->Start();
-  ASSERT_TRUE(scene->RunUntil([] { return AdManager::Instance->banner && AdManager::Instance->banner->bannerView &&
-                                          AdManager::Instance->banner->bannerView->IsLoaded(); },
-                              5));
-  const ads::BannerView* shown = AdManager::Instance->banner->bannerView.get();
+  ASSERT_TRUE(scene->RunUntil(
+      [&] {
+        return scene->world.Get<AdManager>().banner && scene->world.Get<AdManager>().banner->bannerView &&
+               scene->world.Get<AdManager>().banner->bannerView->IsLoaded();
+      },
+      5));
+  const ads::BannerView* shown = scene->world.Get<AdManager>().banner->bannerView.get();
   auto stripShows = [&] { return graphics.ReadPixels({5, 40, 1, 1}).Pixel(0, 0)[2] == 58; };
   scene->Frames(1);
   ASSERT_TRUE(stripShows());
@@ -214,7 +220,7 @@ TEST_F(RewardedFlowTest, BannerStaysUpWhenTheSceneLoadsAgain) {
     scene->Frames(1);
     ASSERT_TRUE(stripShows()) << "the banner is gone in frame " << frame << " after the load";
   }
-  EXPECT_EQ(shown, AdManager::Instance->banner->bannerView.get());
+  EXPECT_EQ(shown, scene->world.Get<AdManager>().banner->bannerView.get());
 }
 
 // ---- unit identifiers ----------------------------------------------------------------------------
@@ -270,10 +276,10 @@ TEST_F(UnitIdTest, TheShownAdUsesTheUnitOfTheSwitch) {
   ServicesWorld scene;
   scene.Start();
   scene.RunUntilTime(3);
-  ASSERT_TRUE(AdManager::Instance->IsInitialized());
-  EXPECT_EQ(AdManager::Instance->reward->rewardedAd->AdUnitId(), AdManager::TEST_REWARDED_AD_UNIT_ID);
-  ASSERT_NE(AdManager::Instance->banner->bannerView, nullptr);
-  EXPECT_EQ(AdManager::Instance->banner->bannerView->AdUnitId(), AdManager::TEST_BANNER_AD_UNIT_ID);
+  ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
+  EXPECT_EQ(scene.world.Get<AdManager>().reward->rewardedAd->AdUnitId(), AdManager::TEST_REWARDED_AD_UNIT_ID);
+  ASSERT_NE(scene.world.Get<AdManager>().banner->bannerView, nullptr);
+  EXPECT_EQ(scene.world.Get<AdManager>().banner->bannerView->AdUnitId(), AdManager::TEST_BANNER_AD_UNIT_ID);
 }
 
 // ---- room for the banner -----------------------------------------------------------------------

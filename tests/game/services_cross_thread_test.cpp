@@ -102,8 +102,10 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
   scene.jokeSeconds = 0.25f;
   scene.Start();
   // The holders are read only after the flag, as the banner wait does.
-  ASSERT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }));
-  ASSERT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->banner->bannerView != nullptr; }));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] {
+    return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded();
+  }));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] { return scene.world.Get<AdManager>().banner->bannerView != nullptr; }));
   GameManager& game = *scene.parts.game;
   game.gameMode = GameMode::OnePlayer;
   game.gameState = GameState::Lost;
@@ -117,7 +119,7 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
   ASSERT_TRUE(RunUntilSeen(scene, [&] { return game.gameState == GameState::Playing; }));
   EXPECT_EQ(game.player1Score, 3);
   // The fresh ad after the close, set up on the main thread.
-  EXPECT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->reward->rewardedAd->IsLoaded(); }));
+  EXPECT_TRUE(RunUntilSeen(scene, [&] { return scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded(); }));
 }
 
 TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
@@ -128,7 +130,9 @@ TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
   ReleaseManager::withAds = false;
   ServicesWorld scene;
   scene.Start();
-  ASSERT_TRUE(RunUntilSeen(scene, [] { return AdManager::Instance->IsInitialized() && AdManager::Instance->reward->rewardedAd->IsLoaded(); }));
+  ASSERT_TRUE(RunUntilSeen(scene, [&] {
+    return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded();
+  }));
   GameManager& game = *scene.parts.game;
   game.gameMode = GameMode::OnePlayer;
   game.gameState = GameState::Lost;

@@ -29,6 +29,7 @@
 #include "services/AdManager.h"
 #include "services/BuildSettings.h"
 #include "services/FBAManager.h"
+#include "services/RatingRequest.h"
 
 namespace bq::test {
 
@@ -87,6 +88,7 @@ struct SceneParts {
   Ref<Dropdown> language;
   Ref<Joker> joker;
   Ref<MainThread> mainThread;
+  Ref<RatingRequest> rating;
 };
 
 class ServicesWorld {
@@ -183,7 +185,9 @@ class ServicesWorld {
     Joker::BuildOverlay(w, nullptr, joker);
     parts.joker = Ref<Joker>(&joker);
 
-    parts.game = w.CreateObject("GameManager").AddComponent<GameManager>();
+    GameObject& controller = w.CreateObject("GameManager");
+    parts.game = controller.AddComponent<GameManager>();
+    parts.rating = controller.AddComponent<RatingRequest>();
   }
 
   std::filesystem::path root_;

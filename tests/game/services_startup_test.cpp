@@ -21,8 +21,8 @@ class StartUpTest : public ::testing::Test {
   LogCapture log;
 };
 
-bool BannerRequested() {
-  AdManager* ads = AdManager::Instance.Get();
+bool BannerRequested(const World& world) {
+  AdManager* ads = world.TryGet<AdManager>();
   return ads && ads->IsInitialized() && ads->banner && ads->banner->bannerView;
 }
 
@@ -45,10 +45,10 @@ TEST_P(BannerWaitTest, RequestsTheBannerAtTheFirstCheckAfterTheLayerIsUp) {
   double requestedAt = -1;
   while (scene.world.time.unscaledTime < 130) {
     scene.Frames(1);
-    AdManager* ads = AdManager::Instance.Get();
+    AdManager* ads = scene.world.TryGet<AdManager>();
     ASSERT_NE(ads, nullptr);
     if (upAt < 0 && ads->IsInitialized()) upAt = scene.world.time.unscaledTime;
-    if (requestedAt < 0 && BannerRequested()) requestedAt = scene.world.time.unscaledTime;
+    if (requestedAt < 0 && BannerRequested(scene.world)) requestedAt = scene.world.time.unscaledTime;
   }
   ASSERT_GT(upAt, 0) << "the layer never came up";
   EXPECT_NEAR(upAt, test.initDelay, 2 * STEP);
@@ -85,7 +85,7 @@ TEST_F(StartUpTest, BannerWaitGivesUpAtThe121stCheckWhenTheLayerNeverComesUp) {
   EXPECT_EQ(log.Count("The ads SDK failed to initialise: the time ran out", true), 1);
   scene.RunUntilTime(140);
   EXPECT_EQ(log.Count("failed to initialise", true), 1) << "the wait ended at the 121st check";
-  EXPECT_FALSE(AdManager::Instance->IsInitialized());
+  EXPECT_FALSE(scene.world.Get<AdManager>().IsInitialized());
 }
 
 TEST_F(StartUpTest, RestartBeforeTheLayerIsUpStopsTheBannerWait) {
@@ -96,9 +96,9 @@ TEST_F(StartUpTest, RestartBeforeTheLayerIsUpStopsTheBannerWait) {
   // A bin clearing (restart or going home) stops every routine of the match controller.
   scene.parts.game->ResetToZeroTwoPlayer(false);
   scene.RunUntilTime(140);
-  ASSERT_TRUE(AdManager::Instance->IsInitialized());
-  ASSERT_NE(AdManager::Instance->banner, nullptr);
-  EXPECT_EQ(AdManager::Instance->banner->bannerView, nullptr) << "no banner for the rest of the run";
+  ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
+  ASSERT_NE(scene.world.Get<AdManager>().banner, nullptr);
+  EXPECT_EQ(scene.world.Get<AdManager>().banner->bannerView, nullptr) << "no banner for the rest of the run";
   EXPECT_EQ(log.Count("failed to initialise", true), 0);
 }
 
@@ -109,8 +109,8 @@ TEST_F(StartUpTest, WithEverythingOnMusicPlaysTheBannerComesAndAnalyticsStart) {
   ServicesWorld scene;
   scene.Start();
   scene.RunUntilTime(4);
-  EXPECT_EQ(SoundManager::Instance->musicState, PlayingState::Playing);
-  EXPECT_TRUE(BannerRequested());
+  EXPECT_EQ(scene.world.Get<SoundManager>().musicState, PlayingState::Playing);
+  EXPECT_TRUE(BannerRequested(scene.world));
   EXPECT_TRUE(FBAManager::isAnalyticsOn);
 }
 
@@ -119,7 +119,7 @@ TEST_F(StartUpTest, MusicSwitchedOffPlaysNoMusic) {
   scene.world.Get<Settings>().SetInt(SoundManager::MUSIC_PREF_KEY, SoundManager::MUSIC_OFF);
   scene.Start();
   scene.RunUntilTime(1);
-  EXPECT_EQ(SoundManager::Instance->musicState, PlayingState::Stopped);
+  EXPECT_EQ(scene.world.Get<SoundManager>().musicState, PlayingState::Stopped);
 }
 
 TEST_F(StartUpTest, WithoutAdsNoBannerWaitRunsAndNoBannerHolderExists) {
@@ -128,9 +128,9 @@ TEST_F(StartUpTest, WithoutAdsNoBannerWaitRunsAndNoBannerHolderExists) {
   ServicesWorld scene;
   scene.Start();
   scene.RunUntilTime(4);
-  ASSERT_TRUE(AdManager::Instance->IsInitialized());
-  EXPECT_EQ(AdManager::Instance->banner, nullptr);
-  EXPECT_NE(AdManager::Instance->reward, nullptr) << "the rewarded ad works without the banner";
+  ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
+  EXPECT_EQ(scene.world.Get<AdManager>().banner, nullptr);
+  EXPECT_NE(scene.world.Get<AdManager>().reward, nullptr) << "the rewarded ad works without the banner";
   EXPECT_EQ(scene.world.RunningRoutineCount(), 0) << "no banner wait on the match controller";
   EXPECT_FALSE(log.Has("Banner has requestet"));
 }
@@ -229,8 +229,8 @@ TEST_F(StartUpTest, OnlyTheThirdStartRequestsARating) {
     EXPECT_EQ(scene.world.Get<Settings>().GetInt(GameManager::APP_OPEN_COUNTS), start);
     if (GameObject* dialog = scene.world.Find("ReviewDialog")) {
       // The launch is not awaited: the review information is cleared one frame after it.
-      EXPECT_EQ(scene.parts.game->playReviewInfo, nullptr);
-      EXPECT_NE(scene.parts.game->reviewManager, nullptr);
+      EXPECT_EQ(scene.parts.rating->playReviewInfo, nullptr);
+      EXPECT_NE(scene.parts.rating->reviewManager, nullptr);
       dialog->GetComponents<Component>().back()->InvokeOperation("ReviewRate5");
       scene.Frames(1);
       EXPECT_EQ(scene.world.Find("ReviewDialog"), nullptr);
@@ -258,7 +258,7 @@ TEST_P(RatingFailureTest, ServiceErrorsAreOnlyLogged) {
   EXPECT_TRUE(log.Has("Request Review--"));
   EXPECT_EQ(log.Count(test.line), 1);
   EXPECT_EQ(scene.world.Find("ReviewDialog") != nullptr, test.dialog);
-  EXPECT_EQ(scene.parts.game->playReviewInfo, nullptr);
+  EXPECT_EQ(scene.parts.rating->playReviewInfo, nullptr);
   EXPECT_EQ(scene.world.Get<Settings>().GetInt(GameManager::APP_OPEN_COUNTS), 3);
 }
 
@@ -284,4 +284,22 @@ TEST_F(StartUpTest, BinClearingEndsARatingRequestStillWaiting) {
 }
 
 }  // namespace
+// ---- credits pages -----------------------------------------------------------------------------
+
+TEST_F(StartUpTest, CreditsPagesComeFromTheBuildSettingsOfTheRunAndKeepTheirDefaultsOtherwise) {
+  const CreditsPages defaults;
+  BuildSettings::Set("credits.font", "https://fonts.example/binquake");
+  BuildSettings::Set("credits.physics", "");
+  ServicesWorld scene;
+  scene.Start();
+  scene.Frames(1);
+  const CreditsPages& pages = scene.parts.ui->creditsPages;
+  EXPECT_EQ(pages.font, "https://fonts.example/binquake");
+  EXPECT_EQ(pages.physics, "") << "a page given empty stays empty";
+  EXPECT_EQ(pages.voices, defaults.voices);
+  EXPECT_EQ(pages.quorvant, defaults.quorvant);
+  EXPECT_TRUE(CreditsPages::IsPageName("engineSite"));
+  EXPECT_FALSE(CreditsPages::IsPageName("fonts")) << "the program refuses --set credits.fonts=...";
+}
+
 }  // namespace bq::test

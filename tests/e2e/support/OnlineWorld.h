@@ -168,8 +168,6 @@ class OnlineMatchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ReleaseManager::withAds = false;
-    OnlineGameManager::firstTurnByMasterPlayer = true;
-    OnlineGameManager::playerReadyHashtable.clear();
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
     game = std::make_unique<OnlineWorld>(roomd.Address());
     game->client().SetNickname("Master");
@@ -197,8 +195,8 @@ class OnlineMatchFixture : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  OnlineGameManager& Match() { return *OnlineGameManager::Instance; }
-  OnlineUIManager& Screens() { return *OnlineUIManager::Instance; }
+  OnlineGameManager& Match() { return game->world().Get<OnlineGameManager>(); }
+  OnlineUIManager& Screens() { return game->world().Get<OnlineUIManager>(); }
   Button& TapButton() { return *Screens().btnTapIfReady; }
   // Presses the control bound to `operation` as a person would; false when none took it.
   bool Press(const std::string& operation) {
