@@ -125,6 +125,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
     }
     Message& message = decoded.message;
     if (auto* relay = std::get_if<EventRelay>(&message)) {
+        relayedInAll.fetch_add(1, std::memory_order_relaxed);
         if (!measuring.load(std::memory_order_relaxed)) return;
         const ValueArray& content = relay->payload.AsArray();
         if (content.empty()) return;
@@ -263,6 +264,7 @@ void LoadWorker::Run() {
                 if (client.nextSendNs < nowNs) client.nextSendNs = nowNs + intervalNs;  // fell behind: do not burst
                 RaiseEvent event{1, Receivers::Others, Value(ValueArray{Value(static_cast<std::int64_t>(NowNs()))})};
                 SendTo(client, Encode(event));
+                sentInAll.fetch_add(1, std::memory_order_relaxed);
                 if (counting) sent.fetch_add(1, std::memory_order_relaxed);
             }
         }
