@@ -20,6 +20,8 @@ constexpr std::uint64_t IDLE_CHECK_MS = 1000;
 constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
 constexpr std::uint64_t NAME_SESSION_LIMIT_MS = 30000;
 constexpr int MAX_EVENTS_PER_ROUND = 20000;
+// Longest wait for datagrams: ENet's resends, pings and time-outs run in the service call.
+constexpr std::uint32_t SERVICE_INTERVAL_MS = 5;
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 // ENet reassembles messages up to a few times the message limit, so that the decoder can
 // answer a somewhat oversized one and the connection goes on. ENet refuses larger ones as
@@ -109,29 +111,51 @@ void Listener::Run() {
     ServeOnThisThread();
     spdlog::info("listener {} serving on {}:{}", index, context.config.bindAddress, boundPort);
     while (!context.stopping.load(std::memory_order_relaxed)) {
-        ENetEvent event;
-        int result = enet_host_service(host, &event, 5);
-        int handled = 0;
-        while (result > 0) {
-            switch (event.type) {
-                case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
-                case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
-                case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
-                case ENET_EVENT_TYPE_NONE: break;
-            }
-            if (++handled >= MAX_EVENTS_PER_ROUND) break;
-            // Events already received first: enet_host_service walks every peer slot to send
-            // and check time-outs, which per event would cost O(peers) each time. The service
-            // call at the top of the loop takes in what came meanwhile, after the tick.
-            result = enet_host_check_events(host, &event);
-        }
-        ActOnDatagrams();
-        if (result < 0) spdlog::error("listener {}: ENet service failed", index);
-        Tick(ServerContext::NowMs());
-        // No flush here: the next enet_host_service sends what is queued before it waits, and
-        // a flush would walk all peers once more.
+        // Until a datagram comes, or ENet's own timers (resends, pings, time-outs) are due.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(host->socket, &condition, SERVICE_INTERVAL_MS);
+        ServiceRound();
     }
     Shutdown();
+}
+
+void Listener::ServiceRound() {
+    ServeOnThisThread();
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    ENetEvent event;
+    int result = 0;
+    if (nowMs >= handshakesUntilMs) {
+        // Without an event to fill, ENet reads every datagram waiting (up to 256) in one call
+        // and queues the events; with one it stops at the first event, and each call walks
+        // all peer slots to send, so the cost per event would be O(peers). Here a round walks
+        // them three times (before and after reading, and the flush), whatever it received.
+        result = enet_host_service(host, nullptr, 0);
+        if (result > 0) result = 0;
+    } else {
+        // While a handshake may finish, one event at a time: without an event ENet marks a
+        // newly connected peer connected only once its event is taken, and drops the message
+        // that came in the same datagram as the handshake's last step, which the client then
+        // sends again only after its resend time.
+        result = enet_host_service(host, &event, 0);
+    }
+    if (result < 0) spdlog::error("listener {}: ENet service failed", index);
+    for (int handled = 0; handled < MAX_EVENTS_PER_ROUND && (result > 0 || enet_host_check_events(host, &event) > 0);
+         ++handled, result = 0) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
+            case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
+            case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+    ActOnDatagrams();
+    Tick(ServerContext::NowMs());
+    // Replies go out now, not at the next round after a wait; a round that queued nothing
+    // (acknowledgements only, which ENet has sent already) skips the walk.
+    if (sendsQueued) {
+        sendsQueued = false;
+        enet_host_flush(host);
+    }
 }
 
 void Listener::HandleConnect(ENetPeer* peer) {
@@ -303,6 +327,7 @@ void Listener::Forget(Session& sessionRef) {
 void Listener::Tick(std::uint64_t nowMs) {
     if (nowMs - lastTickMs >= TICK_MS) {
         lastTickMs = nowMs;
+        sendsQueued = true;  // rooms and peer checks may queue notices and disconnects
         WatchPeers(nowMs);
         std::vector<Room*> done;
         for (auto& [key, room] : rooms)
@@ -329,6 +354,7 @@ void Listener::Tick(std::uint64_t nowMs) {
 }
 
 void Listener::Send(Session& to, const Message& message, bool reliable) {
+    sendsQueued = true;
     encodeBuffer.clear();
     EncodeInto(message, encodeBuffer);
     ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
@@ -340,6 +366,7 @@ void Listener::Send(Session& to, const Message& message, bool reliable) {
 
 void Listener::Broadcast(const std::vector<Session*>& to, const Message& message, bool reliable) {
     if (to.empty()) return;
+    sendsQueued = true;
     encodeBuffer.clear();
     EncodeInto(message, encodeBuffer);
     ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
@@ -360,6 +387,7 @@ void Listener::Disconnect(Session& session, DisconnectReason reason) {
     if (session.closing) return;
     session.closing = true;
     session.closeReason = ReasonText(reason);
+    sendsQueued = true;
     // Queued replies (an error saying why) still go out before the disconnect.
     enet_peer_disconnect_later(session.peer, static_cast<enet_uint32>(reason));
 }

@@ -58,6 +58,8 @@ private:
     };
 
     void Run();
+    // Reads what has arrived, handles its events and sends the replies.
+    void ServiceRound();
     void HandleConnect(_ENetPeer* peer);
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
@@ -130,6 +132,8 @@ private:
     std::uint64_t lastLobbyMs = 0;
     std::uint64_t lastIdleCheckMs = 0;
     std::vector<std::uint8_t> encodeBuffer;
+    bool sendsQueued = false;  // packets or disconnects queued since the last flush
+    std::uint64_t handshakesUntilMs = 0;  // a handshake may be under way until then
 
     // Transport guard state.
     struct PeerWatch {
