@@ -41,10 +41,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> NodeArguments(const std::string& program, int listeners, int peersPerListener,
-                                       const std::string& logLevel, const std::string& portFile) {
+std::vector<std::string> NodeArguments(const std::string& program, int listeners, int serviceThreads,
+                                       int peersPerListener, const std::string& logLevel, const std::string& portFile) {
     return {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
-            "--listeners", std::to_string(listeners), "--peers-per-listener", std::to_string(peersPerListener),
+            "--listeners", std::to_string(listeners), "--service-threads", std::to_string(serviceThreads),
+            "--peers-per-listener", std::to_string(peersPerListener),
             "--max-clients", "40000", "--max-rooms", "40000",
             // Every load client comes from this machine's one address.
             "--max-connections-per-address", "0", "--max-handshakes-per-address", "0",
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     int threads = 16;
     // The server's own defaults (ServerConfig.h).
     int listeners = 16;
+    int serviceThreads = 4;
     int peersPerListener = 1000;
     int port = 0;
     int serverPid = 0;
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
     app.add_option("--warmup-seconds", warmupSeconds, "sending before measuring")->capture_default_str();
     app.add_option("--threads", threads, "load threads (each holds at most 700 clients)")->capture_default_str();
     app.add_option("--listeners", listeners, "listeners of the started server")->capture_default_str();
+    app.add_option("--service-threads", serviceThreads, "threads serving the listeners of the started server")
+        ->capture_default_str();
     app.add_option("--peers-per-listener", peersPerListener, "connections per listener of the started server")
         ->capture_default_str();
     app.add_option("--server", server, "binquake-roomd to start")->capture_default_str();
@@ -184,7 +188,7 @@ int main(int argc, char** argv) {
         if (withRedis && !sharedTickets) setenv("BINQUAKE_TICKET_KEY", roomservice::server::RandomHex(32).c_str(), 1);
         for (int node = 1; node <= nodes; ++node) {
             const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
-            std::vector<std::string> arguments = NodeArguments(server, listeners, peersPerListener, logLevel, portFile);
+            std::vector<std::string> arguments = NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
             if (withRedis) {
                 const std::vector<std::string> cluster = {
                     "--redis", "127.0.0.1:" + std::to_string(redis.port), "--node-id", "n" + std::to_string(node),

@@ -20,8 +20,6 @@ constexpr std::uint64_t IDLE_CHECK_MS = 1000;
 constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
 constexpr std::uint64_t NAME_SESSION_LIMIT_MS = 30000;
 constexpr int MAX_EVENTS_PER_ROUND = 20000;
-// Longest wait for datagrams: ENet's resends, pings and time-outs run in the service call.
-constexpr std::uint32_t SERVICE_INTERVAL_MS = 5;
 constexpr int SOCKET_BUFFER_BYTES = 4 * 1024 * 1024;
 // ENet reassembles messages up to a few times the message limit, so that the decoder can
 // answer a somewhat oversized one and the connection goes on. ENet refuses larger ones as
@@ -58,7 +56,6 @@ Listener::Listener(ServerContext& context, int index)
       logLimiter(context.config.logIntervalMs) {}
 
 Listener::~Listener() {
-    if (thread.joinable()) thread.join();
     if (host) enet_host_destroy(host);
 }
 
@@ -101,22 +98,10 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
     return true;
 }
 
-void Listener::Start() { thread = std::thread([this] { Run(); }); }
+int Listener::Socket() const { return static_cast<int>(host->socket); }
 
-void Listener::Join() {
-    if (thread.joinable()) thread.join();
-}
-
-void Listener::Run() {
-    ServeOnThisThread();
+void Listener::Announce() const {
     spdlog::info("listener {} serving on {}:{}", index, context.config.bindAddress, boundPort);
-    while (!context.stopping.load(std::memory_order_relaxed)) {
-        // Until a datagram comes, or ENet's own timers (resends, pings, time-outs) are due.
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(host->socket, &condition, SERVICE_INTERVAL_MS);
-        ServiceRound();
-    }
-    Shutdown();
 }
 
 void Listener::ServiceRound() {
@@ -392,7 +377,8 @@ void Listener::Disconnect(Session& session, DisconnectReason reason) {
     enet_peer_disconnect_later(session.peer, static_cast<enet_uint32>(reason));
 }
 
-void Listener::Shutdown() {
+void Listener::BeginShutdown() {
+    ServeOnThisThread();
     std::vector<std::string> keys;
     for (auto& [key, room] : rooms) keys.push_back(key);
     for (const std::string& key : keys) {
@@ -403,13 +389,20 @@ void Listener::Shutdown() {
         session->closing = true;
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));
     }
-    const std::uint64_t deadline = ServerContext::NowMs() + context.config.shutdownGraceMs;
+    enet_host_flush(host);
+}
+
+bool Listener::ShutdownRound() {
+    ServeOnThisThread();
     ENetEvent event;
-    while (!sessions.empty() && ServerContext::NowMs() < deadline) {
-        if (enet_host_service(host, &event, 10) <= 0) continue;
+    while (!sessions.empty() && enet_host_service(host, &event, 0) > 0) {
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(event.peer);
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
+    return sessions.empty();
+}
+
+void Listener::FinishShutdown() {
     enet_host_flush(host);
     spdlog::info("listener {} stopped", index);
 }

@@ -1,17 +1,16 @@
 #pragma once
-// One ENet host on one thread. Every listener serves every role: a connection's first
-// message makes it a name-server, master-server or game-server session. Rooms created on
-// a listener live on it, so all traffic of a room stays on one thread without locks; the
-// listeners share only the ServerContext (directory, tickets, load figures).
+// One ENet host, served by one ServiceThread (which may serve other listeners too). Every
+// listener serves every role: a connection's first message makes it a name-server,
+// master-server or game-server session. Rooms created on a listener live on it, so all
+// traffic of a room stays on one thread without locks; the listeners share only the
+// ServerContext (directory, tickets, load figures).
 //
-// Costs: one thread and one UDP socket per listener; at most peersPerListener (<= 4095)
-// connections each.
+// Costs: one UDP socket per listener; at most peersPerListener (<= 4095) connections each.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -38,8 +37,18 @@ public:
     // Creates the ENet host on the given port (0: ephemeral). Returns false with a reason.
     bool Open(std::uint16_t port, std::string& error);
     std::uint16_t Port() const { return boundPort; }
-    void Start();
-    void Join();
+    int Index() const { return index; }
+    int Socket() const;  // to wait on; readable when datagrams wait for a service round
+    void Announce() const;
+
+    // Only ever on the one thread that serves this listener. A round reads what has arrived,
+    // handles its events and sends the replies.
+    void ServiceRound();
+    // Closes the rooms and tells every client; then rounds until all are gone (true) or the
+    // caller's grace is over, then the last notices are sent.
+    void BeginShutdown();
+    bool ShutdownRound();
+    void FinishShutdown();
 
     // RoomHost
     void Send(Session& to, const protocol::Message& message, bool reliable) override;
@@ -57,16 +66,12 @@ private:
         std::map<std::string, protocol::RoomListEntry> sent;
     };
 
-    void Run();
-    // Reads what has arrived, handles its events and sends the replies.
-    void ServiceRound();
     void HandleConnect(_ENetPeer* peer);
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
     void Forget(Session& session);  // a connection is gone: its room seat, lobby, counts
     void Dispatch(Session& session, protocol::Message& message, bool reliable);
     void Tick(std::uint64_t nowMs);
-    void Shutdown();
 
     // What a peer may cost (TransportGuard.cpp): every datagram is counted before ENet reads
     // it, half-open connections are bounded in number and time, and a peer holding too much
@@ -119,7 +124,6 @@ private:
     const int index;
     _ENetHost* host = nullptr;
     std::uint16_t boundPort = 0;
-    std::thread thread;
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;    // by scope + '\n' + name
     std::unordered_map<std::string, Lobby> lobbies;                  // by scope

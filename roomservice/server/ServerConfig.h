@@ -30,6 +30,11 @@ struct ServerConfig {
     // has no slot for, so the client tries again only after its first retransmission time.
     int listenerCount = 16;
     int peersPerListener = 1000;
+    // Threads serving the listeners (each listener on one of them, in turn): a thread sleeps
+    // until one of its listeners has datagrams, and a busy one reads many per round, so a
+    // few threads relay with less CPU than one per listener, which wake each other all the
+    // time. At most listenerCount are used.
+    int serviceThreads = 4;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
 
     std::vector<std::string> regions = {"eu"};
