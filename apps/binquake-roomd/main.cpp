@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--service-threads", config.serviceThreads, "threads serving the listeners (at most --listeners)")
         ->capture_default_str();
+    app.add_option("--service-round-gap-us", config.serviceRoundGapUs,
+                   "time a busy service thread lets pass between rounds, to batch datagrams (0: none)")
+        ->capture_default_str();
     app.add_option("--peers-per-listener", config.peersPerListener, "connections per listener (at most 4095)")
         ->capture_default_str();
     app.add_option("--regions", regions, "comma-separated region codes, e.g. eu,us,asia")->capture_default_str();

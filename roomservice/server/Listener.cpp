@@ -108,6 +108,16 @@ void Listener::ServiceRound() {
     ServeOnThisThread();
     const std::uint64_t nowMs = ServerContext::NowMs();
     ENetEvent event;
+    int handled = 0;
+    auto handle = [&] {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
+            case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
+            case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        ++handled;
+    };
     int result = 0;
     if (nowMs >= handshakesUntilMs) {
         // Without an event to fill, ENet reads every datagram waiting (up to 256) in one call
@@ -115,24 +125,18 @@ void Listener::ServiceRound() {
         // all peer slots to send, so the cost per event would be O(peers). Here a round walks
         // them three times (before and after reading, and the flush), whatever it received.
         result = enet_host_service(host, nullptr, 0);
-        if (result > 0) result = 0;
+        while (handled < MAX_EVENTS_PER_ROUND && enet_host_check_events(host, &event) > 0) handle();
     } else {
         // While a handshake may finish, one event at a time: without an event ENet marks a
         // newly connected peer connected only once its event is taken, and drops the message
         // that came in the same datagram as the handshake's last step, which the client then
-        // sends again only after its resend time.
-        result = enet_host_service(host, &event, 0);
-    }
-    if (result < 0) spdlog::error("listener {}: ENet service failed", index);
-    for (int handled = 0; handled < MAX_EVENTS_PER_ROUND && (result > 0 || enet_host_check_events(host, &event) > 0);
-         ++handled, result = 0) {
-        switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
-            case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
-            case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
-            case ENET_EVENT_TYPE_NONE: break;
+        // sends again only after its resend time. The round still reads all that waits.
+        while (handled < MAX_EVENTS_PER_ROUND && (result = enet_host_service(host, &event, 0)) > 0) {
+            handle();
+            while (handled < MAX_EVENTS_PER_ROUND && enet_host_check_events(host, &event) > 0) handle();
         }
     }
+    if (result < 0) spdlog::error("listener {}: ENet service failed", index);
     ActOnDatagrams();
     Tick(ServerContext::NowMs());
     // Replies go out now, not at the next round after a wait; a round that queued nothing

@@ -35,6 +35,11 @@ struct ServerConfig {
     // few threads relay with less CPU than one per listener, which wake each other all the
     // time. At most listenerCount are used.
     int serviceThreads = 4;
+    // After a round that found datagrams, a service thread lets this long pass before the
+    // next, so that a busy thread reads, handles and sends them in batches (fewer peer walks,
+    // system calls and wake-ups per event) at the price of at most this much added latency.
+    // 0: serve whatever arrives at once.
+    std::uint32_t serviceRoundGapUs = 500;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
 
     std::vector<std::string> regions = {"eu"};

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "roomservice/server/Listener.h"
 #include "roomservice/server/ServerContext.h"
@@ -48,6 +49,7 @@ void ServiceThread::Run() {
 }
 
 void ServiceThread::Serve(int epoll) {
+    const std::chrono::microseconds gap(context.config.serviceRoundGapUs);
     std::vector<epoll_event> ready(listeners.size());
     while (!context.stopping.load(std::memory_order_relaxed)) {
         std::uint64_t nowMs = ServerContext::NowMs();
@@ -60,11 +62,14 @@ void ServiceThread::Serve(int epoll) {
         } else {
             usleep(static_cast<useconds_t>(timeoutMs) * 1000);
         }
+        const auto passStart = std::chrono::steady_clock::now();
         for (int at = 0; at < count; ++at) {
             const std::size_t position = static_cast<std::size_t>(ready[static_cast<std::size_t>(at)].data.u64);
             listeners[position]->ServiceRound();
             lastRoundMs[position] = ServerContext::NowMs();
         }
+        // Datagrams that come meanwhile wait for the next round, with the others.
+        if (count > 0 && gap.count() > 0) std::this_thread::sleep_until(passStart + gap);
         nowMs = ServerContext::NowMs();
         for (std::size_t position = 0; position < listeners.size(); ++position) {
             if (nowMs - std::min(lastRoundMs[position], nowMs) < SERVICE_INTERVAL_MS) continue;
