@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--service-threads", config.serviceThreads, "threads serving the listeners (at most --listeners)")
         ->capture_default_str();
+    app.add_option("--batch-datagrams", config.batchDatagrams,
+                   "read and send the listeners' datagrams in batches (recvmmsg / sendmmsg)")
+        ->capture_default_str();
     app.add_option("--service-round-gap-us", config.serviceRoundGapUs,
                    "time a busy service thread lets pass between rounds, to batch datagrams (0: none)")
         ->capture_default_str();

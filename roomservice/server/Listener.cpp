@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "roomservice/protocol/PeerLiveness.h"
+#include "roomservice/server/DatagramBatch.h"
 #include "roomservice/server/TextRules.h"
 
 namespace roomservice::server {
@@ -56,7 +57,9 @@ Listener::Listener(ServerContext& context, int index)
       logLimiter(context.config.logIntervalMs) {}
 
 Listener::~Listener() {
-    if (host) enet_host_destroy(host);
+    if (!host) return;
+    if (context.config.batchDatagrams) datagram_batch::Release(Socket());
+    enet_host_destroy(host);
 }
 
 bool Listener::Open(std::uint16_t port, std::string& error) {
@@ -86,6 +89,7 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
             context.config.maxConnectionsPerAddress + std::max<std::size_t>(context.config.maxHandshakesPerAddress, 1),
             ENET_PROTOCOL_MAXIMUM_PEER_ID);
     host->intercept = &Listener::InterceptDatagram;
+    if (context.config.batchDatagrams) datagram_batch::Register(Socket());
     watches.assign(host->peerCount, PeerWatch{});
     // Thousands of clients send in bursts; a larger socket buffer rides out a busy moment
     // of this thread instead of dropping datagrams (the kernel caps it at rmem_max).
@@ -145,7 +149,10 @@ void Listener::ServiceRound() {
         sendsQueued = false;
         enet_host_flush(host);
     }
+    datagram_batch::Flush(Socket());
 }
+
+bool Listener::HasPendingDatagrams() const { return datagram_batch::HasPending(Socket()); }
 
 void Listener::HandleConnect(ENetPeer* peer) {
     const std::uint64_t nowMs = ServerContext::NowMs();
@@ -394,6 +401,7 @@ void Listener::BeginShutdown() {
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));
     }
     enet_host_flush(host);
+    datagram_batch::Flush(Socket());
 }
 
 bool Listener::ShutdownRound() {
@@ -403,11 +411,13 @@ bool Listener::ShutdownRound() {
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(event.peer);
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
+    datagram_batch::Flush(Socket());
     return sessions.empty();
 }
 
 void Listener::FinishShutdown() {
     enet_host_flush(host);
+    datagram_batch::Flush(Socket());
     spdlog::info("listener {} stopped", index);
 }
 

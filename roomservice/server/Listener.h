@@ -44,6 +44,9 @@ public:
     // Only ever on the one thread that serves this listener. A round reads what has arrived,
     // handles its events and sends the replies.
     void ServiceRound();
+    // Datagrams already read from the socket and not yet handled: another round is due even
+    // though the socket does not show them.
+    bool HasPendingDatagrams() const;
     // Closes the rooms and tells every client; then rounds until all are gone (true) or the
     // caller's grace is over, then the last notices are sent.
     void BeginShutdown();

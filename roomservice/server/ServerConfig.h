@@ -40,6 +40,9 @@ struct ServerConfig {
     // system calls and wake-ups per event) at the price of at most this much added latency.
     // 0: serve whatever arrives at once.
     std::uint32_t serviceRoundGapUs = 500;
+    // Listener sockets read up to 32 datagrams per system call and send a round's datagrams
+    // together (recvmmsg / sendmmsg under ENet, DatagramBatch.h).
+    bool batchDatagrams = true;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
 
     std::vector<std::string> regions = {"eu"};

@@ -55,7 +55,10 @@ void ServiceThread::Serve(int epoll) {
         std::uint64_t nowMs = ServerContext::NowMs();
         const std::uint64_t oldest = *std::min_element(lastRoundMs.begin(), lastRoundMs.end());
         const std::uint64_t since = nowMs - std::min(oldest, nowMs);
-        const int timeoutMs = static_cast<int>(since >= SERVICE_INTERVAL_MS ? 0 : SERVICE_INTERVAL_MS - since);
+        const bool pending = std::any_of(listeners.begin(), listeners.end(),
+                                         [](const Listener* listener) { return listener->HasPendingDatagrams(); });
+        const int timeoutMs =
+            pending || since >= SERVICE_INTERVAL_MS ? 0 : static_cast<int>(SERVICE_INTERVAL_MS - since);
         int count = 0;
         if (epoll >= 0) {
             count = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), timeoutMs);
@@ -72,7 +75,9 @@ void ServiceThread::Serve(int epoll) {
         if (count > 0 && gap.count() > 0) std::this_thread::sleep_until(passStart + gap);
         nowMs = ServerContext::NowMs();
         for (std::size_t position = 0; position < listeners.size(); ++position) {
-            if (nowMs - std::min(lastRoundMs[position], nowMs) < SERVICE_INTERVAL_MS) continue;
+            if (nowMs - std::min(lastRoundMs[position], nowMs) < SERVICE_INTERVAL_MS &&
+                !listeners[position]->HasPendingDatagrams())
+                continue;
             listeners[position]->ServiceRound();
             lastRoundMs[position] = ServerContext::NowMs();
         }
