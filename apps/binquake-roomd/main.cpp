@@ -62,7 +62,15 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--public-host", config.publicHost,
                    "host name clients use to reach the other listeners (default: the one they used)");
-    app.add_option("--listeners", config.listenerCount, "ENet hosts (threads), each serving every role")
+    app.add_option("--listeners", config.listenerCount, "ENet hosts (UDP ports), each serving every role")
+        ->capture_default_str();
+    app.add_option("--service-threads", config.serviceThreads, "threads serving the listeners (at most --listeners)")
+        ->capture_default_str();
+    app.add_option("--batch-datagrams", config.batchDatagrams,
+                   "read and send the listeners' datagrams in batches (recvmmsg / sendmmsg)")
+        ->capture_default_str();
+    app.add_option("--service-round-gap-us", config.serviceRoundGapUs,
+                   "time a busy service thread lets pass between rounds, to batch datagrams (0: none)")
         ->capture_default_str();
     app.add_option("--peers-per-listener", config.peersPerListener, "connections per listener (at most 4095)")
         ->capture_default_str();

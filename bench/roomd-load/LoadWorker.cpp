@@ -125,6 +125,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
     }
     Message& message = decoded.message;
     if (auto* relay = std::get_if<EventRelay>(&message)) {
+        relayedInAll.fetch_add(1, std::memory_order_relaxed);
         if (!measuring.load(std::memory_order_relaxed)) return;
         const ValueArray& content = relay->payload.AsArray();
         if (content.empty()) return;
@@ -200,8 +201,14 @@ void LoadWorker::Run() {
     std::uint64_t lastTickNs = 0;
     double arrivals = 0;  // clients this worker may start now, when paced
     while (!stopping) {
+        // Waits for datagrams, then reads all that wait in one service call (no event to
+        // fill: ENet queues them instead of stopping at the first), so that the load threads'
+        // own peer walks do not grow with the events they take in.
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(host->socket, &condition, 1);
+        enet_host_service(host, nullptr, 0);
         ENetEvent event;
-        int result = enet_host_service(host, &event, 1);
+        int result = enet_host_check_events(host, &event);
         while (result > 0) {
             Client* client = event.peer ? static_cast<Client*>(event.peer->data) : nullptr;
             switch (event.type) {
@@ -217,8 +224,6 @@ void LoadWorker::Run() {
                     break;
                 case ENET_EVENT_TYPE_NONE: break;
             }
-            // Drain what has arrived; the next enet_host_service (which walks every peer to
-            // send) takes in what came meanwhile.
             result = enet_host_check_events(host, &event);
         }
 
@@ -263,10 +268,11 @@ void LoadWorker::Run() {
                 if (client.nextSendNs < nowNs) client.nextSendNs = nowNs + intervalNs;  // fell behind: do not burst
                 RaiseEvent event{1, Receivers::Others, Value(ValueArray{Value(static_cast<std::int64_t>(NowNs()))})};
                 SendTo(client, Encode(event));
+                sentInAll.fetch_add(1, std::memory_order_relaxed);
                 if (counting) sent.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        // The next enet_host_service sends what was queued before it waits.
+        enet_host_flush(host);
     }
     for (Client& client : clients)
         if (client.peer) enet_peer_disconnect_now(client.peer, 0);

@@ -46,6 +46,10 @@ public:
     std::atomic<std::uint64_t> sent{0};
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::uint64_t> errors{0};
+    // Events raised and relayed events received over the whole sending phase, measured or
+    // not: once the relays in flight have arrived, the difference is what was lost.
+    std::atomic<std::uint64_t> sentInAll{0};
+    std::atomic<std::uint64_t> relayedInAll{0};
     // Failed clients by the step they were in (Step's order), to tell where a run went wrong.
     std::atomic<int> failedAt[16] = {};
     LatencyHistogram histogram;    // relay latency; read after Stop()

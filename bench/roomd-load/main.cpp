@@ -2,8 +2,9 @@
 //
 // R rooms with two clients each; every client raises E small reliable events per second
 // for the other player of its room, and the room relays them. Prints the relay latency
-// (p50, p99, max), the matchmaking time (create or join request to being in the room),
-// messages per second, and the servers' CPU use and peak memory.
+// (p50, p99, p99.9, max), the matchmaking time (create or join request to being in the room),
+// messages per second, and the servers' CPU use and peak memory; last, all of it as one JSON
+// line (CPU per 1,000 relayed events/s, memory per idle connected client, lost events).
 //
 //   roomd-load --rooms 5000 --events-per-second 10 --seconds 10
 //   roomd-load --nodes 3 --rooms 15000 ...    a region of three nodes sharing a redis-server
@@ -40,14 +41,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> NodeArguments(const std::string& program, int listeners, int peersPerListener,
-                                       const std::string& logLevel, const std::string& portFile) {
+std::vector<std::string> NodeArguments(const std::string& program, int listeners, int serviceThreads,
+                                       int peersPerListener, const std::string& logLevel, const std::string& portFile) {
     return {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
-            "--listeners", std::to_string(listeners), "--peers-per-listener", std::to_string(peersPerListener),
+            "--listeners", std::to_string(listeners), "--service-threads", std::to_string(serviceThreads),
+            "--peers-per-listener", std::to_string(peersPerListener),
             "--max-clients", "40000", "--max-rooms", "40000",
             // Every load client comes from this machine's one address.
             "--max-connections-per-address", "0", "--max-handshakes-per-address", "0",
-            "--max-rooms-per-address", "0",
+            "--max-rooms-per-address", "0", "--max-tickets-per-address", "0",
+            // One load thread's clients share one UDP socket, which the server meters as one
+            // source: limits far above the load keep the metering (and its cost) without
+            // taking a whole thread's clients for a flood.
+            "--max-datagrams-per-second", "1e9", "--max-commands-per-second", "1e9", "--max-bytes-per-second", "1e12",
             "--log-level", logLevel, "--port-file", portFile,
             // The load is over when the process is stopped: no drain.
             "--drain-timeout-s", "0"};
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
     int threads = 16;
     // The server's own defaults (ServerConfig.h).
     int listeners = 16;
+    int serviceThreads = 4;
     int peersPerListener = 1000;
     int port = 0;
     int serverPid = 0;
@@ -94,6 +101,8 @@ int main(int argc, char** argv) {
     app.add_option("--warmup-seconds", warmupSeconds, "sending before measuring")->capture_default_str();
     app.add_option("--threads", threads, "load threads (each holds at most 700 clients)")->capture_default_str();
     app.add_option("--listeners", listeners, "listeners of the started server")->capture_default_str();
+    app.add_option("--service-threads", serviceThreads, "threads serving the listeners of the started server")
+        ->capture_default_str();
     app.add_option("--peers-per-listener", peersPerListener, "connections per listener of the started server")
         ->capture_default_str();
     app.add_option("--server", server, "binquake-roomd to start")->capture_default_str();
@@ -181,7 +190,7 @@ int main(int argc, char** argv) {
         if (withRedis && !sharedTickets) setenv("BINQUAKE_TICKET_KEY", roomservice::server::RandomHex(32).c_str(), 1);
         for (int node = 1; node <= nodes; ++node) {
             const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
-            std::vector<std::string> arguments = NodeArguments(server, listeners, peersPerListener, logLevel, portFile);
+            std::vector<std::string> arguments = NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
             if (withRedis) {
                 const std::vector<std::string> cluster = {
                     "--redis", "127.0.0.1:" + std::to_string(redis.port), "--node-id", "n" + std::to_string(node),
@@ -220,6 +229,12 @@ int main(int argc, char** argv) {
         workers.push_back(std::make_unique<roomd_load::LoadWorker>(worker, firstRoom, count, config));
         firstRoom += count;
     }
+    auto residentBytes = [&] {
+        double total = 0;
+        for (pid_t pid : pids) total += roomd_load::ResidentMiB(pid) * 1024 * 1024;
+        return total;
+    };
+    const double residentBeforeClients = residentBytes();
     const double redisCpuAtStart = redis.pid ? roomd_load::CpuSeconds(redis.pid) : 0;
     const auto rampStart = Clock::now();
     for (auto& worker : workers) worker->Start();
@@ -249,6 +264,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
+    // Every client connected and in its room, nothing sent yet: what an idle client costs.
+    const double residentIdle = residentBytes();
     for (auto& worker : workers) worker->sending = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(warmupSeconds));
     auto cpuSeconds = [&] {
@@ -267,6 +284,13 @@ int main(int argc, char** argv) {
     const double ownCpuAfter = roomd_load::CpuSeconds(getpid());
     const double redisCpuAfter = redis.pid ? roomd_load::CpuSeconds(redis.pid) : 0;
     for (auto& worker : workers) worker->sending = false;
+    // Relays still on their way (reliable ones may be resent) arrive, or count as lost.
+    const auto drainStart = Clock::now();
+    while (sum(&roomd_load::LoadWorker::relayedInAll) < sum(&roomd_load::LoadWorker::sentInAll) &&
+           Clock::now() - drainStart < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint64_t sentInAll = sum(&roomd_load::LoadWorker::sentInAll);
+    const std::uint64_t relayedInAll = sum(&roomd_load::LoadWorker::relayedInAll);
     double peakMiB = 0, residentMiB = 0;
     for (pid_t pid : pids) {
         peakMiB += roomd_load::PeakResidentMiB(pid);
@@ -285,8 +309,9 @@ int main(int argc, char** argv) {
     }
     const double sentRate = static_cast<double>(sum(&roomd_load::LoadWorker::sent)) / measured;
     const double relayedRate = static_cast<double>(latency.Total()) / measured;
-    std::printf("relay latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%llu events)\n", latency.PercentileMs(0.50),
-                latency.PercentileMs(0.99), latency.MaxMs(), static_cast<unsigned long long>(latency.Total()));
+    std::printf("relay latency: p50 %.2f ms, p99 %.2f ms, p99.9 %.2f ms, max %.2f ms (%llu events)\n",
+                latency.PercentileMs(0.50), latency.PercentileMs(0.99), latency.PercentileMs(0.999), latency.MaxMs(),
+                static_cast<unsigned long long>(latency.Total()));
     std::printf("matchmaking: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%llu joins)\n", matchmaking.PercentileMs(0.50),
                 matchmaking.PercentileMs(0.99), matchmaking.MaxMs(), static_cast<unsigned long long>(matchmaking.Total()));
     std::printf("joining: p50 %.2f ms, p99 %.2f ms, max %.2f ms (name server to in the room)\n", joining.PercentileMs(0.50),
@@ -309,6 +334,20 @@ int main(int argc, char** argv) {
     auto describe = [](const char* what, const std::string& list) {
         if (!list.empty()) std::printf("  %s on cores %s\n", what, list.c_str());
     };
+    // One line for scripts and for laying runs beside other relays' figures.
+    const double serverCpuPercent = pids.empty() ? -1 : 100.0 * (cpuAfter - cpuBefore) / measured;
+    const std::uint64_t joinedClients = sum(&roomd_load::LoadWorker::joined);
+    std::printf("{\"rooms\":%d,\"clients\":%llu,\"events_per_client_per_s\":%d,\"nodes\":%d,"
+                "\"sent_per_s\":%.0f,\"relayed_per_s\":%.0f,\"server_cpu_percent\":%.1f,"
+                "\"server_cpu_percent_per_1000_events_per_s\":%.3f,"
+                "\"latency_ms\":{\"p50\":%.2f,\"p99\":%.2f,\"p99_9\":%.2f,\"max\":%.2f},"
+                "\"memory_per_idle_client_bytes\":%.0f,\"lost_events\":%lld,\"events_sent_in_all\":%llu}\n",
+                rooms, static_cast<unsigned long long>(joinedClients), eventsPerSecond, nodes, sentRate, relayedRate,
+                serverCpuPercent, relayedRate > 0 && serverCpuPercent >= 0 ? serverCpuPercent / (relayedRate / 1000.0) : -1.0,
+                latency.PercentileMs(0.50), latency.PercentileMs(0.99), latency.PercentileMs(0.999), latency.MaxMs(),
+                pids.empty() || joinedClients == 0 ? -1.0 : (residentIdle - residentBeforeClients) / static_cast<double>(joinedClients),
+                static_cast<long long>(sentInAll) - static_cast<long long>(relayedInAll),
+                static_cast<unsigned long long>(sentInAll));
     describe("nodes", nodeCpus);
     describe("redis-server", redisCpus);
     describe("load program", loadCpus);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "roomservice/protocol/PeerLiveness.h"
+#include "roomservice/server/DatagramBatch.h"
 
 namespace roomservice::server {
 
@@ -52,8 +53,9 @@ Listener::Listener(ServerContext& context, int index)
       logLimiter(context.config.logIntervalMs) {}
 
 Listener::~Listener() {
-    if (thread.joinable()) thread.join();
-    if (host) enet_host_destroy(host);
+    if (!host) return;
+    if (context.config.batchDatagrams) datagram_batch::Release(Socket());
+    enet_host_destroy(host);
 }
 
 bool Listener::Open(std::uint16_t port, std::string& error) {
@@ -83,6 +85,7 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
             context.config.maxConnectionsPerAddress + std::max<std::size_t>(context.config.maxHandshakesPerAddress, 1),
             ENET_PROTOCOL_MAXIMUM_PEER_ID);
     host->intercept = &Listener::InterceptDatagram;
+    if (context.config.batchDatagrams) datagram_batch::Register(Socket());
     watches.assign(host->peerCount, PeerWatch{});
     // Thousands of clients send in bursts; a larger socket buffer rides out a busy moment
     // of this thread instead of dropping datagrams (the kernel caps it at rmem_max).
@@ -95,40 +98,57 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
     return true;
 }
 
-void Listener::Start() { thread = std::thread([this] { Run(); }); }
+int Listener::Socket() const { return static_cast<int>(host->socket); }
 
-void Listener::Join() {
-    if (thread.joinable()) thread.join();
-}
-
-void Listener::Run() {
-    ServeOnThisThread();
+void Listener::Announce() const {
     spdlog::info("listener {} serving on {}:{}", index, context.config.bindAddress, boundPort);
-    while (!context.stopping.load(std::memory_order_relaxed)) {
-        ENetEvent event;
-        int result = enet_host_service(host, &event, 5);
-        int handled = 0;
-        while (result > 0) {
-            switch (event.type) {
-                case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
-                case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
-                case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
-                case ENET_EVENT_TYPE_NONE: break;
-            }
-            if (++handled >= MAX_EVENTS_PER_ROUND) break;
-            // Events already received first: enet_host_service walks every peer slot to send
-            // and check time-outs, which per event would cost O(peers) each time. The service
-            // call at the top of the loop takes in what came meanwhile, after the tick.
-            result = enet_host_check_events(host, &event);
-        }
-        ActOnDatagrams();
-        if (result < 0) spdlog::error("listener {}: ENet service failed", index);
-        Tick(ServerContext::NowMs());
-        // No flush here: the next enet_host_service sends what is queued before it waits, and
-        // a flush would walk all peers once more.
-    }
-    Shutdown();
 }
+
+void Listener::ServiceRound() {
+    ServeOnThisThread();
+    const std::uint64_t nowMs = ServerContext::NowMs();
+    ENetEvent event;
+    int handled = 0;
+    auto handle = [&] {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer); break;
+            case ENET_EVENT_TYPE_RECEIVE: HandleReceive(event.peer, event.packet, event.channelID); break;
+            case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer); break;
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        ++handled;
+    };
+    int result = 0;
+    if (nowMs >= handshakesUntilMs) {
+        // Without an event to fill, ENet reads every datagram waiting (up to 256) in one call
+        // and queues the events; with one it stops at the first event, and each call walks
+        // all peer slots to send, so the cost per event would be O(peers). Here a round walks
+        // them three times (before and after reading, and the flush), whatever it received.
+        result = enet_host_service(host, nullptr, 0);
+        while (handled < MAX_EVENTS_PER_ROUND && enet_host_check_events(host, &event) > 0) handle();
+    } else {
+        // While a handshake may finish, one event at a time: without an event ENet marks a
+        // newly connected peer connected only once its event is taken, and drops the message
+        // that came in the same datagram as the handshake's last step, which the client then
+        // sends again only after its resend time. The round still reads all that waits.
+        while (handled < MAX_EVENTS_PER_ROUND && (result = enet_host_service(host, &event, 0)) > 0) {
+            handle();
+            while (handled < MAX_EVENTS_PER_ROUND && enet_host_check_events(host, &event) > 0) handle();
+        }
+    }
+    if (result < 0) spdlog::error("listener {}: ENet service failed", index);
+    ActOnDatagrams();
+    Tick(ServerContext::NowMs());
+    // Replies go out now, not at the next round after a wait; a round that queued nothing
+    // (acknowledgements only, which ENet has sent already) skips the walk.
+    if (sendsQueued) {
+        sendsQueued = false;
+        enet_host_flush(host);
+    }
+    datagram_batch::Flush(Socket());
+}
+
+bool Listener::HasPendingDatagrams() const { return datagram_batch::HasPending(Socket()); }
 
 void Listener::HandleConnect(ENetPeer* peer) {
     const std::uint64_t nowMs = ServerContext::NowMs();
@@ -216,6 +236,7 @@ void Listener::Forget(Session& sessionRef) {
 void Listener::Tick(std::uint64_t nowMs) {
     if (nowMs - lastTickMs >= TICK_MS) {
         lastTickMs = nowMs;
+        sendsQueued = true;  // rooms and peer checks may queue notices and disconnects
         WatchPeers(nowMs);
     }
     roles.Tick(nowMs);
@@ -234,6 +255,7 @@ void Listener::Tick(std::uint64_t nowMs) {
 }
 
 void Listener::Send(Session& to, const Message& message, bool reliable) {
+    sendsQueued = true;
     encodeBuffer.clear();
     EncodeInto(message, encodeBuffer);
     ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
@@ -247,6 +269,7 @@ void Listener::Send(Session& to, const Message& message, bool reliable) {
 
 void Listener::Broadcast(const std::vector<Session*>& to, const Message& message, bool reliable) {
     if (to.empty()) return;
+    sendsQueued = true;
     encodeBuffer.clear();
     EncodeInto(message, encodeBuffer);
     ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
@@ -271,24 +294,36 @@ void Listener::Disconnect(Session& session, DisconnectReason reason) {
     if (session.closing) return;
     session.closing = true;
     session.closeReason = ReasonText(reason);
+    sendsQueued = true;
     // Queued replies (an error saying why) still go out before the disconnect.
     enet_peer_disconnect_later(session.peer, static_cast<enet_uint32>(reason));
 }
 
-void Listener::Shutdown() {
+void Listener::BeginShutdown() {
+    ServeOnThisThread();
     roles.Shutdown();
     for (auto& [id, session] : sessions) {
         session->closing = true;
         enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));
     }
-    const std::uint64_t deadline = ServerContext::NowMs() + context.config.shutdownGraceMs;
+    enet_host_flush(host);
+    datagram_batch::Flush(Socket());
+}
+
+bool Listener::ShutdownRound() {
+    ServeOnThisThread();
     ENetEvent event;
-    while (!sessions.empty() && ServerContext::NowMs() < deadline) {
-        if (enet_host_service(host, &event, 10) <= 0) continue;
+    while (!sessions.empty() && enet_host_service(host, &event, 0) > 0) {
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(event.peer);
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
+    datagram_batch::Flush(Socket());
+    return sessions.empty();
+}
+
+void Listener::FinishShutdown() {
     enet_host_flush(host);
+    datagram_batch::Flush(Socket());
     spdlog::info("listener {} stopped", index);
 }
 

@@ -1,18 +1,17 @@
 #pragma once
-// One ENet host on one thread: the transport of the room service. It keeps a Session for
-// each connected peer, meters what each peer may cost (TransportGuard.cpp), and sends and
-// disconnects for the roles. Every listener serves every role (Roles.h): a connection's
-// first message makes it a name-server, master-server or game-server session. Rooms
-// created on a listener live on it, so all traffic of a room stays on one thread without
-// locks; the listeners share only the ServerContext (directory, tickets, load figures).
+// One ENet host, served by one ServiceThread (which may serve other listeners too): the
+// transport of the room service. It keeps a Session for each connected peer, meters what each
+// peer may cost (TransportGuard.cpp), and sends and disconnects for the roles. Every listener
+// serves every role (Roles.h): a connection's first message makes it a name-server,
+// master-server or game-server session. Rooms created on a listener live on it, so all traffic
+// of a room stays on one thread without locks; the listeners share only the ServerContext
+// (directory, tickets, load figures).
 //
-// Costs: one thread and one UDP socket per listener; at most peersPerListener (<= 4095)
-// connections each.
+// Costs: one UDP socket per listener; at most peersPerListener (<= 4095) connections each.
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -40,8 +39,21 @@ public:
     // Creates the ENet host on the given port (0: ephemeral). Returns false with a reason.
     bool Open(std::uint16_t port, std::string& error);
     std::uint16_t Port() const { return boundPort; }
-    void Start();
-    void Join();
+    int Index() const { return index; }
+    int Socket() const;  // to wait on; readable when datagrams wait for a service round
+    void Announce() const;
+
+    // Only ever on the one thread that serves this listener. A round reads what has arrived,
+    // handles its events and sends the replies.
+    void ServiceRound();
+    // Datagrams already read from the socket and not yet handled: another round is due even
+    // though the socket does not show them.
+    bool HasPendingDatagrams() const;
+    // Closes the rooms and tells every client; then rounds until all are gone (true) or the
+    // caller's grace is over, then the last notices are sent.
+    void BeginShutdown();
+    bool ShutdownRound();
+    void FinishShutdown();
 
     // RoomHost
     void Send(Session& to, const protocol::Message& message, bool reliable) override;
@@ -53,13 +65,11 @@ public:
     RoomDirectory& Directory() override { return *context.directory; }
 
 private:
-    void Run();
     void HandleConnect(_ENetPeer* peer);
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
     void Forget(Session& session);  // a connection is gone: its roles' hooks, its counts
     void Tick(std::uint64_t nowMs);
-    void Shutdown();
 
     // What a peer may cost (TransportGuard.cpp): every datagram is counted before ENet reads
     // it, half-open connections are bounded in number and time, and a peer holding too much
@@ -81,12 +91,13 @@ private:
     const int index;
     _ENetHost* host = nullptr;
     std::uint16_t boundPort = 0;
-    std::thread thread;
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
     Roles roles;  // declared after the sessions, so it goes first: its rooms and lobbies point at them
     std::uint64_t lastTickMs = 0;
     std::uint64_t lastIdleCheckMs = 0;
     std::vector<std::uint8_t> encodeBuffer;
+    bool sendsQueued = false;  // packets or disconnects queued since the last flush
+    std::uint64_t handshakesUntilMs = 0;  // a handshake may be under way until then
 
     // Transport guard state.
     struct PeerWatch {

@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <set>
 
 #include "roomservice/protocol/Limits.h"
@@ -11,12 +12,15 @@
 #include "roomservice/server/RedisRoomDirectory.h"
 #include "roomservice/server/RedisTicketShare.h"
 #include "roomservice/server/ServerContext.h"
+#include "roomservice/server/ServiceThread.h"
 #include "roomservice/server/TicketSigner.h"
 
 namespace roomservice::server {
 
 std::string ValidateConfig(const ServerConfig& config) {
     if (config.listenerCount < 1 || config.listenerCount > 64) return "listener count must be 1 to 64";
+    if (config.serviceThreads < 1 || config.serviceThreads > 64) return "service threads must be 1 to 64";
+    if (config.serviceRoundGapUs > 10000) return "the service round gap must be at most 10000 microseconds";
     if (config.peersPerListener < 1 || config.peersPerListener > static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID))
         return "peers per listener must be 1 to " + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID);
     if (config.regions.empty()) return "at least one region is needed";
@@ -79,7 +83,12 @@ bool RoomServer::Start(std::string& error) {
         listeners.clear();
         return false;
     }
-    for (auto& listener : listeners) listener->Start();
+    const int threadCount = std::min(config.serviceThreads, config.listenerCount);
+    std::vector<std::vector<Listener*>> served(static_cast<std::size_t>(threadCount));
+    for (auto& listener : listeners)
+        served[static_cast<std::size_t>(ServiceThread::ThreadOf(listener->Index(), threadCount))].push_back(listener.get());
+    for (auto& share : served) threads.push_back(std::make_unique<ServiceThread>(*context, std::move(share)));
+    for (auto& thread : threads) thread->Start();
     return true;
 }
 
@@ -129,7 +138,7 @@ bool RoomServer::Draining() const { return context->draining.load(); }
 bool RoomServer::SharesRegion() const { return registry != nullptr; }
 
 void RoomServer::Wait() {
-    for (auto& listener : listeners) listener->Join();
+    for (auto& thread : threads) thread->Join();
     // The rooms are closed (and out of the directory); now the node itself leaves.
     if (registry) registry->Stop();
 }

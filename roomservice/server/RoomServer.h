@@ -1,6 +1,6 @@
 #pragma once
 // The room service in one process: the name-server, master-server and game-server roles
-// for a list of regions, served by listenerCount ENet hosts on threads of their own.
+// for a list of regions, served by listenerCount ENet hosts on serviceThreads threads.
 //
 //     RoomServer server(config);
 //     if (!server.Start(error)) ...;      // binds every port, then starts the threads
@@ -23,6 +23,7 @@ namespace roomservice::server {
 
 class ServerContext;
 class Listener;
+class ServiceThread;
 class RedisClient;
 class RedisTicketShare;
 class TicketSigner;
@@ -61,6 +62,7 @@ private:
 
     std::unique_ptr<ServerContext> context;
     std::vector<std::unique_ptr<Listener>> listeners;
+    std::vector<std::unique_ptr<ServiceThread>> threads;  // serve the listeners; go first
     // Only with a shared region; destroyed before the context that refers to them.
     std::unique_ptr<RedisClient> redis;
     std::unique_ptr<RedisTicketShare> ticketShare;

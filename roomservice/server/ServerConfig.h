@@ -30,6 +30,19 @@ struct ServerConfig {
     // has no slot for, so the client tries again only after its first retransmission time.
     int listenerCount = 16;
     int peersPerListener = 1000;
+    // Threads serving the listeners (each listener on one of them, in turn): a thread sleeps
+    // until one of its listeners has datagrams, and a busy one reads many per round, so a
+    // few threads relay with less CPU than one per listener, which wake each other all the
+    // time. At most listenerCount are used.
+    int serviceThreads = 4;
+    // After a round that found datagrams, a service thread lets this long pass before the
+    // next, so that a busy thread reads, handles and sends them in batches (fewer peer walks,
+    // system calls and wake-ups per event) at the price of at most this much added latency.
+    // 0: serve whatever arrives at once.
+    std::uint32_t serviceRoundGapUs = 500;
+    // Listener sockets read up to 32 datagrams per system call and send a round's datagrams
+    // together (recvmmsg / sendmmsg under ENet, DatagramBatch.h).
+    bool batchDatagrams = true;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
 
     std::vector<std::string> regions = {"eu"};

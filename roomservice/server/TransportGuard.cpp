@@ -26,6 +26,8 @@ thread_local Listener* servingListener = nullptr;
 constexpr std::size_t TRIM_AFTER_LEAVERS = 16;
 // How soon after fragments arrive the listener's cap on unfinished data is checked again.
 constexpr std::uint64_t UNFINISHED_CHECK_MS = 10;
+// Beyond the handshake time-out: WatchPeers notices an old half-open connection a tick late.
+constexpr std::uint64_t HANDSHAKE_WATCH_SLACK_MS = 1000;
 
 bool SameEndpoint(const ENetAddress& left, const ENetAddress& right) {
     return left.host == right.host && left.port == right.port;
@@ -72,7 +74,12 @@ int Listener::Intercept() {
         flag(floods);
         return 1;  // ENet never sees it
     }
-    if (verdict.connect) AdmitHandshake(from, verdict.connectId, nowMs);
+    if (verdict.connect) {
+        AdmitHandshake(from, verdict.connectId, nowMs);
+        // A handshake lasts at most the handshake time-out (WatchPeers resets it then, checking
+        // every tick); until then the service rounds take events one by one (ServiceRound).
+        handshakesUntilMs = nowMs + context.config.handshakeTimeoutMs + HANDSHAKE_WATCH_SLACK_MS;
+    }
     if (verdict.oversized) flag(oversized);
     fragmentsArrived = fragmentsArrived || verdict.fragments;
     return 0;
