@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Opens the web build in Debian's headless Chromium, as a phone would, and reports on it.
+
+    tools/web-browser.py URL [--screenshot FILE] [--width 390 --height 844 --scale 3]
+                             [--wait-frames N] [--timeout S]
+
+Starts chromium with remote debugging on a free port, emulates the phone's viewport (CSS
+pixels and device pixel ratio) and touch, loads URL, waits until the game has drawn N frames
+(Module.framesDrawn, see web/shell.html) and writes a screenshot. Every console line of the
+page goes to standard output as "console: ...". Exit status 0 when the page ran its frames with
+no uncaught error, 1 otherwise (the reason on standard error).
+
+Talks the DevTools protocol over a WebSocket (Debian's python3-websocket).
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+import websocket
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class DevTools:
+    """One page's DevTools session: commands by method name, events kept as they arrive."""
+
+    def __init__(self, url):
+        self.socket = websocket.create_connection(url, timeout=60)
+        self.next_id = 0
+        self.events = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def drain(self):
+        """Reads what events arrived while nothing was asked."""
+        self.socket.settimeout(0.05)
+        try:
+            while True:
+                self.events.append(json.loads(self.socket.recv()))
+        except (websocket.WebSocketTimeoutException, TimeoutError):
+            pass
+        finally:
+            self.socket.settimeout(60)
+
+
+def console_lines(events, printed):
+    """The page's console lines and uncaught errors not printed yet."""
+    lines = []
+    for event in events[printed:]:
+        method = event.get("method")
+        params = event.get("params", {})
+        if method == "Runtime.consoleAPICalled":
+            text = " ".join(str(arg.get("value", arg.get("description", ""))) for arg in params.get("args", []))
+            lines.append(("console", f"{params.get('type')}: {text}"))
+        elif method == "Runtime.exceptionThrown":
+            details = params.get("exceptionDetails", {})
+            text = details.get("exception", {}).get("description") or details.get("text")
+            lines.append(("error", f"uncaught: {text}"))
+    return lines
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("url")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--width", type=int, default=390)
+    parser.add_argument("--height", type=int, default=844)
+    parser.add_argument("--scale", type=float, default=3)
+    parser.add_argument("--wait-frames", type=int, default=120)
+    parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
+    arguments = parser.parse_args()
+
+    profile = tempfile.mkdtemp(prefix="binquake-web-browser-")
+    port = free_port()
+    browser = subprocess.Popen(
+        [arguments.chromium, "--headless=new", "--no-sandbox", "--no-first-run", "--mute-audio",
+         "--use-angle=swiftshader", "--enable-unsafe-swiftshader", f"--user-data-dir={profile}",
+         f"--remote-debugging-port={port}", f"--window-size={arguments.width},{arguments.height}", "about:blank"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    failure = None
+    try:
+        deadline = time.monotonic() + arguments.timeout
+        targets = None
+        while time.monotonic() < deadline and targets is None:
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=2) as answer:
+                    targets = [t for t in json.load(answer) if t.get("type") == "page"]
+            except OSError:
+                time.sleep(0.2)
+        if not targets:
+            print("web-browser: chromium did not open its debugging port", file=sys.stderr)
+            return 1
+        page = DevTools(targets[0]["webSocketDebuggerUrl"])
+        page.call("Runtime.enable")
+        page.call("Page.enable")
+        page.call("Emulation.setDeviceMetricsOverride", width=arguments.width, height=arguments.height,
+                  deviceScaleFactor=arguments.scale, mobile=True)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        page.call("Page.navigate", url=arguments.url)
+
+        printed = 0
+        frames = 0
+        while time.monotonic() < deadline:
+            time.sleep(0.25)
+            page.drain()
+            for kind, line in console_lines(page.events, printed):
+                print(f"{kind}: {line}", flush=True)
+                if kind == "error" and failure is None:
+                    failure = line
+            printed = len(page.events)
+            if failure:
+                break
+            try:
+                frames = page.evaluate("(window.Module && Module.framesDrawn) || 0")
+            except RuntimeError:
+                frames = 0
+            if frames >= arguments.wait_frames:
+                break
+        if not failure and frames < arguments.wait_frames:
+            failure = f"the game drew {frames} of {arguments.wait_frames} frames in {arguments.timeout:.0f} s"
+        if arguments.screenshot:
+            shot = page.call("Page.captureScreenshot", format="png")
+            with open(arguments.screenshot, "wb") as out:
+                out.write(base64.b64decode(shot["data"]))
+        print(f"web-browser: {frames} frames drawn")
+    finally:
+        browser.terminate()
+        try:
+            browser.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            browser.kill()
+        shutil.rmtree(profile, ignore_errors=True)
+    if failure:
+        print(f"web-browser: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
