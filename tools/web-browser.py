@@ -2,13 +2,20 @@
 """Opens the web build in Debian's headless Chromium, as a phone would, and reports on it.
 
     tools/web-browser.py URL [--screenshot FILE] [--width 390 --height 844 --scale 3]
-                             [--wait-frames N] [--timeout S]
+                             [--wait-frames N] [--timeout S] [--visits N] [--tap X,Y ...]
+                             [--print-folder PATH ...]
 
 Starts chromium with remote debugging on a free port, emulates the phone's viewport (CSS
 pixels and device pixel ratio) and touch, loads URL, waits until the game has drawn N frames
-(Module.framesDrawn, see web/shell.html) and writes a screenshot. Every console line of the
-page goes to standard output as "console: ...". Exit status 0 when the page ran its frames with
-no uncaught error, 1 otherwise (the reason on standard error).
+(Module.framesDrawn, counted by the web frame loop) and writes a screenshot. With --visits the
+page is opened that many times in the same browser profile, as a player coming back; after each
+visit the game's settings file, as the page's file system holds it, is printed as
+"settings: ..." (null when there is none). Each --tap (CSS pixels from the top-left corner)
+is a one-finger touch on the last visit's page, as the browser delivers a phone's, after which
+the game draws --wait-frames more frames. At the end each --print-folder's files (a folder of
+the page's file system) are printed as "file: PATH: CONTENT" (the content as a JSON string). Every console line of the page goes to standard
+output as "console: ...". Exit status 0 when every visit ran its frames with no uncaught error,
+1 otherwise (the reason on standard error).
 
 Talks the DevTools protocol over a WebSocket (Debian's python3-websocket).
 """
@@ -27,6 +34,31 @@ import urllib.request
 import websocket
 
 
+# The settings store's file in the page (engine/platform/Settings.h, the folder web/pre.js keeps).
+SETTINGS_READ = """(() => {
+  try { return FS.readFile("/home/web_user/.config/binquake/settings.json", {encoding: "utf8"}); }
+  catch (error) { return null; }
+})()"""
+
+
+# Every file under a folder of the page's file system: [[path, text], ...].
+FOLDER_READ = """((top) => {
+  const found = [];
+  const walk = (folder) => {
+    let names = [];
+    try { names = FS.readdir(folder); } catch (error) { return; }
+    for (const name of names) {
+      if (name === "." || name === "..") continue;
+      const path = folder + "/" + name;
+      if (FS.isDir(FS.stat(path).mode)) walk(path);
+      else found.push([path, FS.readFile(path, {encoding: "utf8"})]);
+    }
+  };
+  walk(top);
+  return found;
+})(%s)"""
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -40,6 +72,7 @@ class DevTools:
         self.socket = websocket.create_connection(url, timeout=60)
         self.next_id = 0
         self.events = []
+        self.printed = 0  # events already shown as console lines
 
     def call(self, method, **params):
         self.next_id += 1
@@ -86,6 +119,26 @@ def console_lines(events, printed):
     return lines
 
 
+def wait_for_frames(page, wanted, deadline):
+    """Prints the page's console meanwhile; (frames drawn, the first uncaught error or None)."""
+    frames = 0
+    while time.monotonic() < deadline:
+        time.sleep(0.25)
+        page.drain()
+        for kind, line in console_lines(page.events, page.printed):
+            print(f"{kind}: {line}", flush=True)
+            if kind == "error":
+                return frames, line
+        page.printed = len(page.events)
+        try:
+            frames = page.evaluate("window.replacedPage ? 0 : (window.Module && Module.framesDrawn) || 0")
+        except RuntimeError:
+            frames = 0
+        if frames >= wanted:
+            return frames, None
+    return frames, None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("url")
@@ -94,7 +147,10 @@ def main():
     parser.add_argument("--height", type=int, default=844)
     parser.add_argument("--scale", type=float, default=3)
     parser.add_argument("--wait-frames", type=int, default=120)
-    parser.add_argument("--timeout", type=float, default=60)
+    parser.add_argument("--timeout", type=float, default=60, help="for all visits together")
+    parser.add_argument("--visits", type=int, default=1)
+    parser.add_argument("--tap", action="append", default=[], help="X,Y in CSS pixels")
+    parser.add_argument("--print-folder", action="append", default=[])
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     arguments = parser.parse_args()
 
@@ -124,33 +180,42 @@ def main():
         page.call("Emulation.setDeviceMetricsOverride", width=arguments.width, height=arguments.height,
                   deviceScaleFactor=arguments.scale, mobile=True)
         page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        page.call("Page.navigate", url=arguments.url)
-
-        printed = 0
-        frames = 0
-        while time.monotonic() < deadline:
-            time.sleep(0.25)
-            page.drain()
-            for kind, line in console_lines(page.events, printed):
-                print(f"{kind}: {line}", flush=True)
-                if kind == "error" and failure is None:
-                    failure = line
-            printed = len(page.events)
+        for visit in range(1, arguments.visits + 1):
+            # Frames are counted on the new document only, not the one it replaces.
+            page.evaluate("window.replacedPage = true")
+            page.call("Page.navigate", url=arguments.url)
+            frames, failure = wait_for_frames(page, arguments.wait_frames, deadline)
+            print(f"web-browser: visit {visit}: {frames} frames drawn", flush=True)
+            if not failure and frames < arguments.wait_frames:
+                failure = f"visit {visit}: the game drew {frames} of {arguments.wait_frames} frames in time"
             if failure:
                 break
+            settings = page.evaluate(SETTINGS_READ)
             try:
-                frames = page.evaluate("(window.Module && Module.framesDrawn) || 0")
-            except RuntimeError:
-                frames = 0
-            if frames >= arguments.wait_frames:
+                settings = json.dumps(json.loads(settings), sort_keys=True) if settings is not None else "null"
+            except ValueError:
+                settings = json.dumps(settings)  # not JSON: shown as the text it is
+            print(f"settings: {settings}", flush=True)
+        for tap in arguments.tap if not failure else []:
+            x, y = (float(value) for value in tap.split(","))
+            drawn = page.evaluate("Module.framesDrawn")
+            point = [{"x": x, "y": y, "id": 0}]
+            page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+            time.sleep(0.1)
+            page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            frames, failure = wait_for_frames(page, drawn + arguments.wait_frames, deadline)
+            print(f"web-browser: tapped {x:g},{y:g}; {frames} frames drawn", flush=True)
+            if not failure and frames < drawn + arguments.wait_frames:
+                failure = f"after the tap at {x:g},{y:g} the game stopped drawing"
+            if failure:
                 break
-        if not failure and frames < arguments.wait_frames:
-            failure = f"the game drew {frames} of {arguments.wait_frames} frames in {arguments.timeout:.0f} s"
+        for folder in arguments.print_folder if not failure else []:
+            for path, content in page.evaluate(FOLDER_READ % json.dumps(folder)):
+                print(f"file: {path}: {json.dumps(content)}", flush=True)
         if arguments.screenshot:
             shot = page.call("Page.captureScreenshot", format="png")
             with open(arguments.screenshot, "wb") as out:
                 out.write(base64.b64decode(shot["data"]))
-        print(f"web-browser: {frames} frames drawn")
     finally:
         browser.terminate()
         try:
