@@ -11,7 +11,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 out="$root/build-web"
 
-bash "$root/tools/web.sh"
+# Options (--jobs N) go to tools/web.sh.
+bash "$root/tools/web.sh" "$@"
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 python3 "$root/tools/web-serve.py" --port "$port" --folder "$out" 2>"$out/serve.log" &
