@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """Opens the web build in Debian's headless Chromium, as a phone would, and reports on it.
 
-    tools/web-browser.py URL [--screenshot FILE] [--width 390 --height 844 --scale 3]
+    tools/web-browser.py (URL | --serve FOLDER [--offline-visit]) [--screenshot FILE] [--width 390 --height 844 --scale 3]
                              [--wait-frames N] [--timeout S] [--visits N] [--tap X,Y ...]
                              [--print-folder PATH ...]
+
+With --serve the page's folder is served here (as tools/web-serve.py does, on a free port) and
+--offline-visit opens the page once more after that server has stopped, as a phone without a
+network: the service worker's cache must then start the game.
 
 Starts chromium with remote debugging on a free port, emulates the phone's viewport (CSS
 pixels and device pixel ratio) and touch, loads URL, waits until the game has drawn N frames
@@ -21,6 +25,9 @@ Talks the DevTools protocol over a WebSocket (Debian's python3-websocket).
 """
 import argparse
 import base64
+import functools
+import http.server
+import importlib.util
 import json
 import os
 import shutil
@@ -28,6 +35,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -119,6 +127,21 @@ def console_lines(events, printed):
     return lines
 
 
+def start_server(folder):
+    """The page's folder served on a free port of 127.0.0.1, with tools/web-serve.py's headers."""
+    spec = importlib.util.spec_from_file_location("web_serve", os.path.join(os.path.dirname(__file__), "web-serve.py"))
+    web_serve = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(web_serve)
+
+    class QuietHandler(web_serve.IsolatedHandler):
+        def log_message(self, *_):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def wait_for_frames(page, wanted, deadline):
     """Prints the page's console meanwhile; (frames drawn, the first uncaught error or None)."""
     frames = 0
@@ -141,7 +164,9 @@ def wait_for_frames(page, wanted, deadline):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("url")
+    parser.add_argument("url", nargs="?")
+    parser.add_argument("--serve", metavar="FOLDER")
+    parser.add_argument("--offline-visit", action="store_true")
     parser.add_argument("--screenshot")
     parser.add_argument("--width", type=int, default=390)
     parser.add_argument("--height", type=int, default=844)
@@ -153,6 +178,14 @@ def main():
     parser.add_argument("--print-folder", action="append", default=[])
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     arguments = parser.parse_args()
+    if (arguments.url is None) == (arguments.serve is None):
+        parser.error("give the page's URL or --serve FOLDER")
+    if arguments.offline_visit and not arguments.serve:
+        parser.error("--offline-visit needs --serve")
+    server = None
+    if arguments.serve:
+        server = start_server(arguments.serve)
+        arguments.url = f"http://127.0.0.1:{server.server_address[1]}/"
 
     profile = tempfile.mkdtemp(prefix="binquake-web-browser-")
     port = free_port()
@@ -180,7 +213,13 @@ def main():
         page.call("Emulation.setDeviceMetricsOverride", width=arguments.width, height=arguments.height,
                   deviceScaleFactor=arguments.scale, mobile=True)
         page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        for visit in range(1, arguments.visits + 1):
+        visits = arguments.visits + (1 if arguments.offline_visit else 0)
+        for visit in range(1, visits + 1):
+            if arguments.offline_visit and visit == visits:
+                server.shutdown()
+                server.server_close()
+                server = None
+                print(f"web-browser: visit {visit} with the page's server stopped", flush=True)
             # Frames are counted on the new document only, not the one it replaces.
             page.evaluate("window.replacedPage = true")
             page.call("Page.navigate", url=arguments.url)
@@ -217,6 +256,9 @@ def main():
             with open(arguments.screenshot, "wb") as out:
                 out.write(base64.b64decode(shot["data"]))
     finally:
+        if server:
+            server.shutdown()
+            server.server_close()
         browser.terminate()
         try:
             browser.wait(timeout=10)
