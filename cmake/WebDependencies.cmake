@@ -55,6 +55,8 @@ function(binquake_make_web_page target)
     "SHELL:-s INITIAL_MEMORY=134217728"
     "SHELL:-s PTHREAD_POOL_SIZE=8"
     "SHELL:-s EXIT_RUNTIME=0"
+    # The page reads the game's state through ccall (web/shell.html's Module.dumpState).
+    "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
     # SDL's browser audio calls these helpers of emscripten's runtime (its own port adds them too);
     # autoResumeAudioContext starts the sound on the player's first tap, as browsers require.
     # (Their names start with "$", so they come from a file rather than through the shell.)

@@ -3,7 +3,7 @@
 
     tools/web-browser.py (URL | --serve FOLDER [--offline-visit]) [--screenshot FILE] [--width 390 --height 844 --scale 3]
                              [--wait-frames N] [--timeout S] [--visits N] [--tap X,Y ...]
-                             [--print-folder PATH ...]
+                             [--print-folder PATH ...] [--touch-script FILE]
 
 With --serve the page's folder is served here (as tools/web-serve.py does, on a free port) and
 --offline-visit opens the page once more after that server has stopped, as a phone without a
@@ -16,7 +16,10 @@ page is opened that many times in the same browser profile, as a player coming b
 visit the game's settings file, as the page's file system holds it, is printed as
 "settings: ..." (null when there is none). Each --tap (CSS pixels from the top-left corner)
 is a one-finger touch on the last visit's page, as the browser delivers a phone's, after which
-the game draws --wait-frames more frames. At the end each --print-folder's files (a folder of
+the game draws --wait-frames more frames. A --touch-script then plays a JSON list of steps on
+that page: {"touch": "start"|"move"|"end", "points": [[x, y], ...]} (the fingers on the screen
+after the step, CSS pixels; ids by position), {"wait": seconds} and {"dump": "label"}, which
+prints the game's state (Module.dumpState, the scripted runner's dump) as "dump: {...}". At the end each --print-folder's files (a folder of
 the page's file system) are printed as "file: PATH: CONTENT" (the content as a JSON string). Every console line of the page goes to standard
 output as "console: ...". Exit status 0 when every visit ran its frames with no uncaught error,
 1 otherwise (the reason on standard error).
@@ -142,6 +145,29 @@ def start_server(folder):
     return server
 
 
+def play_touch_script(page, steps):
+    """Plays the steps; the first uncaught error of the page meanwhile, or None."""
+    kinds = {"start": "touchStart", "move": "touchMove", "end": "touchEnd"}
+    for step in steps:
+        if "touch" in step:
+            points = [{"x": x, "y": y, "id": index} for index, (x, y) in enumerate(step.get("points", []))]
+            page.call("Input.dispatchTouchEvent", type=kinds[step["touch"]], touchPoints=points)
+        elif "wait" in step:
+            time.sleep(step["wait"])
+        elif "dump" in step:
+            state = page.evaluate(f"JSON.stringify(Module.dumpState({json.dumps(step['dump'])}))")
+            print(f"dump: {state}", flush=True)
+        else:
+            raise ValueError(f"unknown touch-script step {step}")
+        page.drain()
+        for kind, line in console_lines(page.events, page.printed):
+            print(f"{kind}: {line}", flush=True)
+            if kind == "error":
+                return line
+        page.printed = len(page.events)
+    return None
+
+
 def wait_for_frames(page, wanted, deadline):
     """Prints the page's console meanwhile; (frames drawn, the first uncaught error or None)."""
     frames = 0
@@ -176,6 +202,7 @@ def main():
     parser.add_argument("--visits", type=int, default=1)
     parser.add_argument("--tap", action="append", default=[], help="X,Y in CSS pixels")
     parser.add_argument("--print-folder", action="append", default=[])
+    parser.add_argument("--touch-script")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     arguments = parser.parse_args()
     if (arguments.url is None) == (arguments.serve is None):
@@ -248,6 +275,9 @@ def main():
                 failure = f"after the tap at {x:g},{y:g} the game stopped drawing"
             if failure:
                 break
+        if arguments.touch_script and not failure:
+            with open(arguments.touch_script) as script:
+                failure = play_touch_script(page, json.load(script))
         for folder in arguments.print_folder if not failure else []:
             for path, content in page.evaluate(FOLDER_READ % json.dumps(folder)):
                 print(f"file: {path}: {json.dumps(content)}", flush=True)

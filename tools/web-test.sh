@@ -25,6 +25,7 @@ data_folder="/home/web_user/.local/share/binquake"
 echo "web: opening the page in headless Chromium (390x844 at 3x), the last time offline"
 /usr/bin/python3 "$root/tools/web-browser.py" --serve "$out" --visits 2 --offline-visit \
   --screenshot "$out/phone.png" --wait-frames 120 --timeout 150 --tap "$not_now" --tap "$two_players" --print-folder "$data_folder" \
+  --touch-script "$root/tests/web/drag-twist-drop.json" \
   >"$out/browser.log" 2>&1 || { tail -n 40 "$out/browser.log"; exit 1; }
 grep '^web-browser: visit' "$out/browser.log"
 python3 - "$out/browser.log" <<'CHECK'
@@ -39,4 +40,29 @@ events = [json.loads(line.split(": ", 2)[2]) for line in lines if line.startswit
 if not any('"name":"start_twoplayer_game"' in content for content in events):
     sys.exit("web: the tap on Two players started no two-player game")
 print("web: a tap on Two players started a two-player game")
+
+dumps = {}
+for line in lines:
+    if line.startswith("dump: "):
+        state = json.loads(line[len("dump: "):])
+        dumps[state["dump"]] = state
+def piece(label):
+    items = [item for item in dumps[label]["itemsInScene"] if item["alive"]]
+    if len(items) != 1:
+        sys.exit(f"web: at '{label}' the pile holds {len(items)} pieces, not the one being placed")
+    return items[0]
+if sorted(dumps) != ["dragged", "dropped", "start", "twisted"]:
+    sys.exit(f"web: the touch script's dumps are {sorted(dumps)}")
+if dumps["start"]["gameState"] != "Playing" or dumps["start"]["gameMode"] != "TwoPlayer":
+    sys.exit(f"web: no two-player match under the fingers: {dumps['start']['gameState']} {dumps['start']['gameMode']}")
+start, dragged, twisted, dropped = (piece(label) for label in ("start", "dragged", "twisted", "dropped"))
+moved = ((dragged["x"] - start["x"]) ** 2 + (dragged["y"] - start["y"]) ** 2) ** 0.5
+if moved < 0.2:
+    sys.exit(f"web: the dragged piece moved {moved:.2f} m, it did not follow the finger")
+turned = abs(twisted["angle"] - dragged["angle"])
+if turned < 20:
+    sys.exit(f"web: the two-finger twist turned the piece by {turned:.0f} degrees")
+if not dropped["y"] < twisted["y"] - 1:
+    sys.exit(f"web: let go at y {twisted['y']:.2f}, the piece is at y {dropped['y']:.2f}: it did not fall")
+print(f"web: the piece followed the drag ({moved:.2f} m), turned {turned:.0f} degrees with two fingers and fell")
 CHECK

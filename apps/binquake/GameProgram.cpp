@@ -14,6 +14,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/FrameLoop.h"
+#include "engine/runner/PageState.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"
 #include "scenes/GameData.h"
@@ -172,6 +173,7 @@ int RunChecked(const ProgramOptions& options) {
   world.LoadSceneNow(options.startScene);
   if (!options.scriptPath.empty()) run->player.emplace(world, std::move(steps));
   run->Start();
+  ExposeStateToPage(world);
   RunFrameLoop([run] { return run->Frame(); }, [run] { run->Finish(); });
   return 0;
 }
