@@ -16,7 +16,9 @@ page is opened that many times in the same browser profile, as a player coming b
 visit the game's settings file, as the page's file system holds it, is printed as
 "settings: ..." (null when there is none). Each --tap (CSS pixels from the top-left corner)
 is a one-finger touch on the last visit's page, as the browser delivers a phone's, after which
-the game draws --wait-frames more frames. A --touch-script then plays a JSON list of steps on
+the game draws --wait-frames more frames; the state of the game's sound output is printed
+before and after the taps as "audio: STATE ..." (the browser allows sound only after a gesture,
+as a phone's does). A --touch-script then plays a JSON list of steps on
 that page: {"touch": "start"|"move"|"end", "points": [[x, y], ...]} (the fingers on the screen
 after the step, CSS pixels; ids by position), {"wait": seconds} and {"dump": "label"}, which
 prints the game's state (Module.dumpState, the scripted runner's dump) as "dump: {...}". At the end each --print-folder's files (a folder of
@@ -51,6 +53,9 @@ SETTINGS_READ = """(() => {
   catch (error) { return null; }
 })()"""
 
+
+# The state of the game's sound output (SDL's AudioContext): "running", "suspended" or "none".
+AUDIO_STATE = "(Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none'"
 
 # Every file under a folder of the page's file system: [[path, text], ...].
 FOLDER_READ = """((top) => {
@@ -218,7 +223,9 @@ def main():
     port = free_port()
     browser = subprocess.Popen(
         [arguments.chromium, "--headless=new", "--no-sandbox", "--no-first-run", "--mute-audio",
-         "--use-angle=swiftshader", "--enable-unsafe-swiftshader", f"--user-data-dir={profile}",
+         "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+         # As on a phone: sound only after the player's gesture.
+         "--autoplay-policy=document-user-activation-required", f"--user-data-dir={profile}",
          f"--remote-debugging-port={port}", f"--window-size={arguments.width},{arguments.height}", "about:blank"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failure = None
@@ -262,6 +269,8 @@ def main():
             except ValueError:
                 settings = json.dumps(settings)  # not JSON: shown as the text it is
             print(f"settings: {settings}", flush=True)
+        if not failure:
+            print(f"audio: {page.evaluate(AUDIO_STATE)} before the taps", flush=True)
         for tap in arguments.tap if not failure else []:
             x, y = (float(value) for value in tap.split(","))
             drawn = page.evaluate("Module.framesDrawn")
@@ -275,6 +284,8 @@ def main():
                 failure = f"after the tap at {x:g},{y:g} the game stopped drawing"
             if failure:
                 break
+        if arguments.tap and not failure:
+            print(f"audio: {page.evaluate(AUDIO_STATE)} after the taps", flush=True)
         if arguments.touch_script and not failure:
             with open(arguments.touch_script) as script:
                 failure = play_touch_script(page, json.load(script))

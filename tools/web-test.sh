@@ -2,12 +2,17 @@
 # The browser build's check (part of the test command): builds the page with tools/web.sh and
 # opens it in headless Chromium at a phone's viewport (390 x 844 CSS pixels, device pixel ratio
 # 3), three times in one browser profile, as a player coming back: twice served, then once with
-# the server stopped, as a phone without a network. Fails when the page throws, when the game
-# has not drawn its frames in time (offline: the service worker's cache did not start it), when
-# a visit does not find what the visits before it saved (the start count the game keeps in its
-# settings: 1, 2, 3), or when a finger's taps (the rating dialog away, then the home screen's
-# "Two players" button) do not start a two-player game (the analytics event the game writes into its data folder). The
-# screenshot (the match just started) is left in build-web/phone.png, the page's console in
+# the server stopped, as a phone without a network. It fails when
+# - the page throws, or the game has not drawn its frames in time (offline: the service worker's
+#   cache did not start it);
+# - a visit does not find what the visits before it saved (the start count the game keeps in its
+#   settings: 1, 2, 3);
+# - a finger's taps (the rating dialog away, then the home screen's "Two players" button) do not
+#   start a two-player game (the analytics event the game writes into its data folder), or do
+#   not start the sound (the browser allows it only after a gesture, as a phone's does);
+# - the first piece does not follow a finger's drag, turn with a second finger's twist and, let
+#   go, fall into the bin (tests/web/drag-twist-drop.json, checked on the game's state dumps).
+# The screenshot (the piece in the bin) is left in build-web/phone.png, the page's console in
 # build-web/browser.log.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,6 +45,11 @@ events = [json.loads(line.split(": ", 2)[2]) for line in lines if line.startswit
 if not any('"name":"start_twoplayer_game"' in content for content in events):
     sys.exit("web: the tap on Two players started no two-player game")
 print("web: a tap on Two players started a two-player game")
+
+audio = [line.split()[1] for line in lines if line.startswith("audio: ")]
+if audio != ["suspended", "running"]:
+    sys.exit(f"web: the sound was {audio} before and after the taps, not suspended and then running")
+print("web: the sound started with the first taps")
 
 dumps = {}
 for line in lines:
