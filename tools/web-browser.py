@@ -81,6 +81,9 @@ def free_port():
         return probe.getsockname()[1]
 
 
+CALL_SECONDS = 30
+
+
 class DevTools:
     """One page's DevTools session: commands by method name, events kept as they arrive."""
 
@@ -93,7 +96,11 @@ class DevTools:
     def call(self, method, **params):
         self.next_id += 1
         self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        # Events keep arriving while an answer is awaited: the wait has a limit of its own.
+        give_up = time.monotonic() + CALL_SECONDS
         while True:
+            if time.monotonic() > give_up:
+                raise RuntimeError(f"{method}: no answer from the browser in {CALL_SECONDS} s")
             message = json.loads(self.socket.recv())
             if message.get("id") == self.next_id:
                 if "error" in message:
@@ -148,6 +155,29 @@ def start_server(folder):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+# While the fingers play, the page's console is not streamed: the game writes a line per physics
+# step while a piece is dragged, and sending each one over the DevTools connection slows the
+# page's frames, which then take more steps and write more lines. Uncaught errors are collected
+# in the page meanwhile.
+QUIET_START = """window.quietErrors = [];
+window.addEventListener("error", (event) => quietErrors.push(String(event.error || event.message)));
+window.addEventListener("unhandledrejection", (event) => quietErrors.push(String(event.reason)));"""
+
+
+def begin_quiet(page):
+    page.evaluate(QUIET_START)
+    page.call("Runtime.disable")
+
+
+def end_quiet(page):
+    """The first error the page had while quiet, or None; the console streams again."""
+    errors = page.evaluate("window.quietErrors || []")
+    page.call("Runtime.enable")
+    page.drain()
+    page.printed = len(page.events)  # the console lines of the quiet time are not shown
+    return f"uncaught: {errors[0]}" if errors else None
 
 
 def play_touch_script(page, steps):
@@ -288,7 +318,10 @@ def main():
             print(f"audio: {page.evaluate(AUDIO_STATE)} after the taps", flush=True)
         if arguments.touch_script and not failure:
             with open(arguments.touch_script) as script:
-                failure = play_touch_script(page, json.load(script))
+                steps = json.load(script)
+            begin_quiet(page)
+            failure = play_touch_script(page, steps)
+            failure = end_quiet(page) or failure
         for folder in arguments.print_folder if not failure else []:
             for path, content in page.evaluate(FOLDER_READ % json.dumps(folder)):
                 print(f"file: {path}: {json.dumps(content)}", flush=True)
@@ -296,6 +329,8 @@ def main():
             shot = page.call("Page.captureScreenshot", format="png")
             with open(arguments.screenshot, "wb") as out:
                 out.write(base64.b64decode(shot["data"]))
+    except (RuntimeError, websocket.WebSocketException) as error:
+        failure = f"the browser session broke off: {error}"
     finally:
         if server:
             server.shutdown()
