@@ -15,7 +15,7 @@ ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
 bash "$top/tools/package-test.sh"
 
 # The browser build: the same game built to WebAssembly, opened in headless Chromium as a phone.
-# A clean build (the libraries from Debian's sources included) takes about 11 minutes with 4
+# A clean build (the libraries from Debian's sources included) takes 11 to 12 minutes with 4
 # jobs; build-web/ keeps the libraries, so a rerun only builds the game.
 bash "$top/tools/web-test.sh" --jobs "$jobs"
 
