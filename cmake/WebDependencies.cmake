@@ -57,8 +57,9 @@ function(binquake_make_web_page target)
     "SHELL:-s EXIT_RUNTIME=0"
     # The page reads the game's state through ccall (web/shell.html's Module.dumpState).
     "SHELL:-s EXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
-    # SDL's browser audio calls these helpers of emscripten's runtime (its own port adds them too);
-    # autoResumeAudioContext starts the sound on the player's first tap, as browsers require.
+    # SDL's browser audio calls these functions of emscripten's runtime (its own port adds them too).
+    # (autoResumeAudioContext waits for a touchstart, which a phone's browser does not count as a
+    # gesture that may start sound; web/shell.html resumes the sound on touchend itself.)
     # (Their names start with "$", so they come from a file rather than through the shell.)
     "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${page}/runtime-functions.txt"
     # Debian's emscripten calls its HTML minifier with a malformed command line.

@@ -144,9 +144,9 @@ def console_lines(events, printed):
 
 def start_server(folder):
     """The page's folder served on a free port of 127.0.0.1, with tools/web-serve.py's headers."""
-    spec = importlib.util.spec_from_file_location("web_serve", os.path.join(os.path.dirname(__file__), "web-serve.py"))
-    web_serve = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(web_serve)
+    found = importlib.util.spec_from_file_location("web_serve", os.path.join(os.path.dirname(__file__), "web-serve.py"))
+    web_serve = importlib.util.module_from_spec(found)
+    found.loader.exec_module(web_serve)
 
     class QuietHandler(web_serve.IsolatedHandler):
         def log_message(self, *_):
