@@ -1,6 +1,9 @@
 #include "services/BuildSettings.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -9,6 +12,19 @@
 
 namespace bq {
 namespace {
+
+// A decimal number that is the whole text, as std::from_chars reads one: no blanks, no plus sign,
+// no hexadecimal, nothing out of range. (strtod, as not every standard library has from_chars for
+// doubles; the program keeps the "C" locale, so the point is '.'.)
+std::optional<double> ParseNumber(const std::string& text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || text.front() == '+') return std::nullopt;
+  if (text.find_first_of("xX") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  double number = std::strtod(text.c_str(), &end);
+  if (errno == ERANGE || end != text.c_str() + text.size()) return std::nullopt;
+  return number;
+}
 
 std::mutex& StoreMutex() {
   static std::mutex mutex;
@@ -68,13 +84,12 @@ int BuildSettings::GetInt(std::string_view key, int defaultValue) {
 double BuildSettings::GetDouble(std::string_view key, double defaultValue) {
   auto value = Find(key);
   if (!value) return defaultValue;
-  double number = 0;
-  auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-  if (error != std::errc{} || end != value->data() + value->size()) {
+  std::optional<double> number = ParseNumber(*value);
+  if (!number) {
     ReportBadValue(key, *value, "number");
     return defaultValue;
   }
-  return number;
+  return *number;
 }
 
 void BuildSettings::Remove(std::string_view key) {

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the game, the room service and the tests build on.
 # Works as root or through sudo; installs only what is missing.
+#   --web  also what the browser build needs (tools/web.sh): emscripten, Debian's source package
+#          tools, and headless Chromium with a DevTools client for the page's check; a plain
+#          desktop build does not pull them.
 set -euo pipefail
 
 packages=(
@@ -13,6 +16,13 @@ packages=(
   xvfb xauth espeak-ng sox xdg-utils librsvg2-bin
   clang-tidy clang-format
 )
+web_packages=(
+  dpkg-dev emscripten python3
+  chromium python3-websocket
+)
+if [ "${1:-}" = "--web" ]; then
+  packages+=("${web_packages[@]}")
+fi
 
 missing=()
 for package in "${packages[@]}"; do

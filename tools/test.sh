@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (tests and benchmarks) and runs every test:
 # the conventions on the changed files, the whole suite on the normal build, the Debian
-# package's installed game, then the thread-sanitizer build of the suites that cross threads.
+# package's installed game, the web build in headless Chromium, then the thread-sanitizer build
+# of the suites that cross threads.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -16,6 +17,11 @@ ctest --test-dir "$top/build" -j "$jobs" --output-on-failure --timeout 300
 
 # The Debian package, unpacked into a scratch root, runs the installed game from another folder.
 bash "$top/tools/package-test.sh"
+
+# The browser build: the same game built to WebAssembly, opened in headless Chromium as a phone.
+# A clean build (the libraries from Debian's sources included) takes 11 to 12 minutes with 4
+# jobs; build-web/ keeps the libraries, so a rerun only builds the game.
+bash "$top/tools/web-test.sh" --jobs "$jobs"
 
 # Suites whose code runs on more than one thread, again under the thread sanitizer.
 # tools/thread-suites.txt lists them by their path in the build tree, one a line.

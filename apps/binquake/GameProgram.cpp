@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/ReleaseManager.h"
@@ -13,6 +15,8 @@
 #include "engine/graphics/WindowPlacement.h"
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
+#include "engine/runner/FrameLoop.h"
+#include "engine/runner/PageState.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"
 #include "scenes/GameData.h"
@@ -54,6 +58,64 @@ Paths RunPaths(const ProgramOptions& options) {
   if (!options.cacheDir.empty()) paths.cacheDir = options.cacheDir;
   return paths;
 }
+
+// One run of the game: the world and everything its frames use. The frames own it, since in a
+// browser they go on after RunGame has returned (engine/runner/FrameLoop.h).
+class GameRun {
+ public:
+  GameRun(std::uint64_t seed, const ProgramOptions& options) : world(seed), options_(options) {}
+
+  World world;
+  std::optional<ScriptPlayer> player;  // after the world: it goes first
+
+  void Start() {
+    graphics_ = &world.Get<Graphics>();
+    clock_ = std::chrono::steady_clock::now();
+    paceStart_ = clock_;
+  }
+
+  // One frame; false once the run is over (the script's quit, the window closed, --run-seconds).
+  bool Frame() {
+    if (player) {
+      player->Advance();
+      if (player->QuitRequested()) return false;
+    }
+    if (graphics_->QuitRequested()) return false;
+    if (options_.runSeconds > 0 && world.time.unscaledTime >= options_.runSeconds) return false;
+
+    float frameSeconds = static_cast<float>(options_.frameStep);
+    if (!options_.headless) {
+      auto now = std::chrono::steady_clock::now();
+      frameSeconds = std::chrono::duration<float>(now - clock_).count();
+      clock_ = now;
+      // A frame after a stall (window dragged, debugger) counts at most a tenth of a second.
+      frameSeconds = std::clamp(frameSeconds, 0.0f, 0.1f);
+    }
+    world.Frame(frameSeconds);
+    if (options_.headless && options_.realtime) {
+      simulated_ += options_.frameStep;
+      std::this_thread::sleep_until(paceStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                     std::chrono::duration<double>(simulated_)));
+    }
+    return true;
+  }
+
+  // At a clean end: whatever was set and not saved yet.
+  void Finish() {
+    // The window opens where the player left it next time.
+    if (auto placement = graphics_->Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
+    if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
+    FBAManager::Detach();
+    Log::Info("binquake: stopped");
+  }
+
+ private:
+  ProgramOptions options_;
+  Graphics* graphics_ = nullptr;
+  std::chrono::steady_clock::time_point clock_;
+  std::chrono::steady_clock::time_point paceStart_;
+  double simulated_ = 0;
+};
 
 int RunChecked(const ProgramOptions& options);
 
@@ -100,7 +162,6 @@ int RunChecked(const ProgramOptions& options) {
   }
   if (!options.roomService.empty()) BuildSettings::Set("roomService", options.roomService);
 
-  std::optional<ScriptPlayer> player;
   std::vector<ScriptStep> steps;
   if (!options.scriptPath.empty()) {
     auto script = LoadScript(options.scriptPath);
@@ -120,7 +181,8 @@ int RunChecked(const ProgramOptions& options) {
   std::uint64_t seed = options.seed != 0
                            ? options.seed
                            : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  World world(seed);
+  auto run = std::make_shared<GameRun>(seed, options);
+  World& world = run->world;
   EngineOptions engine;
   engine.headless = options.headless;
   engine.paths = paths;
@@ -131,40 +193,10 @@ int RunChecked(const ProgramOptions& options) {
   RegisterScenes(world);
   Log::InfoF("binquake: starting (seed {}{})", seed, options.headless ? ", headless" : "");
   world.LoadSceneNow(options.startScene);
-  if (!options.scriptPath.empty()) player.emplace(world, std::move(steps));
-
-  Graphics& graphics = world.Get<Graphics>();
-  auto clock = std::chrono::steady_clock::now();
-  auto paceStart = clock;
-  double simulated = 0;
-  for (;;) {
-    if (player) {
-      player->Advance();
-      if (player->QuitRequested()) break;
-    }
-    if (graphics.QuitRequested()) break;
-    if (options.runSeconds > 0 && world.time.unscaledTime >= options.runSeconds) break;
-
-    float frameSeconds = static_cast<float>(options.frameStep);
-    if (!options.headless) {
-      auto now = std::chrono::steady_clock::now();
-      frameSeconds = std::chrono::duration<float>(now - clock).count();
-      clock = now;
-      // A frame after a stall (window dragged, debugger) counts at most a tenth of a second.
-      frameSeconds = std::clamp(frameSeconds, 0.0f, 0.1f);
-    }
-    world.Frame(frameSeconds);
-    if (options.headless && options.realtime) {
-      simulated += options.frameStep;
-      std::this_thread::sleep_until(paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                    std::chrono::duration<double>(simulated)));
-    }
-  }
-  // The window opens where the player left it next time.
-  if (auto placement = graphics.Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
-  if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
-  FBAManager::Detach();
-  Log::Info("binquake: stopped");
+  if (!options.scriptPath.empty()) run->player.emplace(world, std::move(steps));
+  run->Start();
+  ExposeStateToPage(world);
+  RunFrameLoop([run] { return run->Frame(); }, [run] { run->Finish(); });
   return 0;
 }
 

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/platform/FolderSync.h"
+
 namespace bq {
 namespace {
 
@@ -68,12 +70,8 @@ Status WriteFileAtomically(const std::filesystem::path& path, std::string_view b
     ::unlink(temporary.c_str());
     return Error{ErrnoText("cannot replace", path, error)};
   }
-  // The rename is durable only once the folder's entry is on the disk too.
-  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (folderFd >= 0) {
-    ::fsync(folderFd);
-    ::close(folderFd);
-  }
+  // The rename is durable only once the folder's entry is kept too.
+  SyncFolder(folder);
   return Success();
 }
 

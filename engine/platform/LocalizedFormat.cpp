@@ -7,8 +7,9 @@ namespace bq {
 
 Result<std::string> FormatLocalized(std::string_view entry, const LocalizedArguments& arguments) {
   fmt::dynamic_format_arg_store<fmt::format_context> store;
-  for (const auto& [name, value] : arguments) {
-    std::visit([&store, &name](const auto& held) { store.push_back(fmt::arg(name.c_str(), held)); }, value);
+  for (const auto& argument : arguments) {
+    const std::string& name = argument.first;
+    std::visit([&store, &name](const auto& held) { store.push_back(fmt::arg(name.c_str(), held)); }, argument.second);
   }
   try {
     return fmt::vformat(fmt::string_view(entry.data(), entry.size()), store);

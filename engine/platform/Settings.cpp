@@ -133,8 +133,9 @@ void Settings::DeleteAll() {
 
 Status Settings::Save() {
   nlohmann::json document = nlohmann::json::object();
-  for (const auto& [key, value] : values_) {
-    std::visit([&document, &key](const auto& held) { document[key] = held; }, value);
+  for (const auto& entry : values_) {
+    const std::string& key = entry.first;
+    std::visit([&document, &key](const auto& held) { document[key] = held; }, entry.second);
   }
   Status made = EnsureFolder(folder_);
   Status written = made ? WriteFileAtomically(filePath_, Serialise(document)) : made;

@@ -111,7 +111,8 @@ ScriptAction ParseAction(const json& step) {
     }
   }
   if (!found) throw StepError{"unknown step: none of press, touch, drag, twist, select, type, key, pad, dump, quit"};
-  for (auto& [key, value] : step.items()) {
+  for (const auto& item : step.items()) {
+    const std::string& key = item.key();
     static const char* allowed[] = {"t", "press", "touch", "id", "world", "screen", "drag", "twist",
                                     "select", "value", "type", "text", "key", "pad", "stick", "seconds",
                                     "dump", "quit"};

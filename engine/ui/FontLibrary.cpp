@@ -6,43 +6,11 @@
 #include <vector>
 
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include "engine/Log.h"
+#include "engine/ui/FontLocator.h"
 
 namespace bq {
-namespace {
-
-// Asks fontconfig for the family at the weight; "" when it offers another family or nothing.
-std::string FindWithFontconfig(bool bold) {
-  if (!FcInit()) return {};
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(FontLibrary::FAMILY));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  std::string path;
-  if (match != nullptr) {
-    FcChar8* family = nullptr;
-    FcChar8* file = nullptr;
-    int weight = 0;
-    bool sameFamily = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-                      std::string(reinterpret_cast<const char*>(family)) == FontLibrary::FAMILY;
-    bool rightWeight = FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-                       (bold ? weight >= FC_WEIGHT_DEMIBOLD : weight < FC_WEIGHT_DEMIBOLD);
-    if (sameFamily && rightWeight && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      path = reinterpret_cast<const char*>(file);
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return path;
-}
-
-}  // namespace
 
 struct FontLibrary::Impl {
   struct OpenFont {
@@ -81,7 +49,7 @@ FontLibrary::Impl& FontLibrary::State() {
   }
   for (int weight = 0; weight < 2; ++weight) {
     bool bold = weight == 1;
-    std::string path = FindWithFontconfig(bold);
+    std::string path = FindSystemFont(FontLibrary::FAMILY, bold);
     if (path.empty()) {
       const char* fallback = bold ? FALLBACK_BOLD : FALLBACK_REGULAR;
       std::error_code error;
@@ -89,8 +57,7 @@ FontLibrary::Impl& FontLibrary::State() {
     }
     impl_->paths[weight] = path;
   }
-  // The two paths are all this program wants from fontconfig: its caches go again at once.
-  FcFini();
+  EndFontLookup();
   if (impl_->paths[1].empty() && !impl_->paths[0].empty()) {
     impl_->paths[1] = impl_->paths[0];
     impl_->syntheticBold = true;

@@ -143,26 +143,6 @@ void ClientConnection::Flush() {
     if (host) enet_host_flush(host);
 }
 
-bool ParseServerAddress(const std::string& text, std::string& host, std::uint16_t& port) {
-    const std::size_t colon = text.rfind(':');
-    host = colon == std::string::npos ? text : text.substr(0, colon);
-    port = DEFAULT_PORT;
-    if (host.empty() || host.find(':') != std::string::npos) return false;
-    for (char character : host)
-        if (static_cast<unsigned char>(character) <= ' ') return false;
-    if (colon == std::string::npos) return true;
-    const std::string portText = text.substr(colon + 1);
-    if (portText.empty() || portText.size() > 5) return false;
-    unsigned value = 0;
-    for (char character : portText) {
-        if (character < '0' || character > '9') return false;
-        value = value * 10 + static_cast<unsigned>(character - '0');
-    }
-    if (value == 0 || value > 65535) return false;
-    port = static_cast<std::uint16_t>(value);
-    return true;
-}
-
 std::optional<std::uint32_t> ParseIpv4(const std::string& host) {
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, host.c_str()) != 0) return std::nullopt;

@@ -1,0 +1,7 @@
+#include "engine/runner/PageState.h"
+
+namespace bq {
+
+void ExposeStateToPage(World&) {}
+
+}  // namespace bq
