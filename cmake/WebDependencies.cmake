@@ -3,7 +3,7 @@
 # the game's CMake files link them unchanged.
 set(BINQUAKE_WEB_PREFIX "${CMAKE_SOURCE_DIR}/build-web/prefix" CACHE PATH "Where tools/web.sh installs the web libraries")
 set(web_lib "${BINQUAKE_WEB_PREFIX}/lib")
-foreach(library SDL2 SDL2_ttf SDL2_image SDL2_mixer harfbuzz freetype png16 z box2d fmt)
+foreach(library SDL2 SDL2_ttf SDL2_image SDL2_mixer harfbuzz freetype png16 z box2d fmt spdlog)
   if(NOT EXISTS "${web_lib}/lib${library}.a")
     message(FATAL_ERROR "lib${library}.a is not in ${web_lib}: build the web libraries with tools/web.sh")
   endif()
@@ -31,6 +31,11 @@ target_link_libraries(box2d::box2d INTERFACE "${web_lib}/libbox2d.a")
 add_library(fmt::fmt INTERFACE IMPORTED)
 target_include_directories(fmt::fmt INTERFACE "${BINQUAKE_WEB_PREFIX}/include")
 target_link_libraries(fmt::fmt INTERFACE "${web_lib}/libfmt.a")
+
+add_library(spdlog::spdlog INTERFACE IMPORTED)
+target_include_directories(spdlog::spdlog INTERFACE "${BINQUAKE_WEB_PREFIX}/include")
+target_compile_definitions(spdlog::spdlog INTERFACE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL)
+target_link_libraries(spdlog::spdlog INTERFACE "${web_lib}/libspdlog.a" fmt::fmt)
 
 # Headers only.
 foreach(target nlohmann_json::nlohmann_json CLI11::CLI11 msgpackc-cxx)
