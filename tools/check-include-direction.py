@@ -31,6 +31,9 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import shrinking_baseline  # noqa: E402
+
 # Rank of each layer; a file may include headers whose rank is at most its own.
 LAYERS = {
     "engine": 0,
@@ -98,17 +101,6 @@ def wrong_way_includes(root):
     return found
 
 
-def read_baseline(path):
-    entries = set()
-    if not path.exists():
-        return entries
-    for line in path.read_text(encoding="utf-8").splitlines():
-        line = line.strip()
-        if line and not line.startswith("#"):
-            entries.add(" -> ".join(part.strip() for part in line.split("->", 1)))
-    return entries
-
-
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("root", nargs="?", default=pathlib.Path(__file__).resolve().parent.parent)
@@ -117,25 +109,12 @@ def main(argv):
     root = pathlib.Path(args.root)
     baseline_path = pathlib.Path(args.baseline) if args.baseline else root / DEFAULT_BASELINE
 
-    found = wrong_way_includes(root)
-    listed = read_baseline(baseline_path)
-    new = sorted(found - listed)
-    stale = sorted(listed - found)
-
-    if new:
-        print("These includes run up a layer (engine <- core <- pieces, opponent <- presentation, "
-              "services, online <- scenes <- apps). Hand the lower file an interface it owns "
-              "instead of including the higher one:")
-        for entry in new:
-            print(f"  {entry}")
-    if stale:
-        print(f"These upward includes are gone; remove their lines from {baseline_path}:")
-        for entry in stale:
-            print(f"  {entry}")
-    if new or stale:
-        return 1
-    print(f"include direction kept: {len(listed)} upward includes left in the baseline, no new one")
-    return 0
+    return shrinking_baseline.compare(
+        wrong_way_includes(root), baseline_path, " -> ",
+        "These includes run up a layer (engine <- core <- pieces, opponent <- presentation, "
+        "services, online <- scenes <- apps). Hand the lower file an interface it owns "
+        "instead of including the higher one:",
+        "upward includes", "include direction kept: {left} upward includes left in the baseline, no new one")
 
 
 if __name__ == "__main__":

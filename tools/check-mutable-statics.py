@@ -20,6 +20,9 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import shrinking_baseline  # noqa: E402
+
 GAME_FOLDERS = ["core", "pieces", "opponent", "presentation", "services", "online", "scenes"]
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 DEFAULT_BASELINE = "tools/mutable-statics-baseline.txt"
@@ -62,17 +65,6 @@ def mutable_statics(root):
     return found
 
 
-def read_baseline(path):
-    entries = set()
-    if not path.exists():
-        return entries
-    for line in path.read_text(encoding="utf-8").splitlines():
-        line = line.strip()
-        if line and not line.startswith("#"):
-            entries.add(": ".join(part.strip() for part in line.split(":", 1)))
-    return entries
-
-
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("root", nargs="?", default=pathlib.Path(__file__).resolve().parent.parent)
@@ -81,25 +73,12 @@ def main(argv):
     root = pathlib.Path(args.root)
     baseline_path = pathlib.Path(args.baseline) if args.baseline else root / DEFAULT_BASELINE
 
-    found = mutable_statics(root)
-    listed = read_baseline(baseline_path)
-    new = sorted(found - listed)
-    stale = sorted(listed - found)
-
-    if new:
-        print("These statics can change and are shared by every world of the program. Keep the state "
-              "in a component and register it among the world's services (world.Get<T>()), or make "
-              "it a constant:")
-        for entry in new:
-            print(f"  {entry}")
-    if stale:
-        print(f"These statics are gone; remove their lines from {baseline_path}:")
-        for entry in stale:
-            print(f"  {entry}")
-    if new or stale:
-        return 1
-    print(f"no new mutable static: {len(listed)} left in the baseline")
-    return 0
+    return shrinking_baseline.compare(
+        mutable_statics(root), baseline_path, ": ",
+        "These statics can change and are shared by every world of the program. Keep the state "
+        "in a component and register it among the world's services (world.Get<T>()), or make "
+        "it a constant:",
+        "statics", "no new mutable static: {left} left in the baseline")
 
 
 if __name__ == "__main__":
