@@ -6,13 +6,21 @@
 #include <filesystem>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include "apps/binquake/MatchRecording.h"
 #include "core/ReleaseManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/WindowPlacement.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
+#include "engine/runner/InputRecorder.h"
+#include "engine/runner/Replay.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"
 #include "scenes/GameData.h"
@@ -57,6 +65,54 @@ Paths RunPaths(const ProgramOptions& options) {
 
 int RunChecked(const ProgramOptions& options);
 
+// A replay plays in folders of its own, the settings it was recorded with restored there, so
+// it neither reads the player's settings nor writes into the player's folders; removed after.
+class ReplayFolders {
+ public:
+  ReplayFolders() : root_(std::filesystem::temp_directory_path() / ("binquake-replay-" + std::to_string(::getpid()))) {}
+  ~ReplayFolders() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ReplayFolders(const ReplayFolders&) = delete;
+  ReplayFolders& operator=(const ReplayFolders&) = delete;
+
+  Status Prepare(Paths& paths, const std::string& settings) const {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+    paths.settingsDir = root_ / "settings";
+    paths.userDataDir = root_ / "data";
+    paths.cacheDir = root_ / "cache";
+    if (Status made = EnsureFolder(paths.settingsDir); !made) return made;
+    if (settings.empty()) return Success();
+    return WriteFileAtomically(paths.settingsDir / Settings::FILE_NAME, settings);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// The next frame's length of a replay, from its runs; false when every frame has been played.
+class ReplayFrames {
+ public:
+  explicit ReplayFrames(FrameRuns runs) : runs_(std::move(runs)) {}
+  bool Next(float& seconds) {
+    while (run_ < runs_.size() && used_ >= runs_[run_].second) {
+      ++run_;
+      used_ = 0;
+    }
+    if (run_ >= runs_.size()) return false;
+    ++used_;
+    seconds = runs_[run_].first;
+    return true;
+  }
+
+ private:
+  FrameRuns runs_;
+  std::size_t run_ = 0;
+  std::int64_t used_ = 0;
+};
+
 }  // namespace
 
 int RunGame(const ProgramOptions& options) {
@@ -93,6 +149,19 @@ bool OpenLog(const ProgramOptions& options, const Paths& paths) {
   return true;
 }
 
+// The replay's end: its final state on standard output, and whether it is the state the recorded
+// run ended in.
+int FinishReplay(World& world, const Replay& replay, const std::string& path) {
+  const std::string line = ScriptPlayer::DumpLine(world, "replay");
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  if (nlohmann::json::parse(line) != replay.finalState) {
+    std::fprintf(stderr, "binquake: %s ended in another state than the recorded match\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int RunChecked(const ProgramOptions& options) {
   if (!OpenLog(options, RunPaths(options))) return 2;
   for (const std::string& assignment : options.settings) {
@@ -111,7 +180,39 @@ int RunChecked(const ProgramOptions& options) {
     steps = std::move(script.Value());
   }
 
+  std::optional<Replay> replay;
+  ReplayFolders replayFolders;
+  if (!options.replayPath.empty()) {
+    if (!options.scriptPath.empty()) {
+      std::fprintf(stderr, "binquake: --replay plays its own input; it does not go with --script\n");
+      return 2;
+    }
+    auto loaded = LoadReplay(options.replayPath);
+    if (!loaded) {
+      std::fprintf(stderr, "binquake: %s\n", loaded.ErrorMessage().c_str());
+      return 1;
+    }
+    replay = std::move(loaded.Value());
+    for (const std::string& assignment : replay->switches) {
+      if (!ApplySetting(assignment)) {
+        std::fprintf(stderr, "binquake: %s holds a setting this game refuses\n", options.replayPath.c_str());
+        return 1;
+      }
+    }
+    steps = std::move(ReplaySteps(*replay).Value());  // checked by LoadReplay
+    if (replay->gameVersion != BINQUAKE_VERSION) {
+      std::fprintf(stderr, "binquake: %s was recorded by binquake %s; it may play differently in %s\n",
+                   options.replayPath.c_str(), replay->gameVersion.c_str(), BINQUAKE_VERSION);
+    }
+  }
+
   Paths paths = RunPaths(options);
+  if (replay) {
+    if (Status prepared = replayFolders.Prepare(paths, replay->settings); !prepared) {
+      std::fprintf(stderr, "binquake: cannot prepare the replay's folders: %s\n", prepared.ErrorMessage().c_str());
+      return 1;
+    }
+  }
   if (Status data = CheckGameData(paths.gameDataDir); !data) {
     std::fprintf(stderr, "binquake: %s\n", data.ErrorMessage().c_str());
     return 1;
@@ -120,18 +221,32 @@ int RunChecked(const ProgramOptions& options) {
   std::uint64_t seed = options.seed != 0
                            ? options.seed
                            : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (replay) seed = replay->seed;
   World world(seed);
   EngineOptions engine;
   engine.headless = options.headless;
   engine.paths = paths;
   engine.graphics.fullscreen = options.fullscreen;
   engine.graphics.iconFile = (paths.gameDataDir / "icons/hicolor/64x64/apps/org.binquake.Binquake.png").string();
+  if (replay) engine.startLocale = replay->language;
   AddEngineSystems(world, engine);
+  // Every run is recorded from its start (a replay is not), so that any match it holds can be
+  // played again from the same seed, settings and input.
+  std::optional<MatchRecording> recording;
+  if (!replay) {
+    auto settingsText = ReadWholeFile(world.Get<Settings>().FilePath());
+    InputRecorder& recorder = world.AddSystem(std::make_unique<InputRecorder>(world));
+    recording.emplace(
+        world, recorder, ReplayStore(paths.userDataDir / "replays"),
+        RecordingFacts{BINQUAKE_VERSION, seed, settingsText ? settingsText.Value() : std::string(), options.settings});
+  }
   FBAManager::Attach(world);
   RegisterScenes(world);
   Log::InfoF("binquake: starting (seed {}{})", seed, options.headless ? ", headless" : "");
   world.LoadSceneNow(options.startScene);
-  if (!options.scriptPath.empty()) player.emplace(world, std::move(steps));
+  if (!options.scriptPath.empty() || replay) player.emplace(world, std::move(steps));
+  std::optional<ReplayFrames> replayFrames;
+  if (replay) replayFrames.emplace(replay->frames);
 
   Graphics& graphics = world.Get<Graphics>();
   auto clock = std::chrono::steady_clock::now();
@@ -146,7 +261,15 @@ int RunChecked(const ProgramOptions& options) {
     if (options.runSeconds > 0 && world.time.unscaledTime >= options.runSeconds) break;
 
     float frameSeconds = static_cast<float>(options.frameStep);
-    if (!options.headless) {
+    if (replayFrames) {
+      // A replay plays the recorded frames, paced to the wall clock in a window.
+      if (!replayFrames->Next(frameSeconds)) break;
+      if (!options.headless) {
+        simulated += frameSeconds;
+        std::this_thread::sleep_until(paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(simulated)));
+      }
+    } else if (!options.headless) {
       auto now = std::chrono::steady_clock::now();
       frameSeconds = std::chrono::duration<float>(now - clock).count();
       clock = now;
@@ -154,7 +277,8 @@ int RunChecked(const ProgramOptions& options) {
       frameSeconds = std::clamp(frameSeconds, 0.0f, 0.1f);
     }
     world.Frame(frameSeconds);
-    if (options.headless && options.realtime) {
+    if (recording) recording->AfterFrame();
+    if (options.headless && options.realtime && !replay) {
       simulated += options.frameStep;
       std::this_thread::sleep_until(paceStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                     std::chrono::duration<double>(simulated)));
@@ -163,9 +287,11 @@ int RunChecked(const ProgramOptions& options) {
   // The window opens where the player left it next time.
   if (auto placement = graphics.Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
   if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
+  int status = 0;
+  if (replay) status = FinishReplay(world, *replay, options.replayPath);
   FBAManager::Detach();
   Log::Info("binquake: stopped");
-  return 0;
+  return status;
 }
 
 }  // namespace
