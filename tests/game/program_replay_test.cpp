@@ -3,6 +3,7 @@
 // does not end as recorded, a broken or foreign file, and --replay beside --script are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,33 @@ TEST_F(ProgramReplay, ARecordedMatchReplaysToTheSameFinalState) {
     json dump = json::parse(replayed.output, nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << "one dump line: " << replayed.output;
     EXPECT_EQ(dump, recorded.at("final")) << "the replay ends where the match ended";
+  }
+}
+
+// Two matches in one run, the second after "play again": each is kept, and the second replays
+// from the run's start through the first, to its own end.
+TEST_F(ProgramReplay, EachMatchOfARunIsKeptAndReplaysToItsOwnEnd) {
+  const char* twoMatches = R"([
+    {"t": 0.5, "press": "PrepareGame2PlayerMode"},
+    {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [-0.3, 1.2], "seconds": 0.4}},
+    {"t": 6.0, "press": "ContineuNextPlayer"},
+    {"t": 6.9, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.4}},
+    {"t": 11.0, "press": "RestartGameTwoPlayer"},
+    {"t": 12.5, "drag": {"id": 0, "from": [0, 2.9], "to": [0.2, 1.3], "seconds": 0.4}},
+    {"t": 17.0, "press": "ContineuNextPlayer"},
+    {"t": 17.9, "drag": {"id": 0, "from": [0, 2.9], "to": [-2.2, 1.5], "seconds": 0.4}},
+    {"t": 23.0, "quit": true}
+  ])";
+  std::vector<fs::path> files = RecordMatch(twoMatches, "again");
+  ASSERT_EQ(files.size(), 2u);
+  std::sort(files.begin(), files.end());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    SCOPED_TRACE(files[index].string());
+    const json recorded = json::parse(ReadFile(files[index]));
+    EXPECT_EQ(recorded.at("result").at("player1Score"), static_cast<int>(index) + 1) << "player 1 wins both";
+    test::ProgramRun replayed = Replay(files[index]);
+    ASSERT_EQ(replayed.exitStatus, 0) << replayed.errors;
+    EXPECT_EQ(json::parse(replayed.output, nullptr, false), recorded.at("final"));
   }
 }
 
