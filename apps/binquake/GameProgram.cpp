@@ -236,14 +236,21 @@ int RunChecked(const ProgramOptions& options) {
   if (!replay) {
     auto settingsText = ReadWholeFile(world.Get<Settings>().FilePath());
     InputRecorder& recorder = world.AddSystem(std::make_unique<InputRecorder>(world));
-    recording.emplace(
-        world, recorder, ReplayStore(paths.userDataDir / "replays"),
-        RecordingFacts{BINQUAKE_VERSION, seed, settingsText ? settingsText.Value() : std::string(), options.settings});
+    recording.emplace(world, recorder, ReplayStore(paths.userDataDir / "replays"),
+                      RecordingFacts{BINQUAKE_VERSION, seed, options.startScene,
+                                     settingsText ? settingsText.Value() : std::string(), options.settings});
   }
   FBAManager::Attach(world);
   RegisterScenes(world);
   Log::InfoF("binquake: starting (seed {}{})", seed, options.headless ? ", headless" : "");
-  world.LoadSceneNow(options.startScene);
+  const int startScene = replay ? replay->startScene : options.startScene;
+  if (startScene >= world.SceneCount()) {
+    std::fprintf(stderr, "binquake: %s starts in scene %d, which this game does not have\n", options.replayPath.c_str(),
+                 startScene);
+    FBAManager::Detach();
+    return 1;
+  }
+  world.LoadSceneNow(startScene);
   if (!options.scriptPath.empty() || replay) player.emplace(world, std::move(steps));
   std::optional<ReplayFrames> replayFrames;
   if (replay) replayFrames.emplace(replay->frames);

@@ -39,6 +39,7 @@ void MatchRecording::KeepReplay(GameMode mode, std::int32_t player1Score, std::i
   Replay replay;
   replay.gameVersion = facts_.gameVersion;
   replay.seed = facts_.seed;
+  replay.startScene = facts_.startScene;
   replay.frames = recorder_.Frames();
   if (const auto* localization = world_.TryGet<Localization>()) replay.language = localization->SelectedLocale();
   replay.mode = ToString(mode);

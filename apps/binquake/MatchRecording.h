@@ -19,6 +19,7 @@ class InputRecorder;
 struct RecordingFacts {
   std::string gameVersion;
   std::uint64_t seed = 0;
+  int startScene = 0;
   std::string settings;               // the settings file the run started from
   std::vector<std::string> switches;  // --set KEY=VALUE of the run
 };

@@ -69,6 +69,7 @@ std::string ReplayToJson(const Replay& replay) {
                    {"formatVersion", FORMAT_VERSION},
                    {"gameVersion", replay.gameVersion},
                    {"seed", replay.seed},
+                   {"startScene", replay.startScene},
                    {"frames", std::move(frames)},
                    {"language", replay.language},
                    {"mode", replay.mode},
@@ -97,6 +98,10 @@ Result<Replay> ParseReplay(const std::string& text) {
     const json& seed = Field(document, "seed");
     if (!seed.is_number_unsigned()) throw FieldError{"'seed' must be a whole number"};
     replay.seed = seed.get<std::uint64_t>();
+    const json& scene = Field(document, "startScene");
+    if (!scene.is_number_integer() || scene.get<int>() < 0)
+      throw FieldError{"'startScene' must be a scene's build index"};
+    replay.startScene = scene.get<int>();
     replay.frames = ParseFrames(Field(document, "frames"));
     replay.language = StringField(document, "language");
     replay.mode = StringField(document, "mode");

@@ -5,7 +5,7 @@
 // holds the state dump the run ended in, so a playback can tell whether it ended the same way.
 //
 // On disk one small JSON file:
-//   {"format": "binquake-replay", "formatVersion": 1, "gameVersion": "1.2.0", "seed": 42,
+//   {"format": "binquake-replay", "formatVersion": 1, "gameVersion": "1.2.0", "seed": 42, "startScene": 0,
 //    "frames": [[0.016666668, 1260]], "language": "en", "mode": "TwoPlayer",
 //    "date": "2026-12-25T21:40:00Z", "result": {...}, "settings": "<the settings file>",
 //    "switches": ["withAds=false"], "steps": [{"t": 0.5, "touch": "began", ...}, ...], "final": {<dump>}}
@@ -27,6 +27,7 @@ namespace bq {
 struct Replay {
   std::string gameVersion;
   std::uint64_t seed = 0;
+  int startScene = 0;  // the build index of the scene the run started in
   FrameRuns frames;
   std::string language;
   std::string mode;

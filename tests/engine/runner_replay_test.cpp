@@ -123,6 +123,7 @@ Replay SampleReplay(std::uint64_t seed) {
   Replay replay;
   replay.gameVersion = "1.0.0";
   replay.seed = seed;
+  replay.startScene = 1;
   replay.frames = {{1.0f / 60.0f, 300}, {0.0213f, 1}};
   replay.language = "fr";
   replay.mode = "TwoPlayer";
@@ -142,6 +143,7 @@ TEST(ReplayFile, KeepsEveryFieldExactly) {
   ASSERT_TRUE(read) << read.ErrorMessage();
   const Replay& replay = read.Value();
   EXPECT_EQ(replay.seed, written.seed);
+  EXPECT_EQ(replay.startScene, 1);
   EXPECT_EQ(replay.frames, written.frames) << "frame lengths come back to the bit";
   EXPECT_EQ(replay.FrameCount(), 301);
   EXPECT_EQ(replay.gameVersion, "1.0.0");
@@ -181,6 +183,7 @@ TEST(ReplayFile, RefusesWhatIsNotAReplayOfThisGame) {
       {with("formatVersion", 99), "replay format 99"},
       {with("seed", -4), "'seed'"},
       {with("seed", nullptr), "'seed' is missing"},
+      {with("startScene", -1), "'startScene'"},
       {with("frames", nlohmann::json::array()), "'frames'"},
       {with("frames", nlohmann::json::parse("[[0.016, 0]]")), "out of range"},
       {with("frames", nlohmann::json::parse("[[5, 10]]")), "out of range"},

@@ -157,7 +157,11 @@ TEST_F(ProgramReplay, AReplayThatEndsOtherwiseOrCannotBeReadIsAnError) {
   std::ofstream(broken) << ReadFile(files[0]).substr(0, 200);
   const fs::path foreign = folder.Path() / "script.json";
   std::ofstream(foreign) << TWO_PLAYER_MATCH;
-  for (const fs::path& bad : {broken, foreign}) {
+  json elsewhere = replay;
+  elsewhere["startScene"] = 9;
+  const fs::path noScene = folder.Path() / "no-scene.json";
+  std::ofstream(noScene) << elsewhere.dump();
+  for (const fs::path& bad : {broken, foreign, noScene}) {
     test::ProgramRun refused = Replay(bad);
     EXPECT_EQ(refused.exitStatus, 1) << bad;
     EXPECT_NE(refused.errors.find(bad.string()), std::string::npos) << refused.errors;
