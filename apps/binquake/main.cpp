@@ -15,7 +15,9 @@
 
 #include "apps/binquake/GameProgram.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int ParseAndRun(int argc, char** argv) {
   bq::ProgramOptions options;
   CLI::App app{"Binquake: drop rubbish into the bin without spilling it."};
   app.add_flag("--headless", options.headless, "No window and no audio device; fixed frame step");
@@ -24,9 +26,12 @@ int main(int argc, char** argv) {
   app.add_option("--seed", options.seed, "Seeds every random draw, so a run repeats exactly");
   app.add_option("--script", options.scriptPath, "Scripted input (JSON); the run ends at its quit step")
       ->check(CLI::ExistingFile);
+  app.add_option("--replay", options.replayPath,
+                 "Plays a kept match again (a file of $XDG_DATA_HOME/binquake/replays) and prints its final state")
+      ->check(CLI::ExistingFile);
   app.add_option("--run-seconds", options.runSeconds, "Ends the run after this much game time");
   app.add_option("--settings-dir", options.settingsDir, "Folder of the settings store");
-  app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics)");
+  app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics, replays)");
   app.add_option("--cache-dir", options.cacheDir, "The temporary cache folder (the shared picture)");
   app.add_option("--log-file", options.logFile,
                  "The engine log, one line each (default: binquake.log in $XDG_STATE_HOME/binquake, rotated)");
@@ -54,6 +59,19 @@ int main(int argc, char** argv) {
     return bq::RunGame(options);
   } catch (const std::exception& error) {
     // Whatever the run did not handle ends the program with a reason, not an abort.
+    std::fprintf(stderr, "binquake: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Setting up the flags or the run itself may throw (memory, a broken standard stream): end
+  // with a line that says why rather than an abort.
+  try {
+    return ParseAndRun(argc, argv);
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "binquake: %s\n", error.what());
     return 1;
   }

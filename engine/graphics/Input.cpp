@@ -74,6 +74,8 @@ void Input::BeginFrame() {
   pendingTextEvents_.clear();
   keysPressed_ = std::move(pendingKeys_);
   pendingKeys_.clear();
+  keyChanges_ = std::move(pendingKeyChanges_);
+  pendingKeyChanges_.clear();
 }
 
 Touch Input::GetTouch(int index) const {
@@ -251,6 +253,7 @@ void Input::HandleKeyEvent(const SDL_Event& event) {
     return;
   }
   MapKeyToControl(event);
+  if (!event.key.repeat) pendingKeyChanges_.emplace_back(event.key.keysym.sym, event.type == SDL_KEYDOWN);
   if (event.type == SDL_KEYUP) return;
   SDL_Keycode key = event.key.keysym.sym;
   if (!event.key.repeat) pendingKeys_.push_back(key);

@@ -109,6 +109,9 @@ class Input : public EngineSystem {
   // SDL key codes (SDL_Keycode) pressed this frame, key repeats excluded.
   const std::vector<int>& KeysPressed() const { return keysPressed_; }
   bool WasKeyPressed(int sdlKeycode) const;
+  // SDL key codes that went down (true) or up (false) this frame, in order, key repeats excluded:
+  // what a recording needs to hold each key as long as the player did.
+  const std::vector<std::pair<int, bool>>& KeyChanges() const { return keyChanges_; }
 
   // This frame's keyboard and pad controls.
   const Controls& controls() const { return controls_; }
@@ -169,6 +172,8 @@ class Input : public EngineSystem {
   std::vector<TextEvent> pendingTextEvents_;
   std::vector<int> keysPressed_;
   std::vector<int> pendingKeys_;
+  std::vector<std::pair<int, bool>> keyChanges_;
+  std::vector<std::pair<int, bool>> pendingKeyChanges_;
   bool textInputActive_ = false;
   bool usesMouse_ = false;
 

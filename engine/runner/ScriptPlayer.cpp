@@ -6,18 +6,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Input.h"
+#include "engine/runner/InputRecorder.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/ui/Selectable.h"
-#include "engine/GameObject.h"
 
 namespace bq {
 
@@ -95,6 +96,7 @@ void ScriptPlayer::Run(const ScriptStep& step) {
             }
           }
           if (!pressed) Log::InfoF("script: step {}: no active control for '{}' took the press", step.index, action.operation);
+          if (pressed) NoteForRecording({{"press", action.operation}});
         } else if constexpr (std::is_same_v<T, TouchStep>) {
           if (input) input->InjectTouch(action.fingerId, ToPhase(action.phase), ToScreen(action.point));
         } else if constexpr (std::is_same_v<T, DragStep>) {
@@ -140,6 +142,7 @@ void ScriptPlayer::Run(const ScriptStep& step) {
             Log::InfoF("script: step {}: no active dropdown named '{}'", step.index, action.field);
           } else {
             ui->SelectOption(*dropdown, action.value);
+            NoteForRecording({{"select", action.field}, {"value", action.value}});
           }
         } else if constexpr (std::is_same_v<T, TypeStep>) {
           auto* ui = world_.TryGet<UiSystem>();
@@ -148,6 +151,7 @@ void ScriptPlayer::Run(const ScriptStep& step) {
             Log::InfoF("script: step {}: no active input field named '{}'", step.index, action.field);
           } else {
             ui->TypeText(*field, action.text);
+            NoteForRecording({{"type", action.field}, {"text", action.text}});
           }
         } else if constexpr (std::is_same_v<T, KeyStep>) {
           SendKey(action.keycode, true);
@@ -168,6 +172,10 @@ void ScriptPlayer::Run(const ScriptStep& step) {
         }
       },
       step.action);
+}
+
+void ScriptPlayer::NoteForRecording(nlohmann::json step) {
+  if (auto* recorder = world_.TryGet<InputRecorder>()) recorder->Note(std::move(step));
 }
 
 void ScriptPlayer::SendKey(int keycode, bool down) {

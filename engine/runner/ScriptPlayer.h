@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/runner/Script.h"
 #include "engine/runner/VirtualPad.h"
 
@@ -50,6 +52,9 @@ class ScriptPlayer {
   void MoveGestures(double now);
   void RunPad(const ScriptStep& step, const PadStep& pad);
   void SendKey(int keycode, bool down);
+  // Presses, selections and typing act on the UI toolkit past Input: a recording of the run
+  // (InputRecorder) is told of them.
+  void NoteForRecording(nlohmann::json step);
   Vec2 ToScreen(const ScriptPoint& point) const;
   Vec2 FingerPosition(int fingerId, Vec2 fallback) const;
 

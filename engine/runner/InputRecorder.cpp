@@ -1,0 +1,88 @@
+#include "engine/runner/InputRecorder.h"
+
+#include <SDL_keyboard.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "engine/World.h"
+#include "engine/graphics/Input.h"
+
+namespace bq {
+namespace {
+
+const char* PhaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Canceled: return "canceled";
+    case TouchPhase::Stationary: return "stationary";
+  }
+  return "canceled";
+}
+
+}  // namespace
+
+double ShortestFloat(float value) {
+  // fmt gives the shortest text that reads back as this float.
+  const std::string text = fmt::format("{}", value);
+  return std::strtod(text.c_str(), nullptr);
+}
+
+void InputRecorder::BeginFrame() {
+  const Input* input = world_.TryGet<Input>();
+  if (!input) return;
+  for (const Touch& touch : input->touches()) {
+    // A finger that stays where it was needs no step: the touch list keeps it Stationary.
+    if (touch.phase == TouchPhase::Stationary) continue;
+    steps_.push_back({{"t", frameStart_},
+                      {"touch", PhaseName(touch.phase)},
+                      {"id", touch.fingerId},
+                      {"screen", {ShortestFloat(touch.position.x), ShortestFloat(touch.position.y)}}});
+  }
+  for (auto [key, down] : input->KeyChanges()) {
+    if (down) {
+      if (heldKeys_.contains(key)) continue;
+      heldKeys_[key] = {frameStart_, steps_.size()};
+      steps_.push_back({{"t", frameStart_}, {"key", SDL_GetKeyName(key)}});
+      continue;
+    }
+    auto held = heldKeys_.find(key);
+    if (held == heldKeys_.end()) continue;
+    // Let go in the same frame it went down: a tap, which the player lets go the next frame.
+    if (frameStart_ > held->second.first) steps_[held->second.second]["seconds"] = frameStart_ - held->second.first;
+    heldKeys_.erase(held);
+  }
+}
+
+void InputRecorder::EndFrame() {
+  const float seconds = world_.time.unscaledDeltaTime;
+  if (!frames_.empty() && frames_.back().first == seconds) {
+    ++frames_.back().second;
+  } else {
+    frames_.emplace_back(seconds, 1);
+  }
+  frameStart_ = world_.time.unscaledTime;
+}
+
+void InputRecorder::Note(nlohmann::json step) {
+  step["t"] = frameStart_;
+  steps_.push_back(std::move(step));
+}
+
+nlohmann::json InputRecorder::Steps() const {
+  nlohmann::json steps = steps_;
+  for (const auto& [key, held] : heldKeys_) steps[held.second]["seconds"] = frameStart_ - held.first;
+  // Steps noted between frames come after the touches of the frame before; equal times keep
+  // their order.
+  std::stable_sort(steps.begin(), steps.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+    return a["t"].get<double>() < b["t"].get<double>();
+  });
+  return steps;
+}
+
+}  // namespace bq

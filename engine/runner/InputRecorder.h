@@ -1,0 +1,52 @@
+#pragma once
+// Records a run's input as script steps (engine/runner/Script.h), so that the run can be played
+// again exactly: every frame's length, every touch as Input saw it (began, moved, ended or
+// canceled, at its screen point), every key held with its seconds, and the steps a script ran
+// past Input (presses, selections, typing), which the ScriptPlayer notes here. A step's time is
+// the unscaled time before its frame, as the ScriptPlayer runs it, so the same frames with the
+// same steps give the same touch list frame by frame.
+//
+// Add it after Input: its BeginFrame reads the touch list Input has just made.
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/EngineSystem.h"
+
+namespace bq {
+
+class World;
+
+// The float as the shortest decimal that reads back as the same float: a recording is kept in
+// JSON, whose numbers are doubles, and a float widened to a double would print 17 digits.
+double ShortestFloat(float value);
+
+// Frame lengths, run-length coded: {seconds, count} pairs in frame order.
+using FrameRuns = std::vector<std::pair<float, std::int64_t>>;
+
+class InputRecorder : public EngineSystem {
+ public:
+  explicit InputRecorder(World& world) : world_(world) {}
+
+  void BeginFrame() override;
+  void EndFrame() override;
+
+  // A step that does not go through Input, run now (before the coming frame).
+  void Note(nlohmann::json step);
+
+  // The steps so far, in time order; keys still held are given the seconds they have been held.
+  nlohmann::json Steps() const;
+  const FrameRuns& Frames() const { return frames_; }
+
+ private:
+  World& world_;
+  double frameStart_ = 0;
+  nlohmann::json steps_ = nlohmann::json::array();
+  std::map<int, std::pair<double, std::size_t>> heldKeys_;  // key -> (down time, its step)
+  FrameRuns frames_;
+};
+
+}  // namespace bq

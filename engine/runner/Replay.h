@@ -1,0 +1,75 @@
+#pragma once
+// A replay: one run of the game kept as what it needs to be played again exactly, its seed, its
+// frame lengths and its input as script steps (InputRecorder), with the settings it started
+// from, and what a list of replays shows (game version, language, mode, date, result). It also
+// holds the state dump the run ended in, so a playback can tell whether it ended the same way.
+//
+// On disk one small JSON file:
+//   {"format": "binquake-replay", "formatVersion": 1, "gameVersion": "1.2.0", "seed": 42, "startScene": 0,
+//    "frames": [[0.016666668, 1260]], "language": "en", "mode": "TwoPlayer",
+//    "date": "2026-12-25T21:40:00Z", "result": {...}, "settings": "<the settings file>",
+//    "switches": ["withAds=false"], "steps": [{"t": 0.5, "touch": "began", ...}, ...], "final": {<dump>}}
+//
+// ReplayStore keeps the newest replays in one folder, the oldest removed past its limit.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/Result.h"
+#include "engine/runner/InputRecorder.h"
+#include "engine/runner/Script.h"
+
+namespace bq {
+
+struct Replay {
+  std::string gameVersion;
+  std::uint64_t seed = 0;
+  int startScene = 0;  // the build index of the scene the run started in
+  FrameRuns frames;
+  std::string language;
+  std::string mode;
+  std::string date;  // UTC, ISO 8601
+  nlohmann::json result = nlohmann::json::object();
+  std::string settings;               // the settings file the run started from; empty when it had none
+  std::vector<std::string> switches;  // the run's build switches and layer settings, KEY=VALUE
+  nlohmann::json steps = nlohmann::json::array();
+  nlohmann::json finalState = nlohmann::json::object();
+
+  std::int64_t FrameCount() const;
+};
+
+std::string ReplayToJson(const Replay& replay);
+// Refuses anything that is not a replay of this format, saying what is wrong; the steps must be
+// a script the runner accepts.
+Result<Replay> ParseReplay(const std::string& text);
+// As ParseReplay, every message naming the file.
+Result<Replay> LoadReplay(const std::filesystem::path& path);
+// The steps as the ScriptPlayer runs them.
+Result<std::vector<ScriptStep>> ReplaySteps(const Replay& replay);
+
+// The time now as a replay's date.
+std::string ReplayDateNow();
+
+class ReplayStore {
+ public:
+  static constexpr std::size_t KEPT_REPLAYS = 20;
+
+  explicit ReplayStore(std::filesystem::path folder, std::size_t kept = KEPT_REPLAYS)
+      : folder_(std::move(folder)), kept_(kept) {}
+
+  // Writes the replay as a new file (atomically) and removes the oldest past the limit. The
+  // path of the new file.
+  Result<std::filesystem::path> Keep(const Replay& replay);
+  // The kept replay files, oldest first.
+  std::vector<std::filesystem::path> Files() const;
+  const std::filesystem::path& Folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::size_t kept_;
+};
+
+}  // namespace bq

@@ -1,0 +1,176 @@
+// Replays of the program: a scripted local match leaves a replay in the data folder, and
+// `--headless --replay FILE` plays it again to the very state the match ended in; a replay that
+// does not end as recorded, a broken or foreign file, and --replay beside --script are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/support/GameProcess.h"
+
+namespace bq {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Two players: four pieces in turn, the last beside the bin, so player 2 loses.
+const char* TWO_PLAYER_MATCH = R"([
+  {"t": 0.5, "press": "PrepareGame2PlayerMode"},
+  {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [-0.3, 1.2], "seconds": 0.4}},
+  {"t": 2.0, "twist": {"degrees": 40, "seconds": 0.3}},
+  {"t": 6.0, "press": "ContineuNextPlayer"},
+  {"t": 6.9, "drag": {"id": 0, "from": [0, 2.9], "to": [0.35, 1.3], "seconds": 0.5}},
+  {"t": 11.0, "press": "ContineuNextPlayer"},
+  {"t": 11.9, "drag": {"id": 0, "from": [0, 2.9], "to": [0.1, 1.6], "seconds": 0.4}},
+  {"t": 12.5, "twist": {"degrees": -70, "seconds": 0.4}},
+  {"t": 16.0, "press": "ContineuNextPlayer"},
+  {"t": 16.9, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.4}},
+  {"t": 21.0, "quit": true}
+])";
+
+// One player: the computer places its pieces between the player's, whose third goes beside
+// the bin.
+const char* ONE_PLAYER_MATCH = R"([
+  {"t": 0.5, "press": "PrepareGame1PlayerMode"},
+  {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.2], "seconds": 0.4}},
+  {"t": 20.1, "press": "ContineuNextPlayer"},
+  {"t": 21.0, "drag": {"id": 0, "from": [0, 2.9], "to": [-0.4, 1.5], "seconds": 0.4}},
+  {"t": 21.6, "twist": {"degrees": 55, "seconds": 0.3}},
+  {"t": 40.1, "press": "ContineuNextPlayer"},
+  {"t": 41.0, "key": "Right", "seconds": 0.3},
+  {"t": 41.5, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.4}},
+  {"t": 45.0, "quit": true}
+])";
+
+class ProgramReplay : public ::testing::Test {
+ protected:
+  // A scripted match of the program in folder/<run>; the replays it kept.
+  std::vector<fs::path> RecordMatch(const std::string& script, const std::string& run) {
+    test::GameOptions options;
+    options.seed = 7;
+    options.realtime = false;
+    test::ProgramRun result = test::GameProcess(run, folder.Path() / run).Run(script, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    std::vector<fs::path> files;
+    const fs::path replays = folder.Path() / run / "data" / "replays";
+    if (fs::exists(replays)) {
+      for (const auto& entry : fs::directory_iterator(replays)) files.push_back(entry.path());
+    }
+    return files;
+  }
+  test::ProgramRun Replay(const fs::path& file, std::vector<std::string> extra = {}) {
+    std::vector<std::string> arguments = {test::GameProgram(), "--headless", "--replay",
+                                          file.string(),       "--log-file", (folder.Path() / "replay.log").string()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return test::RunProgram(arguments);
+  }
+  test::TestFolder folder{"program-replay"};
+};
+
+TEST_F(ProgramReplay, ARecordedMatchReplaysToTheSameFinalState) {
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* mode;
+    const char* winner;
+    const char* gameState;
+  };
+  const Case cases[] = {{"two", TWO_PLAYER_MATCH, "TwoPlayer", "player1", "GameOver"},
+                        {"one", ONE_PLAYER_MATCH, "OnePlayer", "computer", "Lost"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<fs::path> files = RecordMatch(c.script, c.name);
+    ASSERT_EQ(files.size(), 1u) << "one match, one replay";
+    const json recorded = json::parse(ReadFile(files[0]));
+    EXPECT_EQ(recorded.at("mode"), c.mode);
+    EXPECT_EQ(recorded.at("seed"), 7);
+    EXPECT_EQ(recorded.at("result").at("winner"), c.winner);
+    EXPECT_EQ(recorded.at("final").at("gameState"), c.gameState);
+    EXPECT_EQ(recorded.at("final").at("gameMode"), c.mode);
+    EXPECT_FALSE(recorded.at("final").at("itemsInScene").empty());
+
+    test::ProgramRun replayed = Replay(files[0]);
+    ASSERT_EQ(replayed.exitStatus, 0) << replayed.errors;
+    json dump = json::parse(replayed.output, nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << "one dump line: " << replayed.output;
+    EXPECT_EQ(dump, recorded.at("final")) << "the replay ends where the match ended";
+  }
+}
+
+// Two matches in one run, the second after "play again": each is kept, and the second replays
+// from the run's start through the first, to its own end.
+TEST_F(ProgramReplay, EachMatchOfARunIsKeptAndReplaysToItsOwnEnd) {
+  const char* twoMatches = R"([
+    {"t": 0.5, "press": "PrepareGame2PlayerMode"},
+    {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [-0.3, 1.2], "seconds": 0.4}},
+    {"t": 6.0, "press": "ContineuNextPlayer"},
+    {"t": 6.9, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.4}},
+    {"t": 11.0, "press": "RestartGameTwoPlayer"},
+    {"t": 12.5, "drag": {"id": 0, "from": [0, 2.9], "to": [0.2, 1.3], "seconds": 0.4}},
+    {"t": 17.0, "press": "ContineuNextPlayer"},
+    {"t": 17.9, "drag": {"id": 0, "from": [0, 2.9], "to": [-2.2, 1.5], "seconds": 0.4}},
+    {"t": 23.0, "quit": true}
+  ])";
+  std::vector<fs::path> files = RecordMatch(twoMatches, "again");
+  ASSERT_EQ(files.size(), 2u);
+  std::sort(files.begin(), files.end());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    SCOPED_TRACE(files[index].string());
+    const json recorded = json::parse(ReadFile(files[index]));
+    EXPECT_EQ(recorded.at("result").at("player1Score"), static_cast<int>(index) + 1) << "player 1 wins both";
+    test::ProgramRun replayed = Replay(files[index]);
+    ASSERT_EQ(replayed.exitStatus, 0) << replayed.errors;
+    EXPECT_EQ(json::parse(replayed.output, nullptr, false), recorded.at("final"));
+  }
+}
+
+TEST_F(ProgramReplay, AReplayThatEndsOtherwiseOrCannotBeReadIsAnError) {
+  std::vector<fs::path> files = RecordMatch(TWO_PLAYER_MATCH, "two");
+  ASSERT_EQ(files.size(), 1u);
+  json replay = json::parse(ReadFile(files[0]));
+
+  // The last drop moved back into the bin: the match no longer ends in that loss.
+  json moved = replay;
+  for (json& step : moved.at("steps")) {
+    if (step.contains("screen") && step.at("t").get<double>() > 16.9) step["screen"][0] = 270;
+  }
+  const fs::path other = folder.Path() / "other.json";
+  std::ofstream(other) << moved.dump();
+  test::ProgramRun differs = Replay(other);
+  EXPECT_EQ(differs.exitStatus, 1);
+  EXPECT_NE(differs.errors.find("other.json ended in another state"), std::string::npos) << differs.errors;
+  EXPECT_NE(differs.output.find("\"dump\":\"replay\""), std::string::npos) << "its state is still printed";
+
+  const fs::path broken = folder.Path() / "broken.json";
+  std::ofstream(broken) << ReadFile(files[0]).substr(0, 200);
+  const fs::path foreign = folder.Path() / "script.json";
+  std::ofstream(foreign) << TWO_PLAYER_MATCH;
+  json elsewhere = replay;
+  elsewhere["startScene"] = 9;
+  const fs::path noScene = folder.Path() / "no-scene.json";
+  std::ofstream(noScene) << elsewhere.dump();
+  for (const fs::path& bad : {broken, foreign, noScene}) {
+    test::ProgramRun refused = Replay(bad);
+    EXPECT_EQ(refused.exitStatus, 1) << bad;
+    EXPECT_NE(refused.errors.find(bad.string()), std::string::npos) << refused.errors;
+    EXPECT_EQ(refused.output, "") << "nothing played";
+  }
+
+  test::ProgramRun usage = Replay(files[0], {"--script", foreign.string()});
+  EXPECT_EQ(usage.exitStatus, 2) << usage.errors;
+}
+
+}  // namespace
+}  // namespace bq
