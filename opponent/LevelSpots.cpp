@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/Random.h"
@@ -26,12 +27,19 @@ struct Spot {
 
 Placement ChooseEasySpot(World& world, const PlacementRequest& request, Random& random) {
   std::vector<Spot> spots;
-  Placement walked = WalkFreeSpots(world, request, [&spots](Vec2 point, float angle) {
+  // The first free spot heard is the normal choice (the walk tells a candidate's smallest free
+  // angle first): kept for a pile where nothing fits with little turning.
+  std::optional<Spot> firstFree;
+  Placement walked = WalkFreeSpots(world, request, [&spots, &firstFree](Vec2 point, float angle) {
+    if (!firstFree) firstFree = Spot{point, angle};
     if (angle > EASY_MAX_ANGLE) return FreeSpotStep::NextPoint;
     spots.push_back({point, angle});
     return static_cast<int>(spots.size()) >= EASY_CHOICES ? FreeSpotStep::Stop : FreeSpotStep::NextPoint;
   });
-  if (spots.empty()) return FindPlacement(world, request);
+  if (spots.empty()) {
+    if (!firstFree) return walked;
+    spots.push_back(*firstFree);
+  }
   const Spot& chosen = spots[static_cast<std::size_t>(random.Range(0, static_cast<int>(spots.size())))];
   walked.found = true;
   walked.point = chosen.point;

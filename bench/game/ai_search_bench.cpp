@@ -7,6 +7,8 @@
 //   AllBlockedRing  every candidate blocked at every angle only by shapes around it (a lattice of
 //                 small discs, a thin stick): no shape comes near the stick's centre, so no
 //                 candidate is settled cheaply; an adversarial case, for the record.
+// Each pile is searched by the plain and the fast search and by the easy and hard levels' choices
+// (the hard one's worst case is the figure to watch: AllBlocked, where it walks the whole grid).
 // Each pile is built once per process; the setups check that both forms agree on it and that the
 // blocked piles really block all 5000 candidates.
 #include <cstdio>
@@ -21,18 +23,23 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/World.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "opponent/LevelSpots.h"
 #include "opponent/PlacementSearch.h"
 
 namespace bq {
 namespace {
 
 constexpr int PIECES_LAYER = 6;
+// Where the hard level's pile ends: the spawn point (y 2.9) less the can's half height. The
+// blocked piles go on above it; what lies there is left out of the surface, as in the game.
+constexpr float HARD_CEILING = 2.9f - 0.256f;
 
 struct PieceShape {
   std::vector<std::vector<Vec2>> polygons;
@@ -217,7 +224,14 @@ const char* SceneName(int kind) {
   return names[kind];
 }
 
-void Search(benchmark::State& state, int kind, bool fast) {
+enum class Chooser { Reference, Fast, Easy, Hard };
+
+const char* ChooserName(Chooser chooser) {
+  static const char* names[] = {"Reference", "Fast", "Easy", "Hard"};
+  return names[static_cast<int>(chooser)];
+}
+
+void Search(benchmark::State& state, int kind, Chooser chooser) {
   Pile& pile = Scene(kind);
   PlacementRequest request = RequestFor(pile);
   Placement reference = FindPlacementReference(pile.world, request);
@@ -231,8 +245,16 @@ void Search(benchmark::State& state, int kind, bool fast) {
     state.SkipWithError("the blocked pile leaves a candidate free");
     return;
   }
+  Random random(3);
   for (auto _ : state) {
-    Placement placement = fast ? FindPlacement(pile.world, request) : FindPlacementReference(pile.world, request);
+    Placement placement;
+    switch (chooser) {
+      case Chooser::Reference: placement = FindPlacementReference(pile.world, request); break;
+      case Chooser::Fast: placement = FindPlacement(pile.world, request); break;
+      case Chooser::Easy: placement = ChooseEasySpot(pile.world, request, random); break;
+      // The piece waits at the spawn point, above everything of the pile but the blocked piles'.
+      case Chooser::Hard: placement = ChooseHardSpot(pile.world, request, HARD_CEILING); break;
+    }
     benchmark::DoNotOptimize(placement);
   }
   state.counters["candidates"] = reference.candidatesTested;
@@ -241,9 +263,10 @@ void Search(benchmark::State& state, int kind, bool fast) {
 
 void RegisterAll() {
   for (int kind = 0; kind < 4; ++kind) {
-    for (bool fast : {false, true}) {
-      std::string name = std::string("AiSearch/") + SceneName(kind) + (fast ? "/Fast" : "/Reference");
-      benchmark::RegisterBenchmark(name.c_str(), [kind, fast](benchmark::State& state) { Search(state, kind, fast); })
+    for (Chooser chooser : {Chooser::Reference, Chooser::Fast, Chooser::Easy, Chooser::Hard}) {
+      std::string name = std::string("AiSearch/") + SceneName(kind) + "/" + ChooserName(chooser);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [kind, chooser](benchmark::State& state) { Search(state, kind, chooser); })
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(7)
           ->ReportAggregatesOnly(true);
