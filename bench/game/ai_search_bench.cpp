@@ -182,10 +182,15 @@ std::unique_ptr<Pile> MakeAllBlocked() {
   std::uniform_real_distribution<float> angle(0, 360);
   std::uniform_real_distribution<float> jitter(-0.06f, 0.06f);
   std::size_t next = 0;
-  for (float y = -1.25f; y < 26.9f; y += 0.33f) {
-    for (float x = -0.8f; x <= 0.81f; x += 0.4f) {
+  // Rows and columns stepped by adding, as the pile was first laid out, so it stays the same pile.
+  float y = -1.25f;
+  while (y < 26.9f) {
+    float x = -0.8f;
+    while (x <= 0.81f) {
       pile->AddPiece(shapes[next++ % shapes.size()], {x + jitter(random), y + jitter(random)}, angle(random), false);
+      x += 0.4f;
     }
+    y += 0.33f;
   }
   pile->Settle(1);
   BlockEverything(*pile, shapes, random);

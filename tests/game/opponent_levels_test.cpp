@@ -38,7 +38,8 @@ std::vector<std::pair<Vec2, float>> FirstFreeSpots(OpponentWorld& scene, Vec2 ha
   for (int candidate = 0; candidate < PlacementGrid::MAX_CANDIDATES && static_cast<int>(spots.size()) < count;
        ++candidate) {
     Vec2 point{grid.x(), grid.y()};
-    for (float angle = 0; angle <= maxAngle; angle += ANGLE_STEP_DEGREES) {
+    for (int turn = 0; static_cast<float>(turn) * ANGLE_STEP_DEGREES <= maxAngle; ++turn) {
+      float angle = static_cast<float>(turn) * ANGLE_STEP_DEGREES;
       if (scene.physics->OverlapBox(point, half * 2.0f, angle, MASK) == nullptr) {
         spots.emplace_back(point, angle);
         break;
