@@ -37,7 +37,11 @@ PileSurface PileSurface::Measure(World& world, int layerMask, float halfWidth, f
     if (shape.broadAabb().lower.y >= ceiling) continue;
     const ShapeOutline& outline = shape.outline();
     float radius = shape.geometricRadius();
-    for (int column = 0; column < count; ++column) {
+    // Only the columns under the shape's broad-phase box can meet it.
+    const Aabb& box = shape.broadAabb();
+    int first = std::max(0, static_cast<int>(std::floor((box.lower.x - firstX) / COLUMN_STEP)));
+    int last = std::min(count - 1, static_cast<int>(std::ceil((box.upper.x - firstX) / COLUMN_STEP)));
+    for (int column = first; column <= last; ++column) {
       float x = surface.ColumnX(column);
       float top = 0;
       bool over = false;

@@ -6,7 +6,10 @@
 //                 whole grid (up to y = 26.5), the worst case the game can meet;
 //   AllBlockedRing  every candidate blocked at every angle only by shapes around it (a lattice of
 //                 small discs, a thin stick): no shape comes near the stick's centre, so no
-//                 candidate is settled cheaply; an adversarial case, for the record.
+//                 candidate is settled cheaply; an adversarial case, for the record;
+//   NearlyAllBlocked  the same stack up to y = 24.4 and air above: the search walks nearly the
+//                 whole grid before the first free spot, and the hard level then looks at every
+//                 turn of every point of its band (its worst case).
 // Each pile is searched by the plain and the fast search and by the easy and hard levels' choices
 // (the hard one's worst case is the figure to watch: AllBlocked, where it walks the whole grid).
 // Each pile is built once per process; the setups check that both forms agree on it and that the
@@ -31,6 +34,7 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "opponent/LevelSpots.h"
+#include "opponent/PlacementGrid.h"
 #include "opponent/PlacementSearch.h"
 
 namespace bq {
@@ -163,17 +167,22 @@ PlacementRequest RequestFor(const Pile& pile) {
 }
 
 // Fills holes until no candidate is free (each round adds a piece at the point the search found).
-void BlockEverything(Pile& pile, const std::vector<PieceShape>& shapes, std::mt19937& random) {
+void BlockEverything(Pile& pile, const std::vector<PieceShape>& shapes, std::mt19937& random,
+                     int candidates = PlacementGrid::MAX_CANDIDATES) {
   std::uniform_real_distribution<float> angle(0, 360);
+  PlacementRequest request = RequestFor(pile);
+  request.maxCandidates = candidates;
   for (int round = 0; round < 2000; ++round) {
-    Placement free = FindPlacement(pile.world, RequestFor(pile));
+    Placement free = FindPlacement(pile.world, request);
     if (!free.found) return;
     pile.AddPiece(shapes[static_cast<std::size_t>(round) % shapes.size()], free.point, angle(random), false);
     pile.Settle(1);
   }
 }
 
-std::unique_ptr<Pile> MakeAllBlocked() {
+// `top`: the rows of pieces go up to there; `blockedCandidates`: the holes among that many
+// candidates are filled.
+std::unique_ptr<Pile> MakeBlockedUpTo(float top, int blockedCandidates) {
   auto pile = std::make_unique<Pile>();
   pile->AddBin();
   std::vector<PieceShape> shapes = LoadCatalogueShapes();
@@ -184,7 +193,7 @@ std::unique_ptr<Pile> MakeAllBlocked() {
   std::size_t next = 0;
   // Rows and columns stepped by adding, as the pile was first laid out, so it stays the same pile.
   float y = -1.25f;
-  while (y < 26.9f) {
+  while (y < top) {
     float x = -0.8f;
     while (x <= 0.81f) {
       pile->AddPiece(shapes[next++ % shapes.size()], {x + jitter(random), y + jitter(random)}, angle(random), false);
@@ -193,9 +202,16 @@ std::unique_ptr<Pile> MakeAllBlocked() {
     y += 0.33f;
   }
   pile->Settle(1);
-  BlockEverything(*pile, shapes, random);
+  BlockEverything(*pile, shapes, random, blockedCandidates);
   return pile;
 }
+
+std::unique_ptr<Pile> MakeAllBlocked() { return MakeBlockedUpTo(26.9f, PlacementGrid::MAX_CANDIDATES); }
+
+// Blocked up to row 257 (y about 24.4), free above: the search walks nearly the whole grid and
+// then finds the air, where hard looks at every turn of every point in its band. Hard's worst.
+constexpr int NEARLY_ALL_BLOCKED = 257 * 18;
+std::unique_ptr<Pile> MakeNearlyAllBlocked() { return MakeBlockedUpTo(24.6f, NEARLY_ALL_BLOCKED); }
 
 std::unique_ptr<Pile> MakeAllBlockedRing() {
   auto pile = std::make_unique<Pile>();
@@ -212,20 +228,21 @@ std::unique_ptr<Pile> MakeAllBlockedRing() {
 }
 
 Pile& Scene(int kind) {
-  static std::unique_ptr<Pile> piles[4];
+  static std::unique_ptr<Pile> piles[5];
   if (!piles[kind]) {
     switch (kind) {
       case 0: piles[kind] = MakeEmptyBin(); break;
       case 1: piles[kind] = MakeHalfFullBin(); break;
       case 2: piles[kind] = MakeAllBlocked(); break;
-      default: piles[kind] = MakeAllBlockedRing(); break;
+      case 3: piles[kind] = MakeAllBlockedRing(); break;
+      default: piles[kind] = MakeNearlyAllBlocked(); break;
     }
   }
   return *piles[kind];
 }
 
 const char* SceneName(int kind) {
-  static const char* names[] = {"EmptyBin", "HalfFullBin", "AllBlocked", "AllBlockedRing"};
+  static const char* names[] = {"EmptyBin", "HalfFullBin", "AllBlocked", "AllBlockedRing", "NearlyAllBlocked"};
   return names[kind];
 }
 
@@ -246,11 +263,13 @@ void Search(benchmark::State& state, int kind, Chooser chooser) {
     state.SkipWithError("the fast search disagrees with the reference on this pile");
     return;
   }
-  if (kind >= 2 && reference.found) {
+  if ((kind == 2 || kind == 3) && reference.found) {
     state.SkipWithError("the blocked pile leaves a candidate free");
     return;
   }
   Random random(3);
+  // On the nearly blocked pile the whole stack counts as the pile (the heavier surface to measure).
+  float ceiling = kind == 4 ? 30.0f : HARD_CEILING;
   for (auto _ : state) {
     Placement placement;
     switch (chooser) {
@@ -258,7 +277,7 @@ void Search(benchmark::State& state, int kind, Chooser chooser) {
       case Chooser::Fast: placement = FindPlacement(pile.world, request); break;
       case Chooser::Easy: placement = ChooseEasySpot(pile.world, request, random); break;
       // The piece waits at the spawn point, above everything of the pile but the blocked piles'.
-      case Chooser::Hard: placement = ChooseHardSpot(pile.world, request, HARD_CEILING); break;
+      case Chooser::Hard: placement = ChooseHardSpot(pile.world, request, ceiling); break;
     }
     benchmark::DoNotOptimize(placement);
   }
@@ -267,7 +286,7 @@ void Search(benchmark::State& state, int kind, Chooser chooser) {
 }
 
 void RegisterAll() {
-  for (int kind = 0; kind < 4; ++kind) {
+  for (int kind = 0; kind < 5; ++kind) {
     for (Chooser chooser : {Chooser::Reference, Chooser::Fast, Chooser::Easy, Chooser::Hard}) {
       std::string name = std::string("AiSearch/") + SceneName(kind) + "/" + ChooserName(chooser);
       benchmark::RegisterBenchmark(name.c_str(),
