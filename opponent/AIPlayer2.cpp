@@ -14,6 +14,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SpriteRenderer.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "opponent/LevelSpots.h"
 #include "opponent/PieceQueries.h"
 #include "opponent/PlacementSearch.h"
 #include "pieces/Product.h"
@@ -79,7 +80,15 @@ void AIPlayer2::FindAPotentialPosition() {
   if (GameObject* marker = test.Get()) {
     request.onCandidate = [marker](Vec2 point) { marker->transform().SetPosition({point.x, point.y, 0}); };
   }
-  Placement placement = FindPlacement(world(), request);
+  Placement placement;
+  switch (level) {
+    case ComputerLevel::Easy: placement = ChooseEasySpot(world(), request, world().random); break;
+    case ComputerLevel::Normal: placement = FindPlacement(world(), request); break;
+    case ComputerLevel::Hard:
+      // The piece itself waits above the bin on the pieces' layer: the pile is what lies below it.
+      placement = ChooseHardSpot(world(), request, piece.transform().position().y - rect.y);
+      break;
+  }
 
   if (!placement.found) {
     // No candidate is free (the grid reaches y = 26.46, far above any pile): let the piece go
@@ -166,6 +175,7 @@ void AIPlayer2::DebugDrawBox(Vec2 point, Vec2 size, float angle, Color color, fl
 
 void AIPlayer2::Dump(nlohmann::json& out) const {
   nlohmann::json& self = out["aiPlayer"];
+  self["level"] = ToString(level);
   self["movespeed"] = movespeed;
   self["circleRadius"] = circleRadius;
   self["rect"] = {rect.x, rect.y};

@@ -16,6 +16,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
+#include "opponent/ComputerLevel.h"
 
 namespace bq {
 
@@ -28,6 +29,10 @@ class AIPlayer2 : public ComponentOf<AIPlayer2>, public MatchOpponent {
   static constexpr int GLIDE_LAYER = 8;
   static constexpr float RELEASE_DISTANCE = 0.01f;  // world units to the target
   static constexpr float SLOW_SPEED = 0.1f;         // at or below it the speed is never changed again
+
+  // How the spot is chosen (ComputerLevel.h); the clones copy it from the template, where the
+  // home screen's level choice sets it.
+  ComputerLevel level = ComputerLevel::Normal;
 
   // The pieces of the current game; the last entry is the piece to place.
   void Play(const std::vector<ItemStruct>& itemsInScene) override;

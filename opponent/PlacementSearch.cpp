@@ -53,9 +53,8 @@ struct AngleAxes {
   Vec2 axisY;
 };
 
-}  // namespace
-
-Placement FindPlacementReference(World& world, const PlacementRequest& request) {
+template <class OnFree>
+Placement WalkReference(World& world, const PlacementRequest& request, OnFree&& onFree) {
   Placement result;
   PlacementGrid grid(request.xRange, request.yRange);
   Vec2 size = request.halfExtents * 2.0f;
@@ -66,9 +65,13 @@ Placement FindPlacementReference(World& world, const PlacementRequest& request) 
     result.candidatesTested = candidate + 1;
     for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
       if (!AnyColliderInBox(world, point, size, AngleAt(angleIndex), request.layerMask)) {
-        result.found = true;
-        result.angle = AngleAt(angleIndex);
-        return result;
+        FreeSpotStep step = onFree(point, AngleAt(angleIndex));
+        if (step == FreeSpotStep::Take || step == FreeSpotStep::Stop) {
+          result.found = step == FreeSpotStep::Take;
+          result.angle = AngleAt(angleIndex);
+          return result;
+        }
+        if (step == FreeSpotStep::NextPoint) break;
       }
     }
     grid.Advance();
@@ -76,7 +79,20 @@ Placement FindPlacementReference(World& world, const PlacementRequest& request) 
   return result;
 }
 
-Placement FindPlacement(World& world, const PlacementRequest& request) {
+}  // namespace
+
+Placement FindPlacementReference(World& world, const PlacementRequest& request) {
+  return WalkReference(world, request, [](Vec2, float) { return FreeSpotStep::Take; });
+}
+
+namespace {
+
+// The fast walk over the grid, in its order of preference. `onFree(point, angle)` hears each free
+// angle of a candidate, smallest first, and says where the walk goes on; FindPlacement takes the
+// first, other choosers look at more. The verdict is the only thing the caller changes: the
+// candidates and angles are decided as the world query decides them.
+template <class OnFree>
+Placement WalkFast(World& world, const PlacementRequest& request, OnFree&& onFree) {
   Vec2 size = request.halfExtents * 2.0f;
   float halfX = size.x * 0.5f;
   float halfY = size.y * 0.5f;
@@ -92,7 +108,7 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
   for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
     QueryBox box = QueryBox::Make({0, 0}, size, AngleAt(angleIndex));
     if (!box.valid() || !Contains(Around({0, 0}, reach - MARGIN, reach - MARGIN), box.aabb())) {
-      return FindPlacementReference(world, request);
+      return WalkReference(world, request, onFree);
     }
     float radians = AngleAt(angleIndex) * DEG_TO_RAD;
     axes[static_cast<std::size_t>(angleIndex)] = {{std::cos(radians), std::sin(radians)},
@@ -182,14 +198,29 @@ Placement FindPlacement(World& world, const PlacementRequest& request) {
         }
       }
       if (!blocked) {
-        result.found = true;
-        result.angle = AngleAt(angleIndex);
-        return result;
+        FreeSpotStep step = onFree(point, AngleAt(angleIndex));
+        if (step == FreeSpotStep::Take || step == FreeSpotStep::Stop) {
+          result.found = step == FreeSpotStep::Take;
+          result.angle = AngleAt(angleIndex);
+          return result;
+        }
+        if (step == FreeSpotStep::NextPoint) break;
       }
     }
     grid.Advance();
   }
   return result;
+}
+
+}  // namespace
+
+Placement FindPlacement(World& world, const PlacementRequest& request) {
+  return WalkFast(world, request, [](Vec2, float) { return FreeSpotStep::Take; });
+}
+
+Placement WalkFreeSpots(World& world, const PlacementRequest& request,
+                        const std::function<FreeSpotStep(Vec2 point, float angle)>& onFree) {
+  return WalkFast(world, request, onFree);
 }
 
 }  // namespace bq

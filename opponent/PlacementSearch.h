@@ -9,7 +9,8 @@
 //   FindPlacement           the game's: one broad query per candidate collects the colliders
 //                           near it, then only the angles that need it are tested exactly,
 //                           against only those colliders, with the very test the world query runs.
-// Both run on the main thread, inside one call, and change nothing but what onCandidate does.
+// WalkFreeSpots is the fast form's walk for choosers that look at more than the first free spot.
+// All run on the main thread, inside one call, and change nothing but what onCandidate does.
 #include <functional>
 
 #include "engine/Math.h"
@@ -40,5 +41,15 @@ constexpr float LAST_ANGLE_DEGREES = 360;  // repeats 0: 37 angles at most
 
 Placement FindPlacementReference(World& world, const PlacementRequest& request);
 Placement FindPlacement(World& world, const PlacementRequest& request);
+
+// Where a walk over the free spots goes on after one: take this spot (the walk ends with it as
+// the placement), look at the candidate's next free angle, go to the next candidate, or end
+// without a placement.
+enum class FreeSpotStep { Take, NextAngle, NextPoint, Stop };
+
+// The fast search's walk, in the same order, telling `onFree` each free angle of each candidate
+// (smallest angle first) until it takes one or stops. FindPlacement is this walk taking the first.
+Placement WalkFreeSpots(World& world, const PlacementRequest& request,
+                        const std::function<FreeSpotStep(Vec2 point, float angle)>& onFree);
 
 }  // namespace bq

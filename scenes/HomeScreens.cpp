@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
+#include "presentation/ComputerLevelChoice.h"
 #include "presentation/GameTexts.h"
 #include "presentation/QuitPrompt.h"
 #include "presentation/ScreenToggle.h"
@@ -136,6 +137,17 @@ void BuildQuitScreen(World& world, GameObject& controller) {
   prompt.quitScreen = Ref<GameObject>(&screen);
 }
 
+// How well the computer plays, under the one-player button: its label and a dropdown of the
+// levels, as wide together as the button.
+void BuildComputerLevelChoice(World& world, GameObject& home, GameManager& match, float y) {
+  GameObject& label = ui::Node(world, "ComputerLevelLabel", home.transform(), {0.5f, 0.5f}, {130, 52}, {-90, y});
+  ui::RowLabel(label, "LEVEL_LABEL", 24);
+  Dropdown& levels = ui::MakeDropdown(world, "computerLevel", home.transform(), {0.5f, 0.5f}, {180, 52}, {65, y}, {});
+  auto& choice = home.AddComponent<ComputerLevelChoice>();
+  choice.dropdown = Ref<Dropdown>(&levels);
+  choice.opponentTemplate = match.aiPlayer;
+}
+
 }  // namespace
 
 HomeScreens BuildHomeScreens(World& world, GameManager& match) {
@@ -154,9 +166,10 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui::MakeButton(world, "BtnOnePlayer", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 270}, ButtonStyle::Primary,
                  "HOME_ONE_PLAYER", &match, "PrepareGame1PlayerMode")
       .focusFirst = true;
-  ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 186}, ButtonStyle::Primary,
+  BuildComputerLevelChoice(world, home, match, 196);
+  ui::MakeButton(world, "BtnTwoPlayers", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 116}, ButtonStyle::Primary,
                  "HOME_TWO_PLAYERS", &match, "PrepareGame2PlayerMode");
-  ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 102}, ButtonStyle::Secondary,
+  ui::MakeButton(world, "BtnOnline", home.transform(), {0.5f, 0.5f}, {310, 76}, {0, 32}, ButtonStyle::Secondary,
                  "HOME_ONLINE", &match, "PlayOnline");
 
   // Play: the HUD with both name plates.
@@ -298,7 +311,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
                  &ui, "OpenCloseCreditsScreen");
   // Quitting is the desktop's business (a phone's system closes apps); this game runs on desktops.
   BuildQuitScreen(world, controller);
-  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, 22}, ButtonStyle::Secondary, "QUIT",
+  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -52}, ButtonStyle::Secondary, "QUIT",
                  controller.GetComponent<QuitPrompt>(), "AskToQuit");
 
   ui.homeScreen = Ref<GameObject>(&home);

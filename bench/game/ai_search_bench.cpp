@@ -6,7 +6,12 @@
 //                 whole grid (up to y = 26.5), the worst case the game can meet;
 //   AllBlockedRing  every candidate blocked at every angle only by shapes around it (a lattice of
 //                 small discs, a thin stick): no shape comes near the stick's centre, so no
-//                 candidate is settled cheaply; an adversarial case, for the record.
+//                 candidate is settled cheaply; an adversarial case, for the record;
+//   NearlyAllBlocked  the same stack up to y = 24.4 and air above: the search walks nearly the
+//                 whole grid before the first free spot, and the hard level then looks at every
+//                 turn of every point of its band (its worst case).
+// Each pile is searched by the plain and the fast search and by the easy and hard levels' choices
+// (the hard one's worst case is the figure to watch: AllBlocked, where it walks the whole grid).
 // Each pile is built once per process; the setups check that both forms agree on it and that the
 // blocked piles really block all 5000 candidates.
 #include <cstdio>
@@ -21,18 +26,24 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/World.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "opponent/LevelSpots.h"
+#include "opponent/PlacementGrid.h"
 #include "opponent/PlacementSearch.h"
 
 namespace bq {
 namespace {
 
 constexpr int PIECES_LAYER = 6;
+// Where the hard level's pile ends: the spawn point (y 2.9) less the can's half height. The
+// blocked piles go on above it; what lies there is left out of the surface, as in the game.
+constexpr float HARD_CEILING = 2.9f - 0.256f;
 
 struct PieceShape {
   std::vector<std::vector<Vec2>> polygons;
@@ -156,17 +167,22 @@ PlacementRequest RequestFor(const Pile& pile) {
 }
 
 // Fills holes until no candidate is free (each round adds a piece at the point the search found).
-void BlockEverything(Pile& pile, const std::vector<PieceShape>& shapes, std::mt19937& random) {
+void BlockEverything(Pile& pile, const std::vector<PieceShape>& shapes, std::mt19937& random,
+                     int candidates = PlacementGrid::MAX_CANDIDATES) {
   std::uniform_real_distribution<float> angle(0, 360);
+  PlacementRequest request = RequestFor(pile);
+  request.maxCandidates = candidates;
   for (int round = 0; round < 2000; ++round) {
-    Placement free = FindPlacement(pile.world, RequestFor(pile));
+    Placement free = FindPlacement(pile.world, request);
     if (!free.found) return;
     pile.AddPiece(shapes[static_cast<std::size_t>(round) % shapes.size()], free.point, angle(random), false);
     pile.Settle(1);
   }
 }
 
-std::unique_ptr<Pile> MakeAllBlocked() {
+// `top`: the rows of pieces go up to there; `blockedCandidates`: the holes among that many
+// candidates are filled.
+std::unique_ptr<Pile> MakeBlockedUpTo(float top, int blockedCandidates) {
   auto pile = std::make_unique<Pile>();
   pile->AddBin();
   std::vector<PieceShape> shapes = LoadCatalogueShapes();
@@ -175,15 +191,27 @@ std::unique_ptr<Pile> MakeAllBlocked() {
   std::uniform_real_distribution<float> angle(0, 360);
   std::uniform_real_distribution<float> jitter(-0.06f, 0.06f);
   std::size_t next = 0;
-  for (float y = -1.25f; y < 26.9f; y += 0.33f) {
-    for (float x = -0.8f; x <= 0.81f; x += 0.4f) {
+  // Rows and columns stepped by adding, as the pile was first laid out, so it stays the same pile.
+  float y = -1.25f;
+  while (y < top) {
+    float x = -0.8f;
+    while (x <= 0.81f) {
       pile->AddPiece(shapes[next++ % shapes.size()], {x + jitter(random), y + jitter(random)}, angle(random), false);
+      x += 0.4f;
     }
+    y += 0.33f;
   }
   pile->Settle(1);
-  BlockEverything(*pile, shapes, random);
+  BlockEverything(*pile, shapes, random, blockedCandidates);
   return pile;
 }
+
+std::unique_ptr<Pile> MakeAllBlocked() { return MakeBlockedUpTo(26.9f, PlacementGrid::MAX_CANDIDATES); }
+
+// Blocked up to row 257 (y about 24.4), free above: the search walks nearly the whole grid and
+// then finds the air, where hard looks at every turn of every point in its band. Hard's worst.
+constexpr int NEARLY_ALL_BLOCKED = 257 * 18;
+std::unique_ptr<Pile> MakeNearlyAllBlocked() { return MakeBlockedUpTo(24.6f, NEARLY_ALL_BLOCKED); }
 
 std::unique_ptr<Pile> MakeAllBlockedRing() {
   auto pile = std::make_unique<Pile>();
@@ -200,24 +228,32 @@ std::unique_ptr<Pile> MakeAllBlockedRing() {
 }
 
 Pile& Scene(int kind) {
-  static std::unique_ptr<Pile> piles[4];
+  static std::unique_ptr<Pile> piles[5];
   if (!piles[kind]) {
     switch (kind) {
       case 0: piles[kind] = MakeEmptyBin(); break;
       case 1: piles[kind] = MakeHalfFullBin(); break;
       case 2: piles[kind] = MakeAllBlocked(); break;
-      default: piles[kind] = MakeAllBlockedRing(); break;
+      case 3: piles[kind] = MakeAllBlockedRing(); break;
+      default: piles[kind] = MakeNearlyAllBlocked(); break;
     }
   }
   return *piles[kind];
 }
 
 const char* SceneName(int kind) {
-  static const char* names[] = {"EmptyBin", "HalfFullBin", "AllBlocked", "AllBlockedRing"};
+  static const char* names[] = {"EmptyBin", "HalfFullBin", "AllBlocked", "AllBlockedRing", "NearlyAllBlocked"};
   return names[kind];
 }
 
-void Search(benchmark::State& state, int kind, bool fast) {
+enum class Chooser { Reference, Fast, Easy, Hard };
+
+const char* ChooserName(Chooser chooser) {
+  static const char* names[] = {"Reference", "Fast", "Easy", "Hard"};
+  return names[static_cast<int>(chooser)];
+}
+
+void Search(benchmark::State& state, int kind, Chooser chooser) {
   Pile& pile = Scene(kind);
   PlacementRequest request = RequestFor(pile);
   Placement reference = FindPlacementReference(pile.world, request);
@@ -227,12 +263,22 @@ void Search(benchmark::State& state, int kind, bool fast) {
     state.SkipWithError("the fast search disagrees with the reference on this pile");
     return;
   }
-  if (kind >= 2 && reference.found) {
+  if ((kind == 2 || kind == 3) && reference.found) {
     state.SkipWithError("the blocked pile leaves a candidate free");
     return;
   }
+  Random random(3);
+  // On the nearly blocked pile the whole stack counts as the pile (the heavier surface to measure).
+  float ceiling = kind == 4 ? 30.0f : HARD_CEILING;
   for (auto _ : state) {
-    Placement placement = fast ? FindPlacement(pile.world, request) : FindPlacementReference(pile.world, request);
+    Placement placement;
+    switch (chooser) {
+      case Chooser::Reference: placement = FindPlacementReference(pile.world, request); break;
+      case Chooser::Fast: placement = FindPlacement(pile.world, request); break;
+      case Chooser::Easy: placement = ChooseEasySpot(pile.world, request, random); break;
+      // The piece waits at the spawn point, above everything of the pile but the blocked piles'.
+      case Chooser::Hard: placement = ChooseHardSpot(pile.world, request, ceiling); break;
+    }
     benchmark::DoNotOptimize(placement);
   }
   state.counters["candidates"] = reference.candidatesTested;
@@ -240,10 +286,11 @@ void Search(benchmark::State& state, int kind, bool fast) {
 }
 
 void RegisterAll() {
-  for (int kind = 0; kind < 4; ++kind) {
-    for (bool fast : {false, true}) {
-      std::string name = std::string("AiSearch/") + SceneName(kind) + (fast ? "/Fast" : "/Reference");
-      benchmark::RegisterBenchmark(name.c_str(), [kind, fast](benchmark::State& state) { Search(state, kind, fast); })
+  for (int kind = 0; kind < 5; ++kind) {
+    for (Chooser chooser : {Chooser::Reference, Chooser::Fast, Chooser::Easy, Chooser::Hard}) {
+      std::string name = std::string("AiSearch/") + SceneName(kind) + "/" + ChooserName(chooser);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [kind, chooser](benchmark::State& state) { Search(state, kind, chooser); })
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(7)
           ->ReportAggregatesOnly(true);

@@ -393,6 +393,11 @@ TEXTS = {
         "tranche la tournent.\n• Espace, Entrée ou A la lâchent et valident\u202f; Échap ou B revient en arrière.",
         "Tastiera e gamepad:\n• Le frecce o la levetta muovono il pezzo; Q/E, Z/X o i tasti dorsali lo ruotano.\n"
         "• Spazio, Invio o A lo lasciano cadere e confermano; Esc o B torna indietro."),
+    # How well the computer plays: the home screen's level choice for one-player mode
+    "LEVEL_LABEL": ("Computer", "Computer", "Ordenador", "Ordinateur", "Computer"),
+    "LEVEL_EASY": ("Easy", "Leicht", "Fácil", "Facile", "Facile"),
+    "LEVEL_NORMAL": ("Normal", "Mittel", "Medio", "Moyen", "Normale"),
+    "LEVEL_HARD": ("Hard", "Schwer", "Difícil", "Difficile", "Difficile"),
 }
 
 

@@ -48,6 +48,7 @@ const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
       {"joinFailed", {"Joining room failed because the room service closed the connection"}},
       {"serverName", {"Server: South America"}},
       {"regionCaption", {"South America"}},
+      {"computerLevelCaption", {"Difficile", "Normale"}},
       {"winnerInfo", {std::string(LONG_NICKNAME) + " wins!\n" + LONG_NICKNAME + ": 88\nvs\n" + LONG_NICKNAME + ": 88"}},
       {"tmpRevenge", {"Rematch"}},
       {"playerInRoomGameOverScreen", {std::string("in Room:\n") + LONG_NICKNAME + "\n" + LONG_NICKNAME}},

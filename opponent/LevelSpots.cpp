@@ -1,0 +1,109 @@
+#include "opponent/LevelSpots.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "engine/Random.h"
+#include "engine/World.h"
+#include "opponent/PileSurface.h"
+#include "opponent/PlacementGrid.h"
+
+namespace bq {
+namespace {
+
+constexpr float HALF_TURN = 180;
+constexpr float FLAT_TOLERANCE = 0.04f;
+// The surface is measured inside the walls: the grid's own width.
+constexpr float FLOOR_BELOW_GRID = 0.1f;
+
+struct Spot {
+  Vec2 point;
+  float angle = 0;
+};
+
+}  // namespace
+
+Placement ChooseEasySpot(World& world, const PlacementRequest& request, Random& random) {
+  std::vector<Spot> spots;
+  // The first free spot heard is the normal choice (the walk tells a candidate's smallest free
+  // angle first): kept for a pile where nothing fits with little turning.
+  std::optional<Spot> firstFree;
+  Placement walked = WalkFreeSpots(world, request, [&spots, &firstFree](Vec2 point, float angle) {
+    if (!firstFree) firstFree = Spot{point, angle};
+    if (angle > EASY_MAX_ANGLE) return FreeSpotStep::NextPoint;
+    spots.push_back({point, angle});
+    return static_cast<int>(spots.size()) >= EASY_CHOICES ? FreeSpotStep::Stop : FreeSpotStep::NextPoint;
+  });
+  if (spots.empty()) {
+    if (!firstFree) return walked;
+    spots.push_back(*firstFree);
+  }
+  const Spot& chosen = spots[static_cast<std::size_t>(random.Range(0, static_cast<int>(spots.size())))];
+  walked.found = true;
+  walked.point = chosen.point;
+  walked.angle = chosen.angle;
+  return walked;
+}
+
+HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle, const HardWeights& weights) {
+  PileSurface after = pile;
+  after.AddBox(point, size, angle);
+  float radians = angle * DEG_TO_RAD;
+  float halfHeight = 0.5f * (std::abs(std::sin(radians)) * size.x + std::abs(std::cos(radians)) * size.y);
+  HardScore score;
+  score.top = after.Top();
+  score.pieceTop = point.y + halfHeight;
+  score.roughness = after.Roughness();
+  score.flatWidth = after.WidestFlat(FLAT_TOLERANCE);
+  score.score = weights.top * score.top + weights.pieceTop * score.pieceTop + weights.roughness * score.roughness -
+                weights.flatWidth * score.flatWidth;
+  return score;
+}
+
+Placement ChooseHardSpot(World& world, const PlacementRequest& request, float ceiling, const HardWeights& weights) {
+  constexpr int COLUMNS = 64;  // more than a row holds
+  constexpr int TURNS = static_cast<int>(HALF_TURN / ANGLE_STEP_DEGREES);
+  std::vector<std::array<bool, TURNS>> seen(COLUMNS);
+  for (auto& turns : seen) turns.fill(false);
+  std::vector<Spot> spots;
+  bool anyFree = false;
+  float firstFreeY = 0;
+  Placement walked = WalkFreeSpots(world, request, [&](Vec2 point, float angle) {
+    if (!anyFree) {
+      anyFree = true;
+      firstFreeY = point.y;
+    }
+    if (point.y > firstFreeY + HARD_BAND) return FreeSpotStep::Stop;
+    if (angle >= HALF_TURN) return FreeSpotStep::NextPoint;
+    int index = static_cast<int>(std::lround((point.x + request.xRange) / PlacementGrid::STEP));
+    int turn = static_cast<int>(angle / ANGLE_STEP_DEGREES);
+    if (index >= 0 && index < COLUMNS && turn >= 0 && turn < TURNS &&
+        !seen[static_cast<std::size_t>(index)][static_cast<std::size_t>(turn)]) {
+      seen[static_cast<std::size_t>(index)][static_cast<std::size_t>(turn)] = true;
+      spots.push_back({point, angle});
+    }
+    return FreeSpotStep::NextAngle;
+  });
+  if (spots.empty()) return walked;
+
+  PileSurface pile = PileSurface::Measure(world, request.layerMask, std::abs(request.xRange),
+                                          -request.yRange - FLOOR_BELOW_GRID, ceiling);
+  Vec2 size = request.halfExtents * 2.0f;
+  const Spot* best = nullptr;
+  float bestScore = 0;
+  for (const Spot& spot : spots) {
+    float score = ScoreSpot(pile, spot.point, size, spot.angle, weights).score;
+    if (best == nullptr || score < bestScore) {
+      best = &spot;
+      bestScore = score;
+    }
+  }
+  walked.found = true;
+  walked.point = best->point;
+  walked.angle = best->angle;
+  return walked;
+}
+
+}  // namespace bq

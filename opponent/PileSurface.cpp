@@ -1,0 +1,105 @@
+#include "opponent/PileSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/ShapeQueries.h"
+#include "opponent/PieceQueries.h"
+
+namespace bq {
+namespace {
+
+// The highest point of a convex polygon over `x`, or nothing when `x` is outside it.
+bool PolygonTopAt(const Vec2* vertices, int count, float x, float& top) {
+  bool found = false;
+  for (int index = 0; index < count; ++index) {
+    Vec2 a = vertices[index];
+    Vec2 b = vertices[(index + 1) % count];
+    float low = std::min(a.x, b.x);
+    float high = std::max(a.x, b.x);
+    if (x < low || x > high) continue;
+    float y = high - low < 1e-6f ? std::max(a.y, b.y) : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    top = found ? std::max(top, y) : y;
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+PileSurface PileSurface::Measure(World& world, int layerMask, float halfWidth, float floor, float ceiling) {
+  int count = static_cast<int>(std::floor(2 * halfWidth / COLUMN_STEP)) + 1;
+  float firstX = -COLUMN_STEP * static_cast<float>(count - 1) / 2;
+  PileSurface surface(firstX, std::vector<float>(static_cast<std::size_t>(count), floor));
+  std::vector<NearShape> shapes;
+  CollectNearShapes(world, {{firstX, floor}, {-firstX, ceiling}}, layerMask, shapes);
+  for (const NearShape& shape : shapes) {
+    if (shape.broadAabb().lower.y >= ceiling) continue;
+    const ShapeOutline& outline = shape.outline();
+    float radius = shape.geometricRadius();
+    // Only the columns under the shape's broad-phase box can meet it.
+    const Aabb& box = shape.broadAabb();
+    int first = std::max(0, static_cast<int>(std::floor((box.lower.x - firstX) / COLUMN_STEP)));
+    int last = std::min(count - 1, static_cast<int>(std::ceil((box.upper.x - firstX) / COLUMN_STEP)));
+    for (int column = first; column <= last; ++column) {
+      float x = surface.ColumnX(column);
+      float top = 0;
+      bool over = false;
+      switch (outline.kind) {
+        case ShapeOutline::Kind::Circle: {
+          float dx = x - outline.center.x;
+          if (std::abs(dx) <= radius) {
+            top = outline.center.y + std::sqrt(radius * radius - dx * dx);
+            over = true;
+          }
+          break;
+        }
+        case ShapeOutline::Kind::Polygon:
+          over = PolygonTopAt(outline.vertices, outline.count, x, top);
+          top += radius;
+          break;
+        case ShapeOutline::Kind::Other:
+          over = x >= shape.broadAabb().lower.x && x <= shape.broadAabb().upper.x;
+          top = shape.broadAabb().upper.y;
+          break;
+      }
+      if (over) {
+        float& height = surface.heights_[static_cast<std::size_t>(column)];
+        height = std::max(height, std::min(top, ceiling));
+      }
+    }
+  }
+  return surface;
+}
+
+void PileSurface::AddBox(Vec2 center, Vec2 size, float angleDegrees) {
+  Vec2 half = size * 0.5f;
+  Vec2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
+  for (Vec2& corner : corners) corner = center + Rotate(corner, angleDegrees);
+  for (std::size_t column = 0; column < heights_.size(); ++column) {
+    float top = 0;
+    if (PolygonTopAt(corners, 4, ColumnX(static_cast<int>(column)), top))
+      heights_[column] = std::max(heights_[column], top);
+  }
+}
+
+float PileSurface::Top() const { return heights_.empty() ? 0 : *std::max_element(heights_.begin(), heights_.end()); }
+
+float PileSurface::Roughness() const {
+  float sum = 0;
+  for (std::size_t column = 1; column < heights_.size(); ++column)
+    sum += std::abs(heights_[column] - heights_[column - 1]);
+  return sum;
+}
+
+float PileSurface::WidestFlat(float tolerance) const {
+  int widest = heights_.empty() ? 0 : 1;
+  int run = 1;
+  for (std::size_t column = 1; column < heights_.size(); ++column) {
+    run = std::abs(heights_[column] - heights_[column - 1]) < tolerance ? run + 1 : 1;
+    widest = std::max(widest, run);
+  }
+  return COLUMN_STEP * static_cast<float>(widest);
+}
+
+}  // namespace bq
