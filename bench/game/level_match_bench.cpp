@@ -59,7 +59,7 @@ Outcome PlayGame(std::uint64_t seed, const Seat& first, const Seat& second, bool
 
   const Seat& player1 = firstIsPlayer1 ? first : second;
   const Seat& player2 = firstIsPlayer1 ? second : first;
-  GameManager* match = GameManager::Instance.Get();
+  GameManager* match = world.TryGet<GameManager>();
   if (match == nullptr || !player2) return Outcome::Draw;  // the match's own computer cannot be scripted
   GameObject* opponentTemplate = match->aiPlayer.Get();
   if (auto* ai = opponentTemplate ? opponentTemplate->GetComponent<AIPlayer2>() : nullptr) ai->level = *player2;
@@ -89,7 +89,7 @@ Outcome PlayGame(std::uint64_t seed, const Seat& first, const Seat& second, bool
       }
     }
     if (match->currentPlayer == PlayerState::Player2 && !tapped) {
-      UiManager* ui = UiManager::Instance.Get();
+      UiManager* ui = world.TryGet<UiManager>();
       Button* tap = ui ? ui->btnTapIfReady.Get() : nullptr;
       if (tap != nullptr && tap->gameObject().activeInHierarchy() && tap->enabled()) {
         tapped = true;

@@ -20,8 +20,8 @@ namespace {
 using test::FindDump;
 using test::Scenario;
 
-ComputerLevel OpponentLevel() {
-  GameManager* match = GameManager::Instance.Get();
+ComputerLevel OpponentLevel(World& world) {
+  GameManager* match = world.TryGet<GameManager>();
   GameObject* opponent = match ? match->aiPlayer.Get() : nullptr;
   auto* ai = opponent ? opponent->GetComponent<AIPlayer2>() : nullptr;
   EXPECT_NE(ai, nullptr) << "no computer opponent template";
@@ -44,7 +44,7 @@ TEST(ComputerLevelChoice, ChosenLevelIsStoredRestoredHandedToTheComputerAndDumpe
     ASSERT_TRUE(start && chosen);
     EXPECT_EQ((*start)["computerLevel"], "normal") << "nothing stored: normal";
     EXPECT_EQ((*chosen)["computerLevel"], "hard");
-    EXPECT_EQ(OpponentLevel(), ComputerLevel::Hard);
+    EXPECT_EQ(OpponentLevel(scenario.world()), ComputerLevel::Hard);
     // On disk at once, not only in memory.
     std::ifstream file(scenario.world().Get<Settings>().FilePath());
     nlohmann::json stored = nlohmann::json::parse(file, nullptr, false);
@@ -64,7 +64,7 @@ TEST(ComputerLevelChoice, ChosenLevelIsStoredRestoredHandedToTheComputerAndDumpe
     ASSERT_TRUE(restored && easy);
     EXPECT_EQ((*restored)["computerLevel"], "hard");
     EXPECT_EQ((*easy)["computerLevel"], "easy");
-    EXPECT_EQ(OpponentLevel(), ComputerLevel::Easy);
+    EXPECT_EQ(OpponentLevel(scenario.world()), ComputerLevel::Easy);
     EXPECT_EQ(scenario.world().Get<Settings>().GetString(COMPUTER_LEVEL_KEY), "easy");
     scenario.KeepFolder();
   }
@@ -76,7 +76,7 @@ TEST(ComputerLevelChoice, ChosenLevelIsStoredRestoredHandedToTheComputerAndDumpe
     const nlohmann::json* unknown = FindDump(dumps, "unknown");
     ASSERT_TRUE(unknown);
     EXPECT_EQ((*unknown)["computerLevel"], "normal");
-    EXPECT_EQ(OpponentLevel(), ComputerLevel::Normal);
+    EXPECT_EQ(OpponentLevel(scenario.world()), ComputerLevel::Normal);
   }
 }
 
