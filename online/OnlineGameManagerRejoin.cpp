@@ -155,13 +155,20 @@ Routine OnlineGameManager::KeepRejoining() {
     co_await WaitForSecondsRealtime{REJOIN_RETRY_SECONDS};
     if (!isReconnecting || isLeaving) break;
     roomservice::RoomClient& client = Session().Client();
+    // An attempt under way reports itself (joined, refused, or another disconnect), also past the
+    // seat time: the room may have given the seat back just before it ran out, and giving up now
+    // would drop a match that is rejoined.
+    roomservice::ClientState state = client.State();
+    if (state == roomservice::ClientState::ConnectingToGameServer ||
+        state == roomservice::ClientState::ConnectedToGameServer || state == roomservice::ClientState::Joining) {
+      continue;
+    }
     if (std::chrono::steady_clock::now() > rejoinDeadline) {
       Log::Info("online: the room's time for a rejoin is over");
       GiveUpMatch("ONLINE_CONNECTION_LOST");
       break;
     }
-    // An attempt under way reports itself (joined, refused, or another disconnect).
-    if (client.State() == roomservice::ClientState::Disconnected && !client.ReconnectAndRejoin()) {
+    if (state == roomservice::ClientState::Disconnected && !client.ReconnectAndRejoin()) {
       Log::Error("online: a rejoin of the match could not be started");
       GiveUpMatch("ONLINE_CONNECTION_LOST");
       break;

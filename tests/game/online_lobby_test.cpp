@@ -226,9 +226,13 @@ TEST_F(OnlineLobbyTest, TwoSearchersWhoOpenedRoomsAtOnceEndInOne) {
   const std::string own = game->client().CurrentRoom()->name;
   ASSERT_TRUE(bob.client.CreateRoom("BOBBOB", {2, true, true, true}));
   ASSERT_TRUE(game->RunUntil([&] { return bob.client.InRoom(); }, {&bob}));
-  // The searcher looks again within a few seconds and moves to Bob's room; its own goes away.
+  // The searcher looks again within a few seconds of its own time and moves to Bob's room; its
+  // own goes away. The wall-time bound only stops a hung run: a loaded machine runs the frames
+  // slowly.
+  const double lookedFrom = game->world().time.unscaledTime;
   ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom() && game->client().CurrentRoom()->name == "BOBBOB"; },
-                             {&bob}, 8));
+                             {&bob}, 60));
+  EXPECT_LT(game->world().time.unscaledTime - lookedFrom, 6.0) << "the searcher looks again after two to four seconds";
   EXPECT_EQ(game->client().CurrentRoom()->PlayerCount(), 2);
   EXPECT_FALSE(Lobby().isWaitingInSearchRoom);
   EXPECT_NE(own, "BOBBOB");

@@ -127,21 +127,34 @@ TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
   EXPECT_TRUE(log.Has("OnLeftRoom: the room was left"));
 }
 
-TEST_F(OnlineRejoinTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsItsRole) {
+// The room keeps the frozen device's seat long enough for any machine's rejoin.
+class OnlineFrozenDeviceTest : public OnlineRejoinTest {
+ protected:
+  OnlineFrozenDeviceTest() { playerTtlMs = 20000; }
+};
+
+TEST_F(OnlineFrozenDeviceTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsItsRole) {
   StartPlaying();
   // This device stops for longer than the service waits for it (a second) and than its own
   // connection waits (two); meanwhile the room hands the master role to Bob.
-  auto silentUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2300);
-  while (std::chrono::steady_clock::now() < silentUntil) {
+  const auto frozenAt = std::chrono::steady_clock::now();
+  const auto ownWaitOver = frozenAt + std::chrono::milliseconds(2300);
+  while (std::chrono::steady_clock::now() < ownWaitOver || !bob.client.IsMasterClient()) {
+    ASSERT_LT(std::chrono::steady_clock::now() - frozenAt, std::chrono::seconds(15)) << "the room kept its master";
     bob.client.Service();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(bob.client.IsMasterClient());
   bob.events.clear();
-  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {&bob}));
+  // The service holds its answers while this device notices the drop, so that the reconnecting
+  // screen stays up to be looked at however fast the rejoin would be.
+  roomd.Pause();
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {}));
+  game->RunFor(0.1);
+  EXPECT_TRUE(Match().isReconnecting);
   EXPECT_TRUE(NoticeShown());
   EXPECT_EQ(Label(Screens().tmpConnectionNotice), "Connection lost.\nReconnecting to the match…");
   EXPECT_FALSE(Match().IsTochControlActive());
+  roomd.Resume();
   ASSERT_TRUE(game->RunUntil([&] { return !Match().isReconnecting && game->client().InRoom(); }, {&bob}));
   EXPECT_FALSE(NoticeShown());
   EXPECT_TRUE(Match().IsTochControlActive()) << "the piece still in the air is this player's again";

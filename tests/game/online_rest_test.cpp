@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -38,6 +39,9 @@ class RemoteCallRecorder : public roomservice::RoomClientListener {
   std::vector<roomservice::RemoteCallInfo> calls;
 };
 
+// The frame, of each six, at which a drag begins.
+constexpr std::int64_t DRAG_STEP_PHASE = 3;
+
 class OnlineRestTest : public OnlineMatchFixture {
  protected:
   void SetUp() override {
@@ -55,6 +59,11 @@ class OnlineRestTest : public OnlineMatchFixture {
     EXPECT_TRUE(game->RunUntil([&] { return Match().IsTochControlActive(); }, {&bob}));
     GameObject& piece = *Match().itemsInScene.back().item.Get();
     World& world = game->world();
+    // The drag begins at the same point of the physics steps in every run (six frames of 1/60 s
+    // are five steps of 0.02 s), however many frames the network took: a piece dropped on the
+    // rim falls one way or the other on less than that. The rim drops below were placed with
+    // this point of the steps.
+    while (world.time.frameCount % 6 != DRAG_STEP_PHASE) game->Frame({&bob});
     Camera& camera = *Camera::Main(world);
     Input& input = world.Get<Input>();
     auto screen = [&](Vec2 at) { return camera.WorldToScreenPoint({at.x, at.y, 0}).xy(); };

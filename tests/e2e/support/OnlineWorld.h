@@ -36,7 +36,7 @@ namespace bq::test {
 class RoomPeer : public roomservice::RoomClientListener {
  public:
   explicit RoomPeer(std::string nickname) {
-    client.SetNickname(std::move(nickname));
+    client.SetNickname(nickname);
     client.AddListener(this);
   }
   ~RoomPeer() override { client.RemoveListener(this); }
@@ -83,6 +83,15 @@ class LogCapture {
     int count = 0;
     for (const std::string& line : lines_) count += line.find(text) != std::string::npos ? 1 : 0;
     return count;
+  }
+  // The last `count` lines, one a line: what a failing test shows of the game's log.
+  std::string Tail(std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    std::string tail;
+    for (std::size_t index = lines_.size() > count ? lines_.size() - count : 0; index < lines_.size(); ++index) {
+      tail += lines_[index] + "\n";
+    }
+    return tail;
   }
 
  private:
@@ -189,6 +198,7 @@ class OnlineMatchFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) ADD_FAILURE() << "the game's log, last lines:\n" << log.Tail(40);
     game.reset();
     roomd.Kill();
     std::error_code ignored;

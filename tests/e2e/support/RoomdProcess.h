@@ -52,6 +52,10 @@ class RoomdProcess {
   // SIGKILL: the server says goodbye to nobody, as when its machine goes away.
   void Kill() { process_.Kill(); }
   void Stop() { process_.Stop(SIGTERM); }  // at once: it runs with no drain time
+  // The service stops answering (SIGSTOP) and answers again (SIGCONT): a request sent meanwhile
+  // stays under way for as long as a test needs to look at it.
+  void Pause() { process_.Signal(SIGSTOP); }
+  void Resume() { process_.Signal(SIGCONT); }
 
   bool IsRunning() { return process_.IsRunning(); }
   std::uint16_t Port() const { return port_; }
