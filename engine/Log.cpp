@@ -44,12 +44,9 @@ LogState& State() {
 
 spdlog::level::level_enum SpdlogLevel(Level level) {
   switch (level) {
-    case Level::Debug:
-      return spdlog::level::debug;
-    case Level::Info:
-      return spdlog::level::info;
-    case Level::Error:
-      return spdlog::level::err;
+    case Level::Debug: return spdlog::level::debug;
+    case Level::Info: return spdlog::level::info;
+    case Level::Error: return spdlog::level::err;
   }
   return spdlog::level::info;
 }

@@ -12,11 +12,11 @@
 //   the player's log SetRotatingFile: timestamped like standard error, rotated at a size into
 //                    name.1.log, name.2.log, ... so it never grows without bound.
 // Thread-safe: any thread may log.
+#include <fmt/format.h>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <fmt/format.h>
 
 namespace bq::Log {
 

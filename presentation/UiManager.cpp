@@ -12,8 +12,8 @@
 #include "engine/platform/LocalizedString.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Dropdown.h"
-#include "engine/ui/UiImage.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
 #include "presentation/GameTexts.h"
 #include "services/BuildSettings.h"
 

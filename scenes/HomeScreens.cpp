@@ -231,8 +231,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   std::vector<std::string> languageNames;
   Localization& localization = world.Get<Localization>();
   for (const std::string& code : Localization::SupportedLocales()) languageNames.push_back(localization.LocaleName(code));
-  Dropdown& language = ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 150},
-                                        languageNames);
+  Dropdown& language =
+      ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 150}, languageNames);
   // Each sound: its name on a line, then its volume slider beside its switch.
   row("MusicLabel", "MUSIC", 80);
   Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 30});
@@ -296,7 +296,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   GameObject& howPcPanel = Dialog(world, howPc, "HOW_TO_PLAY", HELP_PANEL);
   // The mouse above, the keyboard and pad below.
   constexpr float KEYS_TEXT_TOP = CLOSE_TOP + 16 + 170;
-  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP, KEYS_TEXT_TOP + 12);
+  Paragraph(world, howPcPanel, "HowToPlayPcText", "HOW_TO_PLAY_MOUSE", HELP_TEXT_WIDTH, HELP_TEXT_TOP,
+            KEYS_TEXT_TOP + 12);
   Paragraph(world, howPcPanel, "HowToPlayKeysText", "HOW_TO_PLAY_KEYS", HELP_TEXT_WIDTH, KEYS_TEXT_TOP, CLOSE_TOP + 16);
   ui::MakeButton(world, "BtnCloseHowToPlayPc", howPcPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseHowToPlayPcScreen")

@@ -301,10 +301,10 @@ void RewardedAd::Show() {
   core->Schedule(0, [self] { self->Raise(&RewardedAd::opening_, EventArgs{}); });
 }
 
-#define BQ_CONNECT(Operation, Args, list)                                  \
+#define BQ_CONNECT(Operation, Args, list)                                \
   void RewardedAd::Operation(std::function<void(const Args&)> handler) { \
-    std::lock_guard lock(mutex_);                                         \
-    (list).push_back(std::move(handler));                                 \
+    std::lock_guard lock(mutex_);                                        \
+    (list).push_back(std::move(handler));                                \
   }
 BQ_CONNECT(OnAdLoaded, EventArgs, loaded_)
 BQ_CONNECT(OnAdFailedToLoad, AdErrorEventArgs, failedToLoad_)

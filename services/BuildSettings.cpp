@@ -17,7 +17,8 @@ namespace {
 // no hexadecimal, nothing out of range. (strtod, as not every standard library has from_chars for
 // doubles; the program keeps the "C" locale, so the point is '.'.)
 std::optional<double> ParseNumber(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || text.front() == '+') return std::nullopt;
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) || text.front() == '+')
+    return std::nullopt;
   if (text.find_first_of("xX") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   errno = 0;

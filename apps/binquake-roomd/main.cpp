@@ -155,25 +155,24 @@ int main(int argc, char** argv) {
     AddClusterOptions(app, cluster);
     app.set_version_flag("--version", std::string("binquake-roomd ") + BINQUAKE_VERSION);
     try {
-        app.parse(argc, argv);
+      app.parse(argc, argv);
     } catch (const CLI::ConfigError& error) {
-        // CLI11 says "INI was not able to parse KEY"; an operator wants the file and the key.
-        std::fprintf(stderr,
-                     "binquake-roomd: the config file %s: %s (no such flag, or one that takes no value there)\n",
-                     app.get_config_ptr()->as<std::string>().c_str(), error.what());
-        return 2;
+      // CLI11 says "INI was not able to parse KEY"; an operator wants the file and the key.
+      std::fprintf(stderr, "binquake-roomd: the config file %s: %s (no such flag, or one that takes no value there)\n",
+                   app.get_config_ptr()->as<std::string>().c_str(), error.what());
+      return 2;
     } catch (const CLI::ParseError& error) {
-        // --help and --version end here with status 0; a usage error (an unknown flag, a bad
-        // value, a missing config file) prints why and ends with 2.
-        return app.exit(error) == 0 ? 0 : 2;
+      // --help and --version end here with status 0; a usage error (an unknown flag, a bad
+      // value, a missing config file) prints why and ends with 2.
+      return app.exit(error) == 0 ? 0 : 2;
     }
 
     std::string logError;
     const std::unique_ptr<LogOutput> logs =
         LogOutput::Install(operatorOptions.logLevel, operatorOptions.logFormat, operatorOptions.logFile, logError);
     if (!logs) {
-        std::fprintf(stderr, "binquake-roomd: %s\n", logError.c_str());
-        return 1;
+      std::fprintf(stderr, "binquake-roomd: %s\n", logError.c_str());
+      return 1;
     }
     config.regions = SplitRegions(regions);
     if (nodeTag.size() != 1) {
@@ -187,8 +186,8 @@ int main(int argc, char** argv) {
     }
     // A value out of its range is a usage error too, found before any port is bound.
     if (std::string problem = roomservice::server::ValidateConfig(config); !problem.empty()) {
-        spdlog::error("{}", problem);
-        return 2;
+      spdlog::error("{}", problem);
+      return 2;
     }
 
     // Before any thread starts, so that only the main thread takes these signals.
@@ -200,8 +199,8 @@ int main(int argc, char** argv) {
     if (operatorOptions.metricsPort != 0 &&
         !endpoint.Start(
             operatorOptions.metricsAddress, operatorOptions.metricsPort, [&] { return server.Metrics(); }, error)) {
-        spdlog::error("cannot start: {}", error);
-        return 1;
+      spdlog::error("cannot start: {}", error);
+      return 1;
     }
     if (!server.Start(error)) {
         spdlog::error("cannot start: {}", error);
@@ -210,7 +209,7 @@ int main(int argc, char** argv) {
     spdlog::info("binquake-roomd serving regions {} on {}:{} ({} listeners)", regions, config.bindAddress,
                  server.Port(), config.listenerCount);
     if (operatorOptions.metricsPort != 0)
-        spdlog::info("metrics on http://{}:{}/metrics", operatorOptions.metricsAddress, operatorOptions.metricsPort);
+      spdlog::info("metrics on http://{}:{}/metrics", operatorOptions.metricsAddress, operatorOptions.metricsPort);
     if (!portFile.empty() && !WritePortFile(portFile, server.Port())) {
         spdlog::error("cannot write the port file {}", portFile);
         server.RequestStop();
@@ -225,19 +224,17 @@ int main(int argc, char** argv) {
     loop.idleExitSeconds = idleExitSeconds;
     loop.drainTimeoutMs = operatorOptions.DrainTimeoutMs(app);
     loop.onDrain = [&] {
-        endpoint.SetState(ServiceState::Draining);
-        NotifyStopping("draining: no new rooms, " + std::to_string(server.RoomCount()) + " room(s) may end");
+      endpoint.SetState(ServiceState::Draining);
+      NotifyStopping("draining: no new rooms, " + std::to_string(server.RoomCount()) + " room(s) may end");
     };
     loop.onHangUp = [&] {
-        if (!logs->WritesToFile()) {
-            spdlog::info("SIGHUP received: no log file to reopen (the log goes to standard error)");
-            return;
-        }
-        std::string reopenError;
-        if (logs->Reopen(reopenError))
-            spdlog::info("SIGHUP received: log file {} reopened", logs->FilePath());
-        else
-            spdlog::error("SIGHUP received: {}; the log goes on into the old file", reopenError);
+      if (!logs->WritesToFile()) {
+        spdlog::info("SIGHUP received: no log file to reopen (the log goes to standard error)");
+        return;
+      }
+      std::string reopenError;
+      if (logs->Reopen(reopenError)) spdlog::info("SIGHUP received: log file {} reopened", logs->FilePath());
+      else spdlog::error("SIGHUP received: {}; the log goes on into the old file", reopenError);
     };
     const std::string stopReason = ServeUntilStopped(server, signals, loop);
     endpoint.SetState(ServiceState::Draining);

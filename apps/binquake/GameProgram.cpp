@@ -22,8 +22,8 @@
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/FrameLoop.h"
-#include "engine/runner/PageState.h"
 #include "engine/runner/InputRecorder.h"
+#include "engine/runner/PageState.h"
 #include "engine/runner/Replay.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"
@@ -324,8 +324,8 @@ int RunChecked(const ProgramOptions& options) {
     auto settingsText = ReadWholeFile(world.Get<Settings>().FilePath());
     InputRecorder& recorder = world.AddSystem(std::make_unique<InputRecorder>(world));
     run->recording.emplace(world, recorder, ReplayStore(paths.userDataDir / "replays"),
-                      RecordingFacts{BINQUAKE_VERSION, seed, options.startScene,
-                                     settingsText ? settingsText.Value() : std::string(), options.settings});
+                           RecordingFacts{BINQUAKE_VERSION, seed, options.startScene,
+                                          settingsText ? settingsText.Value() : std::string(), options.settings});
   }
   FBAManager::Attach(world);
   RegisterScenes(world);

@@ -43,13 +43,12 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> NodeArguments(const std::string& program, int listeners, int serviceThreads,
                                        int peersPerListener, const std::string& logLevel, const std::string& portFile) {
-    return {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
-            "--listeners", std::to_string(listeners), "--service-threads", std::to_string(serviceThreads),
-            "--peers-per-listener", std::to_string(peersPerListener),
-            "--max-clients", "40000", "--max-rooms", "40000",
+    return {program, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0", "--listeners",
+            std::to_string(listeners), "--service-threads", std::to_string(serviceThreads), "--peers-per-listener",
+            std::to_string(peersPerListener), "--max-clients", "40000", "--max-rooms", "40000",
             // Every load client comes from this machine's one address.
-            "--max-connections-per-address", "0", "--max-handshakes-per-address", "0",
-            "--max-rooms-per-address", "0", "--max-tickets-per-address", "0",
+            "--max-connections-per-address", "0", "--max-handshakes-per-address", "0", "--max-rooms-per-address", "0",
+            "--max-tickets-per-address", "0",
             // One load thread's clients share one UDP socket, which the server meters as one
             // source: limits far above the load keep the metering (and its cost) without
             // taking a whole thread's clients for a flood.
@@ -190,11 +189,14 @@ int main(int argc, char** argv) {
         if (withRedis && !sharedTickets) setenv("BINQUAKE_TICKET_KEY", roomservice::server::RandomHex(32).c_str(), 1);
         for (int node = 1; node <= nodes; ++node) {
             const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
-            std::vector<std::string> arguments = NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
+            std::vector<std::string> arguments =
+                NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
             if (withRedis) {
                 const std::vector<std::string> cluster = {
-                    "--redis", "127.0.0.1:" + std::to_string(redis.port), "--node-id", "n" + std::to_string(node),
-                    "--public-address", "127.0.0.1:0", "--heartbeat-ms", std::to_string(heartbeatMs),
+                    "--redis",           "127.0.0.1:" + std::to_string(redis.port),
+                    "--node-id",         "n" + std::to_string(node),
+                    "--public-address",  "127.0.0.1:0",
+                    "--heartbeat-ms",    std::to_string(heartbeatMs),
                     "--node-timeout-ms", std::to_string(5 * heartbeatMs)};
                 arguments.insert(arguments.end(), cluster.begin(), cluster.end());
             }
@@ -337,17 +339,20 @@ int main(int argc, char** argv) {
     // One line for scripts and for laying runs beside other relays' figures.
     const double serverCpuPercent = pids.empty() ? -1 : 100.0 * (cpuAfter - cpuBefore) / measured;
     const std::uint64_t joinedClients = sum(&roomd_load::LoadWorker::joined);
-    std::printf("{\"rooms\":%d,\"clients\":%llu,\"events_per_client_per_s\":%d,\"nodes\":%d,"
-                "\"sent_per_s\":%.0f,\"relayed_per_s\":%.0f,\"server_cpu_percent\":%.1f,"
-                "\"server_cpu_percent_per_1000_events_per_s\":%.3f,"
-                "\"latency_ms\":{\"p50\":%.2f,\"p99\":%.2f,\"p99_9\":%.2f,\"max\":%.2f},"
-                "\"memory_per_idle_client_bytes\":%.0f,\"lost_events\":%lld,\"events_sent_in_all\":%llu}\n",
-                rooms, static_cast<unsigned long long>(joinedClients), eventsPerSecond, nodes, sentRate, relayedRate,
-                serverCpuPercent, relayedRate > 0 && serverCpuPercent >= 0 ? serverCpuPercent / (relayedRate / 1000.0) : -1.0,
-                latency.PercentileMs(0.50), latency.PercentileMs(0.99), latency.PercentileMs(0.999), latency.MaxMs(),
-                pids.empty() || joinedClients == 0 ? -1.0 : (residentIdle - residentBeforeClients) / static_cast<double>(joinedClients),
-                static_cast<long long>(sentInAll) - static_cast<long long>(relayedInAll),
-                static_cast<unsigned long long>(sentInAll));
+    std::printf(
+        "{\"rooms\":%d,\"clients\":%llu,\"events_per_client_per_s\":%d,\"nodes\":%d,"
+        "\"sent_per_s\":%.0f,\"relayed_per_s\":%.0f,\"server_cpu_percent\":%.1f,"
+        "\"server_cpu_percent_per_1000_events_per_s\":%.3f,"
+        "\"latency_ms\":{\"p50\":%.2f,\"p99\":%.2f,\"p99_9\":%.2f,\"max\":%.2f},"
+        "\"memory_per_idle_client_bytes\":%.0f,\"lost_events\":%lld,\"events_sent_in_all\":%llu}\n",
+        rooms, static_cast<unsigned long long>(joinedClients), eventsPerSecond, nodes, sentRate, relayedRate,
+        serverCpuPercent, relayedRate > 0 && serverCpuPercent >= 0 ? serverCpuPercent / (relayedRate / 1000.0) : -1.0,
+        latency.PercentileMs(0.50), latency.PercentileMs(0.99), latency.PercentileMs(0.999), latency.MaxMs(),
+        pids.empty() || joinedClients == 0
+            ? -1.0
+            : (residentIdle - residentBeforeClients) / static_cast<double>(joinedClients),
+        static_cast<long long>(sentInAll) - static_cast<long long>(relayedInAll),
+        static_cast<unsigned long long>(sentInAll));
     describe("nodes", nodeCpus);
     describe("redis-server", redisCpus);
     describe("load program", loadCpus);

@@ -142,8 +142,8 @@ void Graphics::FitTargetToOutput() {
     outputHeight = options_.height;
   }
   // The letterbox: the largest copy of the logical screen's shape inside the window.
-  const float scale = std::min(static_cast<float>(outputWidth) / options_.width,
-                               static_cast<float>(outputHeight) / options_.height);
+  const float scale =
+      std::min(static_cast<float>(outputWidth) / options_.width, static_cast<float>(outputHeight) / options_.height);
   // Whole pixels rounded down, as SDL sizes the letterbox's viewport: drawing in logical pixels
   // then covers the target to its last column and row.
   const int width = std::max(1, static_cast<int>(std::floor(options_.width * scale + SCALE_SLACK)));
@@ -246,15 +246,9 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
       setPaused(false);
       break;
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      NoteWindowedPlacement();
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      hasKeyboardFocus_ = false;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      hasKeyboardFocus_ = true;
-      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowedPlacement(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: hasKeyboardFocus_ = false; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: hasKeyboardFocus_ = true; break;
     default:
       break;
   }
@@ -274,7 +268,8 @@ void Graphics::ToggleFullscreen() {
 }
 
 void Graphics::NoteWindowedPlacement() {
-  if (!window_ || IsFullscreen() || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) {
+  if (!window_ || IsFullscreen() ||
+      (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) {
     return;
   }
   SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);

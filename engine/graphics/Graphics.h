@@ -12,9 +12,9 @@
 //   3. the drawers, by (order, id): the UI toolkit draws at order 100 and up, overlays such as
 //      the ads banner at 200 and up.
 // Windowed, the target is then copied to the window, letterboxed to the logical size (pixel for
-// pixel, as the target has the letterbox's size), and presented (vsync). Headless, there is no window and no video device: an SDL software renderer
-// draws on a surface of the logical size, and only when someone reads pixels, so headless
-// frames cost nothing until a picture is taken.
+// pixel, as the target has the letterbox's size), and presented (vsync). Headless, there is no window and no video
+// device: an SDL software renderer draws on a surface of the logical size, and only when someone reads pixels, so
+// headless frames cost nothing until a picture is taken.
 //
 // Windowed only: F11 and Alt+Enter toggle desktop fullscreen; closing the window sets QuitRequested();
 // minimising and restoring call World::SetApplicationPaused (once per change; while minimised
@@ -146,9 +146,9 @@ class Graphics : public EngineSystem {
   World& world_;
   GraphicsOptions options_;
   bool quitRequested_ = false;
-  bool paused_ = false;            // minimised or in the background: frames are not presented
+  bool paused_ = false;  // minimised or in the background: frames are not presented
   bool hasKeyboardFocus_ = true;
-  bool focused_ = true;            // what the world was last told (World::SetApplicationFocus)
+  bool focused_ = true;  // what the world was last told (World::SetApplicationFocus)
   bool ownsVideo_ = false;
   std::int64_t pumpedFrame_ = -1;
   std::int64_t drawnFrame_ = -1;

@@ -284,7 +284,7 @@ void SdlPainter::FillRoundedRect(Rect destination, float radius, Color color) {
   const SDL_FRect box = ToOutput(destination);
   float x0 = std::round(box.x);
   float x1 = std::round(box.x + box.w);
-  float y0 = std::round(box.y);          // SDL top
+  float y0 = std::round(box.y);                               // SDL top
   float y1 = std::round((height_ - destination.y) * scale_);  // SDL bottom
   float r = std::floor(std::min({radius * scale_, (x1 - x0) * 0.5f, (y1 - y0) * 0.5f}));
   SDL_Texture* corner = r >= 1 ? Corner(static_cast<int>(r)) : nullptr;
@@ -316,7 +316,8 @@ void SdlPainter::FillRoundedRect(Rect destination, float radius, Color color) {
 void SdlPainter::DrawLine(Vec2 from, Vec2 to, Color color) {
   if (clipEmpty_ || color.a <= 0) return;
   SetDrawColor(color);
-  SDL_RenderDrawLineF(renderer_, from.x * scale_, (height_ - from.y) * scale_, to.x * scale_, (height_ - to.y) * scale_);
+  SDL_RenderDrawLineF(renderer_, from.x * scale_, (height_ - from.y) * scale_, to.x * scale_,
+                      (height_ - to.y) * scale_);
 }
 
 void SdlPainter::SetClip(std::optional<Rect> clip) {

@@ -19,7 +19,8 @@ constexpr int MIN_VISIBLE_PIXELS = 100;
 
 long long Overlap(int start, int length, int areaStart, int areaLength) {
   long long from = std::max<long long>(start, areaStart);
-  long long to = std::min<long long>(static_cast<long long>(start) + length, static_cast<long long>(areaStart) + areaLength);
+  long long to =
+      std::min<long long>(static_cast<long long>(start) + length, static_cast<long long>(areaStart) + areaLength);
   return std::max<long long>(0, to - from);
 }
 
@@ -35,7 +36,8 @@ WindowPlacement FitToDisplays(WindowPlacement placement, const std::vector<Displ
     if (!IsUsable(display)) continue;
     long long across = Overlap(placement.x, placement.width, display.x, display.width);
     long long down = Overlap(placement.y, placement.height, display.y, display.height);
-    if (across >= std::min(placement.width, MIN_VISIBLE_PIXELS) && down >= std::min(placement.height, MIN_VISIBLE_PIXELS)) {
+    if (across >= std::min(placement.width, MIN_VISIBLE_PIXELS) &&
+        down >= std::min(placement.height, MIN_VISIBLE_PIXELS)) {
       home = &display;
       break;
     }
@@ -52,7 +54,8 @@ WindowPlacement FitToDisplays(WindowPlacement placement, const std::vector<Displ
     // Partly off its display is the player's choice; only what no longer fits is moved in.
     placement.x = std::clamp(placement.x, home->x - placement.width + MIN_VISIBLE_PIXELS,
                              home->x + home->width - std::min(placement.width, MIN_VISIBLE_PIXELS));
-    placement.y = std::clamp(placement.y, home->y, home->y + home->height - std::min(placement.height, MIN_VISIBLE_PIXELS));
+    placement.y =
+        std::clamp(placement.y, home->y, home->y + home->height - std::min(placement.height, MIN_VISIBLE_PIXELS));
   } else {
     placement.x = home->x + (home->width - placement.width) / 2;
     placement.y = home->y + (home->height - placement.height) / 2;

@@ -11,7 +11,11 @@
 namespace bq {
 
 AudioSource::AudioSource(const AudioSource& other)
-    : ComponentOf<AudioSource>(other), clip_(other.clip_), loop_(other.loop_), volume_(other.volume_), group_(other.group_) {}
+    : ComponentOf<AudioSource>(other),
+      clip_(other.clip_),
+      loop_(other.loop_),
+      volume_(other.volume_),
+      group_(other.group_) {}
 
 AudioSource::~AudioSource() {
   if (!system_) return;

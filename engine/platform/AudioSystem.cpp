@@ -50,7 +50,9 @@ void AudioSystem::SetGroupVolume(AudioGroup group, float volume) {
   }
 }
 
-float AudioSystem::GroupVolume(AudioGroup group) const { return group == AudioGroup::Music ? musicVolume_ : soundsVolume_; }
+float AudioSystem::GroupVolume(AudioGroup group) const {
+  return group == AudioGroup::Music ? musicVolume_ : soundsVolume_;
+}
 
 void AudioSystem::OnApplicationFocus(bool focused) {
   if (muted_ == !focused) return;

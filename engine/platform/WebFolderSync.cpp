@@ -10,9 +10,10 @@ namespace bq {
 
 void SyncFolder(const std::filesystem::path&) {
   MAIN_THREAD_ASYNC_EM_ASM({
-    FS.syncfs(false, function(error) {
-      if (error) console.error("settings: the browser's store refused the save: " + error);
-    });
+    FS.syncfs(
+        false, function(error) {
+          if (error) console.error("settings: the browser's store refused the save: " + error);
+        });
   });
 }
 

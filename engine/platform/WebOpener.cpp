@@ -48,7 +48,8 @@ Status OpenPath(const std::filesystem::path& path) {
         document.body.appendChild(link);
         link.click();
         link.remove();
-        setTimeout(function() { URL.revokeObjectURL(link.href); }, 10000);
+        setTimeout(
+            function() { URL.revokeObjectURL(link.href); }, 10000);
       },
       content.data(), content.size(), name.c_str());
   return Success();

@@ -1,7 +1,8 @@
 #pragma once
 // Adds every engine system to a world, in the order the frame needs them: the settings store,
 // the run's folders, localization, input (before the UI toolkit, which reads its pointer
-// events), graphics, the UI toolkit and its keyboard and pad navigation, physics and audio. Used by the program and by tests.
+// events), graphics, the UI toolkit and its keyboard and pad navigation, physics and audio. Used by the program and by
+// tests.
 #include <cstdint>
 #include <string>
 

@@ -73,7 +73,8 @@ double OptionalDuration(const json& object) { return object.contains("seconds") 
 KeyStep ParseKey(const json& step) {
   std::string name = RequireString(step, "key");
   SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
-  if (key == SDLK_UNKNOWN) throw StepError{"unknown key '" + name + "' (SDL's key names: Left, Space, Return, Escape, Q, ...)"};
+  if (key == SDLK_UNKNOWN)
+    throw StepError{"unknown key '" + name + "' (SDL's key names: Left, Space, Return, Escape, Q, ...)"};
   return KeyStep{static_cast<int>(key), OptionalDuration(step)};
 }
 
@@ -89,12 +90,14 @@ PadStep ParsePad(const json& step) {
     if (!step.contains("stick")) throw StepError{"a stick step needs 'stick': [x, y]"};
     pad.action = PadAction::Stick;
     pad.stick = ParsePair(step.at("stick"), "stick");
-    if (std::abs(pad.stick.x) > 1 || std::abs(pad.stick.y) > 1) throw StepError{"'stick' values must lie between -1 and 1"};
+    if (std::abs(pad.stick.x) > 1 || std::abs(pad.stick.y) > 1)
+      throw StepError{"'stick' values must lie between -1 and 1"};
     return pad;
   }
   SDL_GameControllerButton button = SDL_GameControllerGetButtonFromString(name.c_str());
   if (button == SDL_CONTROLLER_BUTTON_INVALID) {
-    throw StepError{"unknown pad step '" + name + "' (attach, detach, stick, or a button: a, b, start, leftshoulder, ...)"};
+    throw StepError{"unknown pad step '" + name +
+                    "' (attach, detach, stick, or a button: a, b, start, leftshoulder, ...)"};
   }
   pad.action = PadAction::Button;
   pad.button = static_cast<int>(button);
@@ -113,9 +116,8 @@ ScriptAction ParseAction(const json& step) {
   if (!found) throw StepError{"unknown step: none of press, touch, drag, twist, select, type, key, pad, dump, quit"};
   for (const auto& item : step.items()) {
     const std::string& key = item.key();
-    static const char* allowed[] = {"t", "press", "touch", "id", "world", "screen", "drag", "twist",
-                                    "select", "value", "type", "text", "key", "pad", "stick", "seconds",
-                                    "dump", "quit"};
+    static const char* allowed[] = {"t",     "press", "touch", "id",  "world", "screen", "drag",    "twist", "select",
+                                    "value", "type",  "text",  "key", "pad",   "stick",  "seconds", "dump",  "quit"};
     if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* name) { return key == name; })) {
       throw StepError{"unknown key '" + key + "'"};
     }

@@ -198,12 +198,11 @@ void ScriptPlayer::RunPad(const ScriptStep& step, const PadStep& pad) {
         Log::ErrorF("script: step {}: no game pad support", step.index);
         return;
       }
-      if (Status attached = pad_.Attach(); !attached) Log::ErrorF("script: step {}: {}", step.index, attached.ErrorMessage());
+      if (Status attached = pad_.Attach(); !attached)
+        Log::ErrorF("script: step {}: {}", step.index, attached.ErrorMessage());
       return;
     }
-    case PadAction::Detach:
-      pad_.Detach();
-      return;
+    case PadAction::Detach: pad_.Detach(); return;
     case PadAction::Button:
     case PadAction::Stick: {
       if (!pad_.IsAttached()) {

@@ -66,9 +66,8 @@ LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& opt
     }
 
     process::SpawnOptions spawn;
-    spawn.arguments = {program, "--bind", host, "--port", std::to_string(port),
-                       "--idle-exit-s", std::to_string(options.idleExitSeconds),
-                       "--listeners", std::to_string(options.listeners),
+    spawn.arguments = {program, "--bind", host, "--port", std::to_string(port), "--idle-exit-s",
+                       std::to_string(options.idleExitSeconds), "--listeners", std::to_string(options.listeners),
                        // It serves the players of this machine: when they go (their session
                        // ends), so does it, without waiting for their rooms.
                        "--drain-timeout-s", "0"};

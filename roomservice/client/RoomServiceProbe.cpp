@@ -41,9 +41,12 @@ bool ProbeRoomService(const std::string& address, std::uint32_t timeoutMs) {
         ENetEvent event;
         while (!answered && NowMs() < deadline) {
             if (enet_host_service(probe, &event, 20) <= 0) continue;
-            if (event.type == ENET_EVENT_TYPE_CONNECT) answered = true;
-            else if (event.type == ENET_EVENT_TYPE_DISCONNECT) break;
-            else if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                answered = true;
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                break;
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
         }
         if (answered) {
             enet_peer_disconnect_now(peer, 0);

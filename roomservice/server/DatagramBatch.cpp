@@ -46,7 +46,8 @@ Batch* Of(int socket) {
 using ReceiveFunction = int (*)(ENetSocket, ENetAddress*, ENetBuffer*, std::size_t);
 using SendFunction = int (*)(ENetSocket, const ENetAddress*, const ENetBuffer*, std::size_t);
 
-template <class Function> Function Next(const char* name) {
+template <class Function>
+Function Next(const char* name) {
     static_assert(sizeof(Function) == sizeof(void*));
     void* found = dlsym(RTLD_NEXT, name);
     Function function = nullptr;
@@ -126,7 +127,8 @@ bool HasPending(int socket) {
 using namespace roomservice::server::datagram_batch;
 
 // ENet's socket layer, as ENet calls it; unbatched sockets go on to ENet's own functions.
-extern "C" int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENetBuffer* buffers, std::size_t bufferCount) {
+extern "C" int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENetBuffer* buffers,
+                                   std::size_t bufferCount) {
     Batch* batch = Of(socket);
     if (!batch || bufferCount != 1) return EnetReceive()(socket, address, buffers, bufferCount);
     while (true) {

@@ -48,7 +48,9 @@ const char* ReasonText(DisconnectReason reason) {
 }  // namespace
 
 Listener::Listener(ServerContext& context, int index)
-    : context(context), index(index), roles(*this, context, index),
+    : context(context),
+      index(index),
+      roles(*this, context, index),
       datagrams(context.config, PacketLimit(context.config)),
       logLimiter(context.config.logIntervalMs) {}
 
@@ -249,7 +251,8 @@ void Listener::Tick(std::uint64_t nowMs) {
         for (auto& [id, session] : sessions) {
             // One that never said who it is, or a name-server one that lingers after its answer.
             const std::uint64_t limit = Roles::RoleTimeLimitMs(session->role);
-            if (limit > 0 && nowMs - session->connectedAtMs > limit) Disconnect(*session, DisconnectReason::ServerLogic);
+            if (limit > 0 && nowMs - session->connectedAtMs > limit)
+                Disconnect(*session, DisconnectReason::ServerLogic);
         }
     }
 }

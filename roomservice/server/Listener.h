@@ -18,8 +18,8 @@
 #include "roomservice/protocol/MessageCodec.h"
 #include "roomservice/server/DatagramGuard.h"
 #include "roomservice/server/LogLimiter.h"
-#include "roomservice/server/Room.h"
 #include "roomservice/server/Roles.h"
+#include "roomservice/server/Room.h"
 #include "roomservice/server/ServerContext.h"
 #include "roomservice/server/Session.h"
 
@@ -96,7 +96,7 @@ private:
     std::uint64_t lastTickMs = 0;
     std::uint64_t lastIdleCheckMs = 0;
     std::vector<std::uint8_t> encodeBuffer;
-    bool sendsQueued = false;  // packets or disconnects queued since the last flush
+    bool sendsQueued = false;             // packets or disconnects queued since the last flush
     std::uint64_t handshakesUntilMs = 0;  // a handshake may be under way until then
 
     // Transport guard state.

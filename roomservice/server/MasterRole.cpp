@@ -18,7 +18,8 @@ using namespace protocol;
 namespace {
 std::string GeneratedRoomName() {
     std::string name = RandomHex(8);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return name;
 }
 }  // namespace
@@ -76,7 +77,8 @@ void MasterRole::JoinRoom(Session& session, const protocol::JoinRoom& request) {
     };
     if (Refusal refusal = routing.MatchmakingRefusal()) return refuse(refusal.code, refusal.text);
     // The seat is promised before the client is sent, so no node sends one player too many.
-    const RoomDirectory::SeatClaim claim = context.directory->ClaimSeat(session.scope, request.roomName, session.userId);
+    const RoomDirectory::SeatClaim claim =
+        context.directory->ClaimSeat(session.scope, request.roomName, session.userId);
     switch (claim.result) {
         case RoomDirectory::Claim::Promised: break;
         case RoomDirectory::Claim::Missing: return refuse(ReturnCode::GameDoesNotExist, "Room does not exist");

@@ -17,8 +17,10 @@ constexpr std::uint64_t UNIDENTIFIED_LIMIT_MS = 10000;
 std::uint32_t RequestIdOf(const Message& message) {
     return std::visit(
         [](const auto& request) -> std::uint32_t {
-            if constexpr (requires { request.requestId; }) return request.requestId;
-            else return 0;
+            if constexpr (requires { request.requestId; })
+                return request.requestId;
+            else
+                return 0;
         },
         message);
 }
@@ -54,8 +56,10 @@ const Roles::Route* Roles::RouteOf(MessageType type, const Session& session, Ref
         {MessageType::Authenticate, N::NoRoleYet, "Already authenticated",
          [](Roles& roles, Session& session, Message& message, bool, std::uint64_t nowMs) {
              const auto& request = std::get<Authenticate>(message);
-             if (request.role == AuthRole::NameServer) roles.name.Authenticate(session, request, nowMs);
-             else roles.master.Authenticate(session, request, nowMs);
+             if (request.role == AuthRole::NameServer)
+                 roles.name.Authenticate(session, request, nowMs);
+             else
+                 roles.master.Authenticate(session, request, nowMs);
          }},
         {MessageType::JoinGame, N::NoRoleYet, "This connection is in use",
          [](Roles& roles, Session& session, Message& message, bool, std::uint64_t nowMs) {
@@ -173,8 +177,10 @@ Roles::Roles(RoomHost& host, ServerContext& context, int listenerIndex)
 void Roles::Dispatch(Session& session, Message& message, bool reliable, std::uint64_t nowMs) {
     const MessageType type = TypeOf(message);
     Refused refused;
-    if (const Route* route = RouteOf(type, session, refused)) return route->serve(*this, session, message, reliable, nowMs);
-    host.SendError(session, refused.withRequestId ? RequestIdOf(message) : 0, type, ReturnCode::NotAllowed, refused.text);
+    if (const Route* route = RouteOf(type, session, refused))
+        return route->serve(*this, session, message, reliable, nowMs);
+    host.SendError(session, refused.withRequestId ? RequestIdOf(message) : 0, type, ReturnCode::NotAllowed,
+                   refused.text);
 }
 
 void Roles::Tick(std::uint64_t nowMs) {

@@ -26,10 +26,10 @@ class Roles {
 public:
     // What a message needs of the session that sent it.
     enum class Need {
-        NoRoleYet,     // the connection's first message
+        NoRoleYet,  // the connection's first message
         MasterServer,
         GameServer,
-        Seated,        // a game-server session that holds a seat in a room
+        Seated,  // a game-server session that holds a seat in a room
     };
 
     Roles(RoomHost& host, ServerContext& context, int listenerIndex);

@@ -9,9 +9,11 @@ namespace roomservice::server {
 using namespace protocol;
 
 Refusal NormalizeRoomOptions(RoomOptionsRecord& options, const ServerConfig& config) {
-    if (options.maxPlayers == 0) options.maxPlayers = static_cast<std::uint8_t>(std::clamp(config.maxPlayersPerRoom, 1, 255));
+    if (options.maxPlayers == 0)
+        options.maxPlayers = static_cast<std::uint8_t>(std::clamp(config.maxPlayersPerRoom, 1, 255));
     if (options.maxPlayers > config.maxPlayersPerRoom)
-        return {ReturnCode::InvalidArgument, "At most " + std::to_string(config.maxPlayersPerRoom) + " players per room"};
+        return {ReturnCode::InvalidArgument,
+                "At most " + std::to_string(config.maxPlayersPerRoom) + " players per room"};
     if (options.playerTtlMs == -1) options.playerTtlMs = config.maxPlayerTtlMs;
     if (options.playerTtlMs < 0 || options.playerTtlMs > config.maxPlayerTtlMs)
         return {ReturnCode::InvalidArgument, "Player time-to-live out of range"};

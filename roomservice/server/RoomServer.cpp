@@ -86,7 +86,8 @@ bool RoomServer::Start(std::string& error) {
     const int threadCount = std::min(config.serviceThreads, config.listenerCount);
     std::vector<std::vector<Listener*>> served(static_cast<std::size_t>(threadCount));
     for (auto& listener : listeners)
-        served[static_cast<std::size_t>(ServiceThread::ThreadOf(listener->Index(), threadCount))].push_back(listener.get());
+        served[static_cast<std::size_t>(ServiceThread::ThreadOf(listener->Index(), threadCount))].push_back(
+            listener.get());
     for (auto& share : served) threads.push_back(std::make_unique<ServiceThread>(*context, std::move(share)));
     for (auto& thread : threads) thread->Start();
     return true;

@@ -65,7 +65,7 @@ struct alignas(64) ListenerMetrics {
     OwnCounter messagesIn;   // messages received from clients, refused ones included
     OwnCounter messagesOut;  // messages sent, one per receiving client
     std::array<OwnCounter, REFUSAL_CAUSE_COUNT> refused;
-    std::atomic<std::uint64_t> queuedBytes{0};  // at the last look at the peers
+    std::atomic<std::uint64_t> queuedBytes{0};                                         // at the last look at the peers
     std::array<OwnCounter, MATCHMAKING_BUCKET_SECONDS.size() + 1> matchmakingBuckets;  // not cumulative
     OwnCounter matchmakingMicroseconds;
 

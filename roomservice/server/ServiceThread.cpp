@@ -25,7 +25,9 @@ ServiceThread::ServiceThread(ServerContext& context, std::vector<Listener*> list
 
 ServiceThread::~ServiceThread() { Join(); }
 
-void ServiceThread::Start() { thread = std::thread([this] { Run(); }); }
+void ServiceThread::Start() {
+    thread = std::thread([this] { Run(); });
+}
 
 void ServiceThread::Join() {
     if (thread.joinable()) thread.join();
@@ -91,10 +93,13 @@ void ServiceThread::ShutDown(int epoll) {
     std::vector<Listener*> open = listeners;
     std::vector<epoll_event> ready(listeners.size());
     while (!open.empty() && ServerContext::NowMs() < deadline) {
-        if (epoll >= 0) epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), SHUTDOWN_WAIT_MS);
-        else usleep(SHUTDOWN_WAIT_MS * 1000);
-        open.erase(std::remove_if(open.begin(), open.end(), [](Listener* listener) { return listener->ShutdownRound(); }),
-                   open.end());
+        if (epoll >= 0)
+            epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), SHUTDOWN_WAIT_MS);
+        else
+            usleep(SHUTDOWN_WAIT_MS * 1000);
+        open.erase(
+            std::remove_if(open.begin(), open.end(), [](Listener* listener) { return listener->ShutdownRound(); }),
+            open.end());
     }
     for (Listener* listener : listeners) listener->FinishShutdown();
 }

@@ -25,8 +25,8 @@ int Brightness(const Image& image, int x, int y) {
 // A world drawing a white screen at `scale` output pixels per logical pixel.
 struct ScaledScreen {
   explicit ScaledScreen(float scale)
-      : graphics(world.AddSystem(std::make_unique<Graphics>(
-            world, GraphicsOptions{.headless = true, .headlessPixelScale = scale}))) {
+      : graphics(world.AddSystem(
+            std::make_unique<Graphics>(world, GraphicsOptions{.headless = true, .headlessPixelScale = scale}))) {
     world.AddSystem(std::make_unique<Input>(world));
     GameObject& cameraObject = world.CreateObject("Main Camera");
     cameraObject.SetTag("MainCamera");
@@ -57,10 +57,10 @@ TEST(OutputScale, TheOutputHasTheLogicalSizeTimesTheScaleAndReadsBackInLogicalPi
   Image logical = screen.graphics.ReadPixels({90, 190, 70, 60});
   ASSERT_EQ(logical.width, 70);
   ASSERT_EQ(logical.height, 60);
-  EXPECT_EQ(logical.Pixel(10, 59 - 10)[1], 0);   // (100, 200): inside
-  EXPECT_EQ(logical.Pixel(9, 59 - 10)[1], 255);  // (99, 200): outside
-  EXPECT_EQ(logical.Pixel(59, 59 - 49)[1], 0);   // (149, 239): inside
-  EXPECT_EQ(logical.Pixel(60, 59 - 49)[1], 255); // (150, 239): outside
+  EXPECT_EQ(logical.Pixel(10, 59 - 10)[1], 0);    // (100, 200): inside
+  EXPECT_EQ(logical.Pixel(9, 59 - 10)[1], 255);   // (99, 200): outside
+  EXPECT_EQ(logical.Pixel(59, 59 - 49)[1], 0);    // (149, 239): inside
+  EXPECT_EQ(logical.Pixel(60, 59 - 49)[1], 255);  // (150, 239): outside
 }
 
 TEST(OutputScale, ArtMadeAtTwiceTheLogicalSizeShowsEveryOneOfItsPixels) {

@@ -33,7 +33,9 @@ TEST(WindowPlacementFit, APlacementIsKeptOrBroughtBackIntoSight) {
       {"off every display (a monitor that is gone)", {5000, 3000, 540, 960, false}, {690, 80, 540, 960, false}},
       {"far off to the upper left", {-4000, -4000, 540, 960, true}, {690, 80, 540, 960, true}},
       {"taller than its display", {100, 60, 600, 1400, false}, {100, 60, 600, 1040, false}},
-      {"smaller than the smallest window", {100, 80, 20, 10, false}, {100, 80, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT, false}},
+      {"smaller than the smallest window",
+       {100, 80, 20, 10, false},
+       {100, 80, MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT, false}},
   };
   for (const Case& c : cases) {
     WindowPlacement fitted = FitToDisplays(c.remembered, TWO_DISPLAYS);
@@ -73,8 +75,8 @@ TEST_F(WindowPlacementStore, ASavedPlacementComesBackInTheNextRun) {
 TEST_F(WindowPlacementStore, AnIncompleteOrBrokenPlacementIsNotUsed) {
   fs::create_directories(folder);
   const char* files[] = {
-      R"({"window.x": 10, "window.y": 20, "window.width": 540})",                          // no height
-      R"({"window.x": 10, "window.y": 20, "window.width": 0, "window.height": 960})",      // no size
+      R"({"window.x": 10, "window.y": 20, "window.width": 540})",                           // no height
+      R"({"window.x": 10, "window.y": 20, "window.width": 0, "window.height": 960})",       // no size
       R"({"window.x": 10, "window.y": 20, "window.width": "wide", "window.height": 960})",  // not a number
   };
   for (const char* text : files) {

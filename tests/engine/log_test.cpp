@@ -60,14 +60,17 @@ TEST_F(LogTest, TheCaptureHookSeesEveryLineWhateverTheLevel) {
   struct Seen {
     std::vector<std::pair<bool, std::string>> lines;
   } seen;
-  Log::SetSink([](void* context, bool isError, std::string_view text) {
-    static_cast<Seen*>(context)->lines.emplace_back(isError, std::string(text));
-  }, &seen);
+  Log::SetSink(
+      [](void* context, bool isError, std::string_view text) {
+        static_cast<Seen*>(context)->lines.emplace_back(isError, std::string(text));
+      },
+      &seen);
   Log::SetLevel(Log::Level::Error);
   Log::Debug("step");
   Log::Info("note");
   Log::Error("failure");
-  EXPECT_EQ(seen.lines, (std::vector<std::pair<bool, std::string>>{{false, "step"}, {false, "note"}, {true, "failure"}}));
+  EXPECT_EQ(seen.lines,
+            (std::vector<std::pair<bool, std::string>>{{false, "step"}, {false, "note"}, {true, "failure"}}));
 }
 
 TEST_F(LogTest, ThePlayersLogIsTimestampedAndRotatedAtItsSize) {
@@ -105,7 +108,8 @@ TEST(LogLevel, NamesParseAsTheOptionTakesThem) {
   EXPECT_EQ(Log::ParseLevel("debug"), Log::Level::Debug);
   EXPECT_EQ(Log::ParseLevel("info"), Log::Level::Info);
   EXPECT_EQ(Log::ParseLevel("error"), Log::Level::Error);
-  for (const char* unknown : {"", "Info", "warn", "verbose"}) EXPECT_EQ(Log::ParseLevel(unknown), std::nullopt) << unknown;
+  for (const char* unknown : {"", "Info", "warn", "verbose"})
+    EXPECT_EQ(Log::ParseLevel(unknown), std::nullopt) << unknown;
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST_F(AudioTest, AGroupsVolumeScalesWhatItsSourcesPlayAtOnceAndLeavesTheOtherGr
   source->SetClip(twoSeconds);
   source->Play();
   source->PlayOneShot(sting, 0.5f);
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start voice loop 60% #1", "start voice 100% #2", "start badumz 50% #3"}));
+  EXPECT_EQ(TakeCalls(),
+            (std::vector<std::string>{"start voice loop 60% #1", "start voice 100% #2", "start badumz 50% #3"}));
 
   AudioSystem& audio = world.Get<AudioSystem>();
   audio.SetGroupVolume(AudioGroup::Sounds, 0.4f);
@@ -94,7 +95,8 @@ TEST_F(AudioTest, AGroupsVolumeScalesWhatItsSourcesPlayAtOnceAndLeavesTheOtherGr
   // What starts later starts at the mixed volume; the source's own volume keeps its meaning.
   source->PlayOneShot(sting);
   source->SetVolume(0.5f);
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start badumz 40% #4", "volume 20% #2", "volume 10% #3", "volume 20% #4"}));
+  EXPECT_EQ(TakeCalls(),
+            (std::vector<std::string>{"start badumz 40% #4", "volume 20% #2", "volume 10% #3", "volume 20% #4"}));
   audio.SetGroupVolume(AudioGroup::Sounds, 0);
   EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"volume 0% #2", "volume 0% #3", "volume 0% #4"}));
   audio.SetGroupVolume(AudioGroup::Sounds, 7);

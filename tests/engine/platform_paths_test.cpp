@@ -33,8 +33,8 @@ TEST(Paths, XdgFoldersWhenSet) {
 }
 
 TEST(Paths, HomeFoldersWhenXdgIsUnsetEmptyOrRelative) {
-  Paths paths = Paths::FromEnvironment(
-      Fake({{"HOME", "/home/p"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_STATE_HOME", "state"}}));
+  Paths paths = Paths::FromEnvironment(Fake(
+      {{"HOME", "/home/p"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_STATE_HOME", "state"}}));
   EXPECT_EQ(paths.settingsDir, fs::path("/home/p/.config/binquake"));
   EXPECT_EQ(paths.userDataDir, fs::path("/home/p/.local/share/binquake"));
   EXPECT_EQ(paths.cacheDir, fs::path("/home/p/.cache/binquake"));

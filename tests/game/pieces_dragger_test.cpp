@@ -83,7 +83,8 @@ class DraggerTest : public ::testing::Test {
   // A sprite of the given world size at 100 pixels per unit.
   static Sprite SpriteOfSize(Vec2 size) {
     Sprite sprite;
-    sprite.texture = std::make_shared<Texture>(Image(static_cast<int>(size.x * 100), static_cast<int>(size.y * 100), 4));
+    sprite.texture =
+        std::make_shared<Texture>(Image(static_cast<int>(size.x * 100), static_cast<int>(size.y * 100), 4));
     return sprite;
   }
 
@@ -268,11 +269,9 @@ TEST_F(DraggerTest, DragKeepsTheWholeSpriteInsideTheBoundingBox) {
     Vec2 expected;
   };
   const DragCase cases[] = {
-      {{0.3f, -2.9f}, {0.3f, -2.9f}},   // inside: follows the finger
-      {{9, -3}, {2.25f, -3}},           // right edge minus half the sprite
-      {{-9, -3}, {-1.25f, -3}},
-      {{0, 9}, {0, -2.25f}},
-      {{0, -9}, {0, -3.75f}},
+      {{0.3f, -2.9f}, {0.3f, -2.9f}},  // inside: follows the finger
+      {{9, -3}, {2.25f, -3}},          // right edge minus half the sprite
+      {{-9, -3}, {-1.25f, -3}},       {{0, 9}, {0, -2.25f}}, {{0, -9}, {0, -3.75f}},
   };
   for (const DragCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.finger.x << ", " << c.finger.y);

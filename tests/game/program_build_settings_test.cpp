@@ -78,7 +78,7 @@ TEST_F(ProgramRun, AnalyticsSwitchedOffWritesNothing) {
     {"t": 0.5, "press": "PrepareGame2PlayerMode"},
     {"t": 1.0, "quit": true}
   ])",
-                 {"useFbAnalytics=false"});
+                           {"useFbAnalytics=false"});
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_FALSE(fs::exists(root / "data" / "analytics" / "events.jsonl"));
 }
@@ -92,14 +92,15 @@ TEST_F(ProgramRun, RetryWithSupportWithTheLayersSettingsFromTheCommandLine) {
     {"t": 13.0, "dump": "restarted"},
     {"t": 13.1, "quit": true}
   ])",
-                 {"ads.initDelay=0.5", "ads.rewardedLoadDelay=0.5", "ads.videoSeconds=1", "testAds=true"});
+                           {"ads.initDelay=0.5", "ads.rewardedLoadDelay=0.5", "ads.videoSeconds=1", "testAds=true"});
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_EQ(run.dumps.size(), 1u);
   const auto& restarted = run.dumps[0];
   EXPECT_EQ(restarted["gameState"], "Playing");
   EXPECT_EQ(restarted["player2Score"], 1);
-  for (const char* line : {"[info] HandleRewardedAdOpening event received",
-                           "[info] HandleRewardedAdClosed event receivedEventArgs", "[info] Banner has requestet sucessfully"}) {
+  for (const char* line :
+       {"[info] HandleRewardedAdOpening event received", "[info] HandleRewardedAdClosed event receivedEventArgs",
+        "[info] Banner has requestet sucessfully"}) {
     EXPECT_NE(run.log.find(line), std::string::npos) << line;
   }
 }

@@ -130,16 +130,24 @@ TEST_F(ProgramRelease, WithoutALogFileThePlayersLogIsWrittenInTheStateFolder) {
   fs::create_directories(folder / "player");
   std::ofstream(folder / "quit.json") << QUIT;
   const fs::path state = folder / "player" / "state";
-  std::vector<std::string> arguments = {test::GameProgram(), "--headless", "--seed", "7",
-                                        "--script", (folder / "quit.json").string(),
-                                        "--settings-dir", (folder / "player" / "settings").string(),
-                                        "--data-dir", (folder / "player" / "data").string(),
-                                        "--cache-dir", (folder / "player" / "cache").string()};
+  std::vector<std::string> arguments = {test::GameProgram(),
+                                        "--headless",
+                                        "--seed",
+                                        "7",
+                                        "--script",
+                                        (folder / "quit.json").string(),
+                                        "--settings-dir",
+                                        (folder / "player" / "settings").string(),
+                                        "--data-dir",
+                                        (folder / "player" / "data").string(),
+                                        "--cache-dir",
+                                        (folder / "player" / "cache").string()};
   test::ProgramRun quiet = test::RunProgram(arguments, {"XDG_STATE_HOME=" + state.string()});
   ASSERT_EQ(quiet.exitStatus, 0) << quiet.errors;
   const std::string log = ReadFile((state / "binquake" / "binquake.log").string());
   // Timestamped lines, the same on standard error.
-  const std::regex started(R"((^|\n)\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] binquake: starting \(seed 7, headless\))");
+  const std::regex started(
+      R"((^|\n)\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[info\] binquake: starting \(seed 7, headless\))");
   EXPECT_TRUE(std::regex_search(log, started)) << log;
   EXPECT_TRUE(std::regex_search(quiet.errors, started)) << quiet.errors;
   EXPECT_NE(log.find("[info] binquake: stopped"), std::string::npos) << log;
@@ -163,11 +171,11 @@ TEST_F(ProgramRelease, AWindowLeftOffEveryDisplayOpensInSightAndIsRememberedTher
   std::ofstream(settings / "settings.json")
       << R"({"window.x": 40000, "window.y": -30000, "window.width": 360, "window.height": 640, "window.fullscreen": 0})";
   fs::create_directories(folder / "window");
-  test::ProgramRun run = test::RunProgram({test::GameProgram(), "--run-seconds", "0.3", "--settings-dir", settings.string(),
-                                           "--data-dir", (folder / "window" / "data").string(),
-                                           "--cache-dir", (folder / "window" / "cache").string(),
-                                           "--log-file", (folder / "window" / "log.txt").string()},
-                                          {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+  test::ProgramRun run =
+      test::RunProgram({test::GameProgram(), "--run-seconds", "0.3", "--settings-dir", settings.string(), "--data-dir",
+                        (folder / "window" / "data").string(), "--cache-dir", (folder / "window" / "cache").string(),
+                        "--log-file", (folder / "window" / "log.txt").string()},
+                       {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
   ASSERT_EQ(run.exitStatus, 0) << run.errors;
   const std::string log = ReadFile((folder / "window" / "log.txt").string());
   if (log.find("graphics: no window") != std::string::npos) GTEST_SKIP() << "no video driver for a window";

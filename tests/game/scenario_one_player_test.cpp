@@ -59,7 +59,8 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   // The human's piece placed: the decision runs without a hand-over screen (nothing to tap, and
   // it would only flash up before the computer moves).
   const json* deciding = FirstWhere(dumps, [](const json& dump) {
-    return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 1 && dump["itemsInScene"][0]["tag"] == "IdleItem";
+    return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 1 &&
+           dump["itemsInScene"][0]["tag"] == "IdleItem";
   });
   ASSERT_TRUE(deciding) << "the human's piece was never placed";
   EXPECT_FALSE((*deciding)["screens"]["btnTapIfReady"].get<bool>());
@@ -71,8 +72,8 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   ASSERT_EQ((*tapped)["itemsInScene"][0]["tag"], "IdleItem") << "the tap must come after the placement";
   EXPECT_FALSE((*tapped)["screens"]["btnTapIfReady"].get<bool>());
   EXPECT_EQ((*tapped)["itemsInScene"].size(), 1u);
-  const json* computerPiece =
-      FirstWhere(dumps, [](const json& dump) { return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2; });
+  const json* computerPiece = FirstWhere(
+      dumps, [](const json& dump) { return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2; });
   ASSERT_TRUE(computerPiece) << "the computer never got a piece";
   EXPECT_EQ(dumps.back()["itemsInScene"].size(), 2u) << "one piece for the computer's turn, none from the tap";
 
@@ -88,7 +89,8 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   // The computer's piece placed: inside the bin, back on the pieces' layer, and the hand-over
   // screen up for the human with its button reacting again.
   const json* placed = FirstWhere(dumps, [](const json& dump) {
-    return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2 && dump["itemsInScene"][1]["tag"] == "IdleItem";
+    return dump.contains("itemsInScene") && dump["itemsInScene"].size() == 2 &&
+           dump["itemsInScene"][1]["tag"] == "IdleItem";
   });
   ASSERT_TRUE(placed) << "the computer's piece was never placed";
   EXPECT_EQ((*placed)["gameState"], "Playing");
@@ -109,7 +111,8 @@ TEST(OnePlayerMatch, TheComputerWaitsPlacesItsPieceInTheBinAndHandsTheTurnBack) 
   EXPECT_EQ(handOver.rfind("player1", 0), 0u) << handOver;
   // Every computer turn is served by a clone that removed itself.
   int opponents = 0;
-  for (GameObject* object : scenario.world().Objects()) opponents += object->name().find("AIPlayer") != std::string::npos;
+  for (GameObject* object : scenario.world().Objects())
+    opponents += object->name().find("AIPlayer") != std::string::npos;
   EXPECT_EQ(opponents, 0);
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "Scenario.h"
-#include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
 #include "engine/platform/AudioSystem.h"
+#include "services_fixture.h"
 
 namespace bq {
 namespace {
@@ -105,19 +105,22 @@ TEST_F(PauseTest, TurningAwayFromTheWindowPausesAndMutesAndComingBackOnlyUnmutes
     std::vector<bool> mutedAtDumps;
     // The window loses the focus at 1.5 s (the falling piece in the air) and has it back at 3.0 s.
     auto dumps = scenario.Run(std::string(R"([
-      {"t": 0.3, "press": ")") + mode.prepare + R"("},
+      {"t": 0.3, "press": ")") + mode.prepare +
+                                  R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0.2, 2.2], "seconds": 0.2}},
       {"t": 2.0, "dump": "away"},
       {"t": 4.0, "dump": "back"},
       {"t": 4.1, "press": "ResumeGame"},
       {"t": 4.2, "dump": "resumed"},
       {"t": 4.3, "quit": true}
-    ])", 30, 0, [&audio, &mutedAtDumps, focusedBefore = true](World& world, double t) mutable {
-      const bool focused = t < 1.5 || t >= 3.0;
-      if (focused != focusedBefore) world.SetApplicationFocus(focused);
-      focusedBefore = focused;
-      if ((t >= 2.0 && t < 2.0 + 1.0 / 60) || (t >= 4.0 && t < 4.0 + 1.0 / 60)) mutedAtDumps.push_back(audio.IsMuted());
-    });
+    ])",
+                              30, 0, [&audio, &mutedAtDumps, focusedBefore = true](World& world, double t) mutable {
+                                const bool focused = t < 1.5 || t >= 3.0;
+                                if (focused != focusedBefore) world.SetApplicationFocus(focused);
+                                focusedBefore = focused;
+                                if ((t >= 2.0 && t < 2.0 + 1.0 / 60) || (t >= 4.0 && t < 4.0 + 1.0 / 60))
+                                  mutedAtDumps.push_back(audio.IsMuted());
+                              });
     ASSERT_EQ(dumps.size(), 3u);
     const json& away = dumps[0];
     EXPECT_TRUE(away["paused"].get<bool>());

@@ -24,11 +24,11 @@ TEST_F(BuildSettingsTest, TypedGettersParseTheWholeTextOrGiveTheDefault) {
     int number;    // GetInt with default -1
     double real;   // GetDouble with default -1
   };
-  for (const Case& test : {Case{"true", true, -1, -1}, Case{"1", true, 1, 1}, Case{"off", false, -1, -1},
-                           Case{"35", false, 35, 35}, Case{"0.25", false, -1, 0.25}, Case{"7x", false, -1, -1},
-                           Case{"", false, -1, -1}, Case{"-3", false, -3, -3}, Case{" 2", false, -1, -1},
-                           Case{"+2", false, -1, -1}, Case{"0x10", false, -1, -1}, Case{"1e400", false, -1, -1},
-                           Case{"2.5 ", false, -1, -1}, Case{"-0.5e1", false, -1, -5}}) {
+  for (const Case& test :
+       {Case{"true", true, -1, -1}, Case{"1", true, 1, 1}, Case{"off", false, -1, -1}, Case{"35", false, 35, 35},
+        Case{"0.25", false, -1, 0.25}, Case{"7x", false, -1, -1}, Case{"", false, -1, -1}, Case{"-3", false, -3, -3},
+        Case{" 2", false, -1, -1}, Case{"+2", false, -1, -1}, Case{"0x10", false, -1, -1}, Case{"1e400", false, -1, -1},
+        Case{"2.5 ", false, -1, -1}, Case{"-0.5e1", false, -1, -5}}) {
     SCOPED_TRACE(test.value);
     BuildSettings::Set("key", test.value);
     EXPECT_EQ(BuildSettings::GetBool("key", false), test.boolean);

@@ -39,9 +39,12 @@ protected:
         enet_socket_destroy(plain);
         enet_deinitialize();
     }
-    static std::string Text(int index) { return "datagram " + std::to_string(index) + std::string(index % 7 * 50, 'x'); }
+    static std::string Text(int index) {
+        return "datagram " + std::to_string(index) + std::string(index % 7 * 50, 'x');
+    }
     static int Send(ENetSocket from, const ENetAddress& to, const std::string& head, const std::string& tail) {
-        ENetBuffer parts[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(tail.data()), tail.size()}};
+        ENetBuffer parts[2] = {{const_cast<char*>(head.data()), head.size()},
+                               {const_cast<char*>(tail.data()), tail.size()}};
         return enet_socket_send(from, &to, parts, tail.empty() ? 1 : 2);
     }
     // What waits for `socket`, read with ENet's receive; stops once nothing comes for a while.

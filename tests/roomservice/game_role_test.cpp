@@ -112,9 +112,9 @@ TEST_F(GameRoleTest, AnEmptyRoomIsKeptForItsTimeToLiveThenClosed) {
 struct AwayCase {
     const char* name;
     std::int32_t playerTtlMs;
-    bool dropped;          // the connection was lost; else LeaveGame with becomeInactive
+    bool dropped;  // the connection was lost; else LeaveGame with becomeInactive
     std::uint64_t awayMs;
-    bool seatKept;         // the others saw him become inactive, not leave
+    bool seatKept;  // the others saw him become inactive, not leave
     bool rejoins;
 };
 void PrintTo(const AwayCase& testCase, std::ostream* out) { *out << testCase.name; }
@@ -129,8 +129,10 @@ TEST_P(PlayerTimeToLiveTest, DecidesWhetherTheSeatWaitsForTheRejoin) {
     harness.Deliver(*bob, SetProperties{7, {{"ready", Value(true)}}});
     harness.ClearSent();
 
-    if (testCase.dropped) harness.Drop(*bob);
-    else harness.Deliver(*bob, LeaveGame{5, true});
+    if (testCase.dropped)
+        harness.Drop(*bob);
+    else
+        harness.Deliver(*bob, LeaveGame{5, true});
     ASSERT_FALSE(LeftSeenByAnn().empty());
     EXPECT_EQ(LeftSeenByAnn().front().becameInactive, testCase.seatKept);
     harness.Advance(testCase.awayMs);
@@ -163,16 +165,15 @@ TEST_P(PlayerTimeToLiveTest, DecidesWhetherTheSeatWaitsForTheRejoin) {
     EXPECT_EQ(harness.Last<PlayerJoined>(*ann)->player.actorNumber, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seats, PlayerTimeToLiveTest,
-    ::testing::Values(AwayCase{"DroppedBackInTime", 5000, true, 4900, true, true},
-                      AwayCase{"DroppedTooLong", 5000, true, 5100, true, false},
-                      AwayCase{"LeftInactiveBackInTime", 5000, false, 4900, true, true},
-                      AwayCase{"LeftInactiveTooLong", 5000, false, 5100, true, false},
-                      AwayCase{"DroppedWithoutTimeToLive", 0, true, 0, false, false},
-                      AwayCase{"LeftInactiveWithoutTimeToLive", 0, false, 0, false, false},
-                      AwayCase{"DroppedWithTheLongestTimeToLive", -1, true, 599000, true, true}),
-    [](const ::testing::TestParamInfo<AwayCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Seats, PlayerTimeToLiveTest,
+                         ::testing::Values(AwayCase{"DroppedBackInTime", 5000, true, 4900, true, true},
+                                           AwayCase{"DroppedTooLong", 5000, true, 5100, true, false},
+                                           AwayCase{"LeftInactiveBackInTime", 5000, false, 4900, true, true},
+                                           AwayCase{"LeftInactiveTooLong", 5000, false, 5100, true, false},
+                                           AwayCase{"DroppedWithoutTimeToLive", 0, true, 0, false, false},
+                                           AwayCase{"LeftInactiveWithoutTimeToLive", 0, false, 0, false, false},
+                                           AwayCase{"DroppedWithTheLongestTimeToLive", -1, true, 599000, true, true}),
+                         [](const ::testing::TestParamInfo<AwayCase>& info) { return info.param.name; });
 
 TEST_F(GameRoleTest, ARejoinNeedsTheSeatsUserAndToken) {
     Meet(Options(5000));

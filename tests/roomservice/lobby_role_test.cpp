@@ -98,8 +98,10 @@ TEST_P(LobbyLeaveTest, EndsTheMembershipAndItsUpdates) {
     harness.Deliver(*ann, JoinLobby{1});
     harness.Deliver(*bob, JoinLobby{1});
     ASSERT_EQ(harness.roles.Lobby().MemberCount(ann->scope), 2u);
-    if (testCase.dropped) harness.Drop(*ann);
-    else harness.Deliver(*ann, testCase.message);
+    if (testCase.dropped)
+        harness.Drop(*ann);
+    else
+        harness.Deliver(*ann, testCase.message);
     EXPECT_FALSE(ann->inLobby);
     EXPECT_EQ(harness.roles.Lobby().MemberCount(ann->scope), 1u);
     harness.ClearSent();

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"CreateRoomFirst", Kind::Fresh, CreateRoom{24, "X", {}}, "Matchmaking is on the master server", 24},
         RefusalCase{"JoinRoomOnNameServer", Kind::NameServer, JoinRoom{25, "X"}, "Matchmaking is on the master server",
                     25},
-        RefusalCase{"JoinRandomRoomInRoom", Kind::Seated, JoinRandomRoom{26}, "Matchmaking is on the master server", 26},
+        RefusalCase{"JoinRandomRoomInRoom", Kind::Seated, JoinRandomRoom{26}, "Matchmaking is on the master server",
+                    26},
         RefusalCase{"LeaveGameOnMaster", Kind::MasterServer, LeaveGame{27, false}, "Not on a game server", 27},
         RefusalCase{"LeaveGameFirst", Kind::Fresh, LeaveGame{27, true}, "Not on a game server", 27},
         RefusalCase{"SetNicknameFirst", Kind::Fresh, SetNickname{28, "Bea"}, "Not in a room", 28},
@@ -135,18 +136,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SetNicknameAfterLeaving", Kind::LeftRoom, SetNickname{28, "Bea"}, "Not in a room", 28},
         RefusalCase{"SetPropertiesOnMaster", Kind::MasterServer, SetProperties{29, {{"a", Value(1)}}}, "Not in a room",
                     29},
-        RefusalCase{"SetRoomFlagsAfterLeaving", Kind::LeftRoom, SetRoomFlags{30, SetRoomFlags::CHANGE_OPEN, false, true},
-                    "Not in a room", 30},
-        RefusalCase{"RaiseEventOnMaster", Kind::MasterServer, RaiseEvent{2, Receivers::All, Value(1)}, "Not in a room", 0},
+        RefusalCase{"SetRoomFlagsAfterLeaving", Kind::LeftRoom,
+                    SetRoomFlags{30, SetRoomFlags::CHANGE_OPEN, false, true}, "Not in a room", 30},
+        RefusalCase{"RaiseEventOnMaster", Kind::MasterServer, RaiseEvent{2, Receivers::All, Value(1)}, "Not in a room",
+                    0},
         RefusalCase{"RemoteCallFirst", Kind::Fresh, RemoteCall{1001, "Hit", Receivers::Others, {}}, "Not in a room", 0},
-        RefusalCase{"InstantiateAfterLeaving", Kind::LeftRoom, Instantiate{"Can", PoseRecord{1001}}, "Not in a room", 0},
+        RefusalCase{"InstantiateAfterLeaving", Kind::LeftRoom, Instantiate{"Can", PoseRecord{1001}}, "Not in a room",
+                    0},
         RefusalCase{"DestroyOnNameServer", Kind::NameServer, Destroy{1001}, "Not in a room", 0},
         RefusalCase{"PoseBatchOnMaster", Kind::MasterServer, PoseBatch{5, {}}, "Not in a room", 0},
         RefusalCase{"LoadSceneFirst", Kind::Fresh, LoadScene{1}, "Not in a room", 0},
         // What the server sends is never taken from a client; its request id is not the client's.
         RefusalCase{"ServerReplyFromClient", Kind::Seated, OkReply{31, 1}, "Not a client message", 0},
         RefusalCase{"ServerErrorFromClient", Kind::Fresh, ErrorReply{32, 1, 0, "x"}, "Not a client message", 0},
-        RefusalCase{"ServerRelayFromClient", Kind::MasterServer, EventRelay{1, 2, Value(1)}, "Not a client message", 0}),
+        RefusalCase{"ServerRelayFromClient", Kind::MasterServer, EventRelay{1, 2, Value(1)}, "Not a client message",
+                    0}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 // The other side of the table: each row's message is served for the session it names.
@@ -209,9 +213,9 @@ TEST(RoleDispatch, AClientOfAnotherApplicationOrRegionIsDisconnectedWithoutARole
         ReturnCode code;
         DisconnectReason reason;
     };
-    for (const Case& testCase : {Case{"other-game", "eu", ReturnCode::InvalidAuthentication,
-                                      DisconnectReason::InvalidAuthentication},
-                                 Case{"binquake-test", "mars", ReturnCode::InvalidRegion, DisconnectReason::InvalidRegion}}) {
+    for (const Case& testCase :
+         {Case{"other-game", "eu", ReturnCode::InvalidAuthentication, DisconnectReason::InvalidAuthentication},
+          Case{"binquake-test", "mars", ReturnCode::InvalidRegion, DisconnectReason::InvalidRegion}}) {
         RoleHarness harness;
         Session& session = harness.Connect();
         JoinGame request = RoleHarness::JoinRequest(JoinMode::Create, "ROOM", harness.Ticket());

@@ -60,17 +60,16 @@ TEST_P(GuestRightsTest, CannotActForOthersAndNothingReachesThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, GuestRightsTest,
-    ::testing::Values(
-        ForbiddenCase{"MoveTheOwnersObject", PoseBatch{1, {PoseRecord{OWNER_VIEW, 9, 9, 0, 0}}}, false,
-                      ReturnCode::NotAllowed},
-        ForbiddenCase{"DestroyTheOwnersObject", Destroy{OWNER_VIEW}, true, ReturnCode::NotAllowed},
-        ForbiddenCase{"LoadASceneForTheRoom", LoadScene{2}, true, ReturnCode::NotAllowed},
-        // Opening or hiding the room is the master client's (the owner's) call.
-        ForbiddenCase{"CloseTheRoom", SetRoomFlags{4, SetRoomFlags::CHANGE_OPEN, false, true}, true,
-                      ReturnCode::NotAllowed},
-        // A view id from the owner's block is not the guest's to create.
-        ForbiddenCase{"CreateInTheOwnersBlock", Instantiate{"Can", PoseRecord{OWNER_VIEW + 1}}, true,
-                      ReturnCode::InvalidArgument}),
+    ::testing::Values(ForbiddenCase{"MoveTheOwnersObject", PoseBatch{1, {PoseRecord{OWNER_VIEW, 9, 9, 0, 0}}}, false,
+                                    ReturnCode::NotAllowed},
+                      ForbiddenCase{"DestroyTheOwnersObject", Destroy{OWNER_VIEW}, true, ReturnCode::NotAllowed},
+                      ForbiddenCase{"LoadASceneForTheRoom", LoadScene{2}, true, ReturnCode::NotAllowed},
+                      // Opening or hiding the room is the master client's (the owner's) call.
+                      ForbiddenCase{"CloseTheRoom", SetRoomFlags{4, SetRoomFlags::CHANGE_OPEN, false, true}, true,
+                                    ReturnCode::NotAllowed},
+                      // A view id from the owner's block is not the guest's to create.
+                      ForbiddenCase{"CreateInTheOwnersBlock", Instantiate{"Can", PoseRecord{OWNER_VIEW + 1}}, true,
+                                    ReturnCode::InvalidArgument}),
     [](const ::testing::TestParamInfo<ForbiddenCase>& info) { return info.param.name; });
 
 TEST_F(RoomRightsTest, MasterClientChangesTheRoomFlags) {
@@ -86,7 +85,7 @@ TEST_F(RoomRightsTest, MasterClientChangesTheRoomFlags) {
 TEST_F(RoomRightsTest, PlayersOfAnotherRoomAreNotReached) {
     harness.Deliver(*outsider, RaiseEvent{2, Receivers::All, Value(1)});
     EXPECT_TRUE(harness.Last<EventRelay>(*outsider));  // the outsider's own room hears it
-    harness.Deliver(*outsider, Destroy{OWNER_VIEW});    // no such object in its room
+    harness.Deliver(*outsider, Destroy{OWNER_VIEW});   // no such object in its room
     harness.Deliver(*outsider, SetProperties{2, {{"playerReady", true}}});
     EXPECT_TRUE(harness.Last<PropertiesChanged>(*outsider));
     EXPECT_EQ(harness.SentTo(*owner), 0u);

@@ -47,8 +47,9 @@ TEST(ServiceThreads, OneThreadServesTheRoomsOfEveryListenerAndStopsThemAll) {
     for (int room = 0; room < ROOMS; ++room)
         ASSERT_TRUE(MeetInRoom(*players[2 * room], *players[2 * room + 1], "SHARED" + std::to_string(room)));
     const auto serviceAll = [&](const std::function<bool()>& done) {
-        std::initializer_list<TestClient*> all = {players[0].get(), players[1].get(), players[2].get(), players[3].get(),
-                                                  players[4].get(), players[5].get(), players[6].get(), players[7].get()};
+        std::initializer_list<TestClient*> all = {players[0].get(), players[1].get(), players[2].get(),
+                                                  players[3].get(), players[4].get(), players[5].get(),
+                                                  players[6].get(), players[7].get()};
         return ServiceUntil(all, done);
     };
     // The game listeners share the rooms out: the one thread serves more than one of them.
@@ -91,7 +92,8 @@ TEST(ServiceThreads, OneThreadServesTheRoomsOfEveryListenerAndStopsThemAll) {
     EXPECT_EQ(exitStatus, 0);
     const std::string log = server.ReadLog();
     for (int room = 0; room < ROOMS; ++room)
-        EXPECT_NE(log.find("room SHARED" + std::to_string(room) + " closed (server shutdown)"), std::string::npos) << log;
+        EXPECT_NE(log.find("room SHARED" + std::to_string(room) + " closed (server shutdown)"), std::string::npos)
+            << log;
     for (int listener = 0; listener < options.listeners; ++listener)
         EXPECT_NE(log.find("listener " + std::to_string(listener) + " stopped"), std::string::npos) << log;
 }

@@ -21,7 +21,8 @@ namespace bq::test {
 class RoomdProcess {
  public:
   // `program`: the binquake-roomd to run; `folder`: where its port file and log go.
-  RoomdProcess(std::string program, std::filesystem::path folder) : program_(std::move(program)), folder_(std::move(folder)) {}
+  RoomdProcess(std::string program, std::filesystem::path folder)
+      : program_(std::move(program)), folder_(std::move(folder)) {}
   RoomdProcess(const RoomdProcess&) = delete;
   RoomdProcess& operator=(const RoomdProcess&) = delete;
 
@@ -32,11 +33,27 @@ class RoomdProcess {
     const std::string portFile = (folder_ / "roomd.port").string();
     std::filesystem::remove(portFile);
     logPath_ = (folder_ / "roomd.log").string();
-    std::vector<std::string> arguments = {program_, "--bind", "127.0.0.1", "--port", "0", "--internal-port-base", "0",
-                                          "--listeners", "1", "--regions", "eu,us", "--peer-timeout-ms",
-                                          std::to_string(peerTimeoutMs), "--lobby-update-ms", "50",
-                                          "--shutdown-grace-ms", "100", "--port-file", portFile,
-                                          "--drain-timeout-s", "0"};
+    std::vector<std::string> arguments = {program_,
+                                          "--bind",
+                                          "127.0.0.1",
+                                          "--port",
+                                          "0",
+                                          "--internal-port-base",
+                                          "0",
+                                          "--listeners",
+                                          "1",
+                                          "--regions",
+                                          "eu,us",
+                                          "--peer-timeout-ms",
+                                          std::to_string(peerTimeoutMs),
+                                          "--lobby-update-ms",
+                                          "50",
+                                          "--shutdown-grace-ms",
+                                          "100",
+                                          "--port-file",
+                                          portFile,
+                                          "--drain-timeout-s",
+                                          "0"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     roomservice::process::SpawnOptions spawn;
     spawn.arguments = std::move(arguments);

@@ -110,13 +110,20 @@ TestServerOptions ClusterNodeOptions(const RedisServer& redis, const std::string
     options.regions = std::move(regions);
     options.peerTimeoutMs = timing.peerTimeoutMs;
     options.drainTimeoutSeconds = 3;
-    options.extraArguments = {"--redis", redis.Address(),
-                              "--node-id", nodeId,
-                              "--public-address", "127.0.0.1:0",
-                              "--heartbeat-ms", std::to_string(timing.heartbeatMs),
-                              "--node-timeout-ms", std::to_string(timing.nodeTimeoutMs),
-                              "--redis-timeout-ms", "200",
-                              "--log-level", "debug"};
+    options.extraArguments = {"--redis",
+                              redis.Address(),
+                              "--node-id",
+                              nodeId,
+                              "--public-address",
+                              "127.0.0.1:0",
+                              "--heartbeat-ms",
+                              std::to_string(timing.heartbeatMs),
+                              "--node-timeout-ms",
+                              std::to_string(timing.nodeTimeoutMs),
+                              "--redis-timeout-ms",
+                              "200",
+                              "--log-level",
+                              "debug"};
     return options;
 }
 

@@ -15,7 +15,8 @@ void RecordingHost::Broadcast(const std::vector<Session*>& to, const Message& me
 
 void RecordingHost::SendError(Session& to, std::uint32_t requestId, MessageType requestType, ReturnCode code,
                               const std::string& text) {
-    Send(to, ErrorReply{requestId, static_cast<std::uint8_t>(requestType), static_cast<std::int16_t>(code), text}, true);
+    Send(to, ErrorReply{requestId, static_cast<std::uint8_t>(requestType), static_cast<std::int16_t>(code), text},
+         true);
 }
 
 void RecordingHost::Disconnect(Session& session, DisconnectReason reason) {

@@ -67,18 +67,21 @@ public:
     server::Session& OnMaster(const std::string& nickname, const std::string& ip = "10.0.0.1");
     // A connection that sent a JoinGame; seated unless it was refused (an ErrorReply says why).
     server::Session& EnterGame(protocol::JoinMode mode, const std::string& roomName, const std::string& ticket,
-                              const protocol::RoomOptionsRecord& options = {}, const std::string& rejoinToken = "",
-                              const std::string& ip = "10.0.0.1");
-    static protocol::JoinGame JoinRequest(protocol::JoinMode mode, const std::string& roomName, const std::string& ticket);
+                               const protocol::RoomOptionsRecord& options = {}, const std::string& rejoinToken = "",
+                               const std::string& ip = "10.0.0.1");
+    static protocol::JoinGame JoinRequest(protocol::JoinMode mode, const std::string& roomName,
+                                          const std::string& ticket);
 
-    template <class T> std::vector<T> Received(const server::Session& session) const {
+    template <class T>
+    std::vector<T> Received(const server::Session& session) const {
         std::vector<T> found;
         for (const RecordingHost::Sent& sent : host.sent)
             if (sent.to == &session)
                 if (const T* message = std::get_if<T>(&sent.message)) found.push_back(*message);
         return found;
     }
-    template <class T> std::optional<T> Last(const server::Session& session) const {
+    template <class T>
+    std::optional<T> Last(const server::Session& session) const {
         std::vector<T> found = Received<T>(session);
         if (found.empty()) return std::nullopt;
         return found.back();
