@@ -74,8 +74,10 @@ int BuildSettings::GetInt(std::string_view key, int defaultValue) {
   auto value = Find(key);
   if (!value) return defaultValue;
   int number = 0;
-  auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), number);
-  if (error != std::errc{} || end != value->data() + value->size()) {
+  const std::string& text = *value;  // owned by `value` for the whole call
+  const char* last = text.data() + text.size();
+  auto [end, error] = std::from_chars(text.data(), last, number);
+  if (error != std::errc{} || end != last) {
     ReportBadValue(key, *value, "whole number");
     return defaultValue;
   }

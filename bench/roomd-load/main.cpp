@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -70,7 +71,7 @@ void PrintSpread(std::uint16_t redisPort, int nodes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     int rooms = 5000;
     int eventsPerSecond = 10;
     double seconds = 10;
@@ -364,4 +365,14 @@ int main(int argc, char** argv) {
         rmdir(folder.c_str());
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        // Whatever the run did not handle ends the program with a reason, not an abort.
+        std::fprintf(stderr, "roomd-load: %s\n", error.what());
+        return 1;
+    }
 }

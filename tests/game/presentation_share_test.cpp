@@ -3,6 +3,7 @@
 // and the share sheet's answers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -104,7 +105,7 @@ class ShareTest : public ::testing::Test {
   }
 
   static bool AllPixelsAre(const Image& image, Color color) {
-    auto channel = [](float value) { return static_cast<int>(value * 255 + 0.5f); };
+    auto channel = [](float value) { return static_cast<int>(std::lround(value * 255)); };
     for (int y = 0; y < image.height; ++y) {
       for (int x = 0; x < image.width; ++x) {
         const std::uint8_t* pixel = image.Pixel(x, y);

@@ -20,7 +20,8 @@ using test::Scenario;
 // Dumps every quarter second, labelled by their time, from `from` to `to`.
 std::string DumpsEvery(double from, double to) {
   std::string steps;
-  for (double t = from; t <= to + 1e-9; t += 0.25) {
+  for (int quarter = 0; from + quarter * 0.25 <= to + 1e-9; ++quarter) {
+    const double t = from + quarter * 0.25;
     steps += ",{\"t\": " + std::to_string(t) + ", \"dump\": \"at-" + std::to_string(static_cast<int>(t * 100)) + "\"}";
   }
   return steps;
