@@ -39,9 +39,9 @@ void AddClusterOptions(CLI::App& app, ClusterOptions& options) {
     app.add_option("--public-address", options.publicAddress,
                    "HOST:PORT where clients sent here by other nodes reach this node (PORT 0: the bound --port); "
                    "with --redis");
-    app.add_option("--redis-password-file", options.passwordFile,
-                   std::string("file whose first line is the Redis password (default: $") + REDIS_PASSWORD_VARIABLE +
-                       ", if set)");
+    app.add_option(
+        "--redis-password-file", options.passwordFile,
+        std::string("file whose first line is the Redis password (default: $") + REDIS_PASSWORD_VARIABLE + ", if set)");
     app.add_option("--ticket-key-file", options.ticketKeyFile,
                    std::string("file whose first line is the key that signs tickets, at least ") +
                        std::to_string(roomservice::server::TicketSigner::MIN_KEY_BYTES) +

@@ -9,7 +9,7 @@
 #include "roomservice/server/RoomServer.h"
 
 struct ClusterOptions {
-    std::string redis;          // HOST:PORT; "" serves alone
+    std::string redis;  // HOST:PORT; "" serves alone
     std::string nodeId;
     std::string publicAddress;  // HOST:PORT, PORT 0 = the bound entry port
     std::string passwordFile;   // the Redis password; else $BINQUAKE_REDIS_PASSWORD
