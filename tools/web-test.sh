@@ -25,7 +25,7 @@ bash "$root/tools/web.sh" "$@"
 # dialog's "Not now" (the game asks for a rating at its third start), then "Two players" on the
 # home screen. And the folder of the game's own data in the page.
 not_now="195,495"
-two_players="195,287"
+two_players="195,338"
 data_folder="/home/web_user/.local/share/binquake"
 echo "web: opening the page in headless Chromium (390x844 at 3x), the last time offline"
 /usr/bin/python3 "$root/tools/web-browser.py" --serve "$out" --visits 2 --offline-visit \
