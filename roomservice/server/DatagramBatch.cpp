@@ -32,6 +32,7 @@ struct Batch {
     Slots in;
     std::size_t received = 0;  // datagrams in `in`
     std::size_t taken = 0;     // of them handed to ENet
+    bool drained = false;      // this round's last read found the socket empty
     Slots out;
     std::size_t gathered = 0;
 };
@@ -80,6 +81,7 @@ bool Refill(int socket, Batch& batch) {
     const int count = recvmmsg(socket, batch.in.headers.data(), BATCH, MSG_DONTWAIT | MSG_NOSIGNAL, nullptr);
     batch.taken = 0;
     batch.received = count > 0 ? static_cast<std::size_t>(count) : 0;
+    batch.drained = batch.received < BATCH;
     return count > 0;
 }
 
@@ -117,6 +119,11 @@ void Flush(int socket) {
     batch->gathered = 0;
 }
 
+void EndRound(int socket) {
+    Flush(socket);
+    if (Batch* batch = Of(socket)) batch->drained = false;
+}
+
 bool HasPending(int socket) {
     const Batch* batch = Of(socket);
     return batch && batch->taken < batch->received;
@@ -132,6 +139,7 @@ extern "C" int enet_socket_receive(ENetSocket socket, ENetAddress* address, ENet
     Batch* batch = Of(socket);
     if (!batch || bufferCount != 1) return EnetReceive()(socket, address, buffers, bufferCount);
     while (true) {
+        if (batch->taken == batch->received && batch->drained) return 0;
         if (batch->taken == batch->received && !Refill(socket, *batch)) {
             if (errno == EWOULDBLOCK || errno == EAGAIN || errno == EINTR) return 0;
             return -1;

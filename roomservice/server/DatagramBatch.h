@@ -20,6 +20,11 @@ void Register(int socket);
 void Release(int socket);
 // Sends what is gathered for the socket now.
 void Flush(int socket);
+// The listener's round is over: what is gathered goes out, and the next round reads the
+// socket afresh. Within a round, a read that found fewer datagrams than a batch has emptied
+// the socket, so the round reads no more (what comes later makes the socket readable and
+// waits for the next round) and spares the system call that would only find it empty.
+void EndRound(int socket);
 // Datagrams read from the kernel that ENet has not taken yet: the socket will not show
 // them as readable, so its listener needs another round.
 bool HasPending(int socket);

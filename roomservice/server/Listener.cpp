@@ -57,6 +57,7 @@ Listener::Listener(ServerContext& context, int index)
 Listener::~Listener() {
     if (!host) return;
     if (context.config.batchDatagrams) datagram_batch::Release(Socket());
+    host->peerCount = allocatedSlots;  // ENet frees every slot it allocated
     enet_host_destroy(host);
 }
 
@@ -88,7 +89,9 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
             ENET_PROTOCOL_MAXIMUM_PEER_ID);
     host->intercept = &Listener::InterceptDatagram;
     if (context.config.batchDatagrams) datagram_batch::Register(Socket());
-    watches.assign(host->peerCount, PeerWatch{});
+    allocatedSlots = host->peerCount;
+    watches.assign(allocatedSlots, PeerWatch{});
+    NarrowSlots();
     // Thousands of clients send in bursts; a larger socket buffer rides out a busy moment
     // of this thread instead of dropping datagrams (the kernel caps it at rmem_max).
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, SOCKET_BUFFER_BYTES);
@@ -147,7 +150,7 @@ void Listener::ServiceRound() {
         sendsQueued = false;
         enet_host_flush(host);
     }
-    datagram_batch::Flush(Socket());
+    datagram_batch::EndRound(Socket());
 }
 
 bool Listener::HasPendingDatagrams() const { return datagram_batch::HasPending(Socket()); }
@@ -320,7 +323,7 @@ bool Listener::ShutdownRound() {
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(event.peer);
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
-    datagram_batch::Flush(Socket());
+    datagram_batch::EndRound(Socket());
     return sessions.empty();
 }
 

@@ -79,6 +79,12 @@ private:
     void ServeOnThisThread();
     void AdmitHandshake(const _ENetAddress& from, std::uint32_t connectId, std::uint64_t nowMs);
     void ActOnDatagrams();
+    // ENet walks host->peerCount slots on every service call, used or not. The listener keeps
+    // that count just above the highest slot in use (a connect request widens it to the free
+    // slot ENet will take), so a round costs what the connected peers cost, not what the host
+    // could hold; allocatedSlots is what the host was created with.
+    void WidenSlotsFor(std::size_t slot);
+    void NarrowSlots();
     void WatchPeers(std::uint64_t nowMs);
     void CapUnfinished(std::uint64_t nowMs);
     // Resets the peer at once (no further datagram of it is read) after telling it why.
@@ -90,6 +96,7 @@ private:
     ServerContext& context;
     const int index;
     _ENetHost* host = nullptr;
+    std::size_t allocatedSlots = 0;
     std::uint16_t boundPort = 0;
     std::unordered_map<std::uint64_t, std::unique_ptr<Session>> sessions;
     Roles roles;  // declared after the sessions, so it goes first: its rooms and lobbies point at them

@@ -89,12 +89,13 @@ void Listener::AdmitHandshake(const ENetAddress& from, std::uint32_t connectId, 
     // ENet walks every peer slot for each connect request itself; this walk costs as much.
     const ServerConfig& config = context.config;
     std::size_t halfOpen = 0, fromSameHost = 0, free = 0;
+    std::size_t firstFree = allocatedSlots;
     ENetPeer* oldest = nullptr;
     ENetPeer* oldestOfHost = nullptr;
-    for (std::size_t slot = 0; slot < host->peerCount; ++slot) {
+    for (std::size_t slot = 0; slot < allocatedSlots; ++slot) {
         ENetPeer& peer = host->peers[slot];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED) {
-            ++free;
+            if (free++ == 0) firstFree = slot;
             continue;
         }
         if (peer.state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
@@ -118,10 +119,25 @@ void Listener::AdmitHandshake(const ENetAddress& from, std::uint32_t connectId, 
         evicted = oldestOfHost;
     else if ((config.maxHandshakesPerListener > 0 && halfOpen >= config.maxHandshakesPerListener) || free == 0)
         evicted = oldest;
-    if (!evicted) return;
+    if (!evicted) {
+        if (firstFree < allocatedSlots) WidenSlotsFor(firstFree);
+        return;
+    }
     watches[evicted - host->peers] = PeerWatch{};
     enet_peer_reset(evicted);
     memoryToReturn = true;
+    // ENet takes the first free slot: the evicted one, or one before it.
+    WidenSlotsFor(std::min(firstFree, static_cast<std::size_t>(evicted - host->peers)));
+}
+
+void Listener::WidenSlotsFor(std::size_t slot) {
+    if (slot < allocatedSlots && slot >= host->peerCount) host->peerCount = slot + 1;
+}
+
+void Listener::NarrowSlots() {
+    std::size_t used = host->peerCount;
+    while (used > 1 && host->peers[used - 1].state == ENET_PEER_STATE_DISCONNECTED) --used;
+    host->peerCount = used;
 }
 
 void Listener::ActOnDatagrams() {
@@ -214,6 +230,7 @@ void Listener::WatchPeers(std::uint64_t nowMs) {
         memoryToReturn = true;
     }
     CapUnfinished(nowMs);
+    NarrowSlots();
 }
 
 void Listener::CapUnfinished(std::uint64_t nowMs) {

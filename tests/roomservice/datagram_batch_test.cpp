@@ -1,6 +1,7 @@
 // The listeners' batched socket layer under ENet: datagrams read many at a time reach ENet
-// one by one, in order, intact and with their source; datagrams ENet sends are gathered and
-// go out in order at the flush (or when a batch is full); other sockets are not touched.
+// one by one, in order, intact and with their source, in rounds; datagrams ENet sends are
+// gathered and go out in order at the flush (or when a batch is full); other sockets are not
+// touched.
 
 #include <gtest/gtest.h>
 
@@ -47,18 +48,27 @@ protected:
                                {const_cast<char*>(tail.data()), tail.size()}};
         return enet_socket_send(from, &to, parts, tail.empty() ? 1 : 2);
     }
-    // What waits for `socket`, read with ENet's receive; stops once nothing comes for a while.
-    static std::vector<std::string> ReceiveAll(ENetSocket socket, ENetAddress* from = nullptr) {
+    // One round of ENet's reads: until the socket layer says nothing waits.
+    static std::vector<std::string> ReceiveRound(ENetSocket socket, ENetAddress* from = nullptr) {
         std::vector<std::string> received;
         char data[ENET_PROTOCOL_MAXIMUM_MTU];
         while (true) {
             ENetBuffer buffer{data, sizeof(data)};
             const int length = enet_socket_receive(socket, from, &buffer, 1);
-            if (length > 0) {
-                received.emplace_back(data, static_cast<std::size_t>(length));
-                continue;
+            if (length <= 0) {
+                EXPECT_EQ(length, 0);
+                return received;
             }
-            EXPECT_EQ(length, 0);
+            received.emplace_back(data, static_cast<std::size_t>(length));
+        }
+    }
+    // What waits for `socket`, read in rounds as a listener does; stops once nothing comes
+    // for a while.
+    static std::vector<std::string> ReceiveAll(ENetSocket socket, ENetAddress* from = nullptr) {
+        std::vector<std::string> received;
+        while (true) {
+            for (std::string& text : ReceiveRound(socket, from)) received.push_back(std::move(text));
+            batch::EndRound(socket);
             pollfd readable{socket, POLLIN, 0};
             if (poll(&readable, 1, 100) <= 0) return received;
         }
@@ -87,6 +97,27 @@ TEST_F(DatagramBatchTest, ReceivedDatagramsReachEnetInOrderIntactWithTheirSource
     ASSERT_EQ(received.size(), static_cast<std::size_t>(COUNT));
     for (int index = 0; index < COUNT; ++index) EXPECT_EQ(received[static_cast<std::size_t>(index)], Text(index));
     EXPECT_FALSE(batch::HasPending(batched));
+}
+
+TEST_F(DatagramBatchTest, DatagramsComingAfterARoundEmptiedTheSocketWaitForTheNextRound) {
+    // A round reads what waits; a read that finds less than a batch has emptied the socket,
+    // so what comes afterwards (the socket shows it readable) is the next round's, whole and
+    // in order, not lost between the two.
+    constexpr int FIRST = 3;
+    constexpr int LATER = static_cast<int>(batch::BATCH) + 2;
+    for (int index = 0; index < FIRST; ++index) ASSERT_GT(Send(plain, batchedAddress, Text(index), ""), 0);
+    std::vector<std::string> received = ReceiveRound(batched);
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(FIRST));
+    for (int index = FIRST; index < FIRST + LATER; ++index) ASSERT_GT(Send(plain, batchedAddress, Text(index), ""), 0);
+    pollfd readable{batched, POLLIN, 0};
+    ASSERT_EQ(poll(&readable, 1, 1000), 1);
+    EXPECT_TRUE(ReceiveRound(batched).empty()) << "read again within the round that emptied the socket";
+    EXPECT_FALSE(batch::HasPending(batched));
+    batch::EndRound(batched);
+    for (std::string& text : ReceiveRound(batched)) received.push_back(std::move(text));
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(FIRST + LATER));
+    for (int index = 0; index < FIRST + LATER; ++index)
+        EXPECT_EQ(received[static_cast<std::size_t>(index)], Text(index));
 }
 
 TEST_F(DatagramBatchTest, SentDatagramsGoOutAtTheFlushInOrderAndWhole) {
