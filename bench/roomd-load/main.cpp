@@ -10,6 +10,7 @@
 //   roomd-load --nodes 3 --rooms 15000 ...    a region of three nodes sharing a redis-server
 //   roomd-load --nodes 3 --node-cpus 0-2/3-5/6-8 --redis-cpus 9 --load-cpus 10-14 ...
 //                                              each on cores of its own, as on separate machines
+//   roomd-load --churn-rooms 100000 --rooms 2000  rooms created and closed in a row, 2000 at a time
 //
 // By default it starts binquake-roomd itself on a free loopback port (with --nodes N, N
 // nodes and a redis-server; clients start at the nodes in turn, so most rooms have players
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -67,6 +69,63 @@ void PrintSpread(std::uint16_t redisPort, int nodes) {
         roomservice::server::RedisReply reply = redis.CommandAnyway({"HMGET", key, "rooms", "sessions"});
         std::printf("node n%d: %s rooms, %s sessions\n", node, reply.TextAt(0).c_str(), reply.TextAt(1).c_str());
     }
+}
+
+// Rooms created and closed in a row: waves of `roomsPerWave` rooms (new names each time)
+// join, and all their clients leave; the servers' resident memory after each wave shows
+// whether closed rooms and sessions give their memory back. Returns the failed clients.
+int Churn(const roomd_load::LoadConfig& config, int totalRooms, int roomsPerWave, int threads,
+          const std::function<double()>& residentMiB) {
+    const double atStart = residentMiB();
+    double afterFirst = 0, highest = atStart;
+    int failed = 0, waves = 0;
+    const auto start = Clock::now();
+    for (int first = 0; first < totalRooms; first += roomsPerWave, ++waves) {
+        const int rooms = std::min(roomsPerWave, totalRooms - first);
+        const int waveThreads = std::min(threads, rooms);
+        std::vector<std::unique_ptr<roomd_load::LoadWorker>> workers;
+        for (int worker = 0, room = first; worker < waveThreads; ++worker) {
+            const int count = rooms / waveThreads + (worker < rooms % waveThreads ? 1 : 0);
+            workers.push_back(std::make_unique<roomd_load::LoadWorker>(worker, room, count, config));
+            room += count;
+        }
+        for (auto& worker : workers) worker->Start();
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        auto settled = [&] {
+            int done = 0;
+            for (auto& worker : workers) done += worker->joined.load() + worker->failed.load();
+            return done >= 2 * rooms;
+        };
+        while (!settled() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int joined = 0;
+        for (auto& worker : workers) {
+            worker->Stop();  // every client says goodbye: its seat and then its room close
+            failed += worker->failed.load();
+            joined += worker->joined.load();
+        }
+        workers.clear();
+        const double now = residentMiB();
+        if (waves == 0) afterFirst = now;
+        highest = std::max(highest, now);
+        if (waves % 10 == 0 || first + rooms >= totalRooms)
+            std::printf(
+                "churn: %d of %d rooms created and closed, %d clients in rooms this wave, servers' resident memory "
+                "%.1f MiB\n",
+                first + rooms, totalRooms, joined, now);
+    }
+    // The last rooms close as the servers notice their clients gone.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double atEnd = residentMiB();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf(
+        "churn: %d rooms in %d waves in %.1f s, %d clients failed; resident memory %.1f MiB before, %.1f after the "
+        "first wave, %.1f at the end (highest %.1f)\n",
+        totalRooms, waves, seconds, failed, atStart, afterFirst, atEnd, highest);
+    std::printf(
+        "{\"churn_rooms\":%d,\"rooms_per_wave\":%d,\"seconds\":%.1f,\"failed_clients\":%d,"
+        "\"resident_mib\":{\"start\":%.1f,\"after_first_wave\":%.1f,\"end\":%.1f,\"highest\":%.1f}}\n",
+        totalRooms, roomsPerWave, seconds, failed, atStart, afterFirst, atEnd, highest);
+    return failed;
 }
 
 }  // namespace
@@ -124,6 +183,10 @@ static int Run(int argc, char** argv) {
     app.add_option("--node-cpus", nodeCpus, "cores of each started node, e.g. 0-2/3-5/6-8 (one set per node)");
     app.add_option("--redis-cpus", redisCpus, "cores of the started redis-server, e.g. 9");
     app.add_option("--load-cpus", loadCpus, "cores of this load program, e.g. 10-14");
+    int churnRooms = 0;
+    app.add_option("--churn-rooms", churnRooms,
+                   "instead of relaying: this many rooms created and closed in a row, --rooms at a time, "
+                   "with the servers' memory after each wave");
     CLI11_PARSE(app, argc, argv);
     // Line by line also into a file: the header's entry ports let another load program
     // join the same service while this one runs.
@@ -225,6 +288,24 @@ static int Run(int argc, char** argv) {
     config.entryPorts = entryPorts;
     config.connectsPerSecond = connectsPerSecond / threads;
     config.eventsPerSecond = eventsPerSecond;
+    auto serversResidentMiB = [&] {
+        double total = 0;
+        for (pid_t pid : pids) total += roomd_load::ResidentMiB(pid);
+        return total;
+    };
+    auto stopStarted = [&] {
+        if (port != 0) return;
+        for (pid_t pid : pids) roomd_load::StopProcess(pid);
+        roomd_load::StopProcess(redis.pid);
+        for (const std::string& file : portFiles) std::remove(file.c_str());
+        std::remove((folder + "/redis.log").c_str());
+        rmdir(folder.c_str());
+    };
+    if (churnRooms > 0) {
+        const int failed = Churn(config, churnRooms, rooms, threads, serversResidentMiB);
+        stopStarted();
+        return failed == 0 ? 0 : 1;
+    }
     std::vector<std::unique_ptr<roomd_load::LoadWorker>> workers;
     int firstRoom = 0;
     for (int worker = 0; worker < threads; ++worker) {
@@ -357,13 +438,7 @@ static int Run(int argc, char** argv) {
     describe("nodes", nodeCpus);
     describe("redis-server", redisCpus);
     describe("load program", loadCpus);
-    if (port == 0) {
-        for (pid_t pid : pids) roomd_load::StopProcess(pid);
-        roomd_load::StopProcess(redis.pid);
-        for (const std::string& file : portFiles) std::remove(file.c_str());
-        std::remove((folder + "/redis.log").c_str());
-        rmdir(folder.c_str());
-    }
+    stopStarted();
     return 0;
 }
 
