@@ -150,9 +150,8 @@ void Listener::ServiceRound() {
         sendsQueued = false;
         enet_host_flush(host);
     }
+    datagram_batch::EndRound(Socket());
 }
-
-void Listener::EndRound() { datagram_batch::EndRound(Socket()); }
 
 bool Listener::HasPendingDatagrams() const { return datagram_batch::HasPending(Socket()); }
 

@@ -44,11 +44,8 @@ public:
     void Announce() const;
 
     // Only ever on the one thread that serves this listener. A round reads what has arrived,
-    // handles its events and queues the replies; EndRound sends them. A thread ends the rounds
-    // of all the listeners it served in one pass together, so that their datagrams leave in
-    // one burst and a client's receiving thread is woken once for them, not once per listener.
+    // handles its events and sends the replies.
     void ServiceRound();
-    void EndRound();
     // Datagrams already read from the socket and not yet handled: another round is due even
     // though the socket does not show them.
     bool HasPendingDatagrams() const;

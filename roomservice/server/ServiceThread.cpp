@@ -53,12 +53,6 @@ void ServiceThread::Run() {
 void ServiceThread::Serve(int epoll) {
     const std::chrono::microseconds gap(context.config.serviceRoundGapUs);
     std::vector<epoll_event> ready(listeners.size());
-    std::vector<Listener*> served;
-    served.reserve(listeners.size());
-    auto endRounds = [&served] {
-        for (Listener* listener : served) listener->EndRound();
-        served.clear();
-    };
     while (!context.stopping.load(std::memory_order_relaxed)) {
         std::uint64_t nowMs = ServerContext::NowMs();
         const std::uint64_t oldest = *std::min_element(lastRoundMs.begin(), lastRoundMs.end());
@@ -77,10 +71,8 @@ void ServiceThread::Serve(int epoll) {
         for (int at = 0; at < count; ++at) {
             const std::size_t position = static_cast<std::size_t>(ready[static_cast<std::size_t>(at)].data.u64);
             listeners[position]->ServiceRound();
-            served.push_back(listeners[position]);
             lastRoundMs[position] = ServerContext::NowMs();
         }
-        endRounds();
         // Datagrams that come meanwhile wait for the next round, with the others.
         if (count > 0 && gap.count() > 0) std::this_thread::sleep_until(passStart + gap);
         nowMs = ServerContext::NowMs();
@@ -89,10 +81,8 @@ void ServiceThread::Serve(int epoll) {
                 !listeners[position]->HasPendingDatagrams())
                 continue;
             listeners[position]->ServiceRound();
-            served.push_back(listeners[position]);
             lastRoundMs[position] = ServerContext::NowMs();
         }
-        endRounds();
     }
 }
 
