@@ -21,10 +21,11 @@ struct ServerConfig {
     int internalPortBase = -1;       // -1: port + 1, port + 2, ...; 0: ephemeral
     std::string publicHost;          // host advertised for hops to other listeners; "" = the host the client used
 
-    // Each listener is one ENet host on its own thread; every listener serves every role.
-    // One host holds at most 4095 peers, so capacity is listenerCount * peersPerListener.
-    // ENet walks all peer slots of a host on every service call, so many small hosts relay
-    // with less CPU and latency than a few big ones (bench/roomd-load measures this). With
+    // Each listener is one ENet host, served by one of the service threads; every listener
+    // serves every role. One host holds at most 4095 peers, so capacity is listenerCount *
+    // peersPerListener. ENet walks a host's peer slots on every service call; the listener
+    // keeps the walk to the slots in use (Listener.h), but a host's peers still cost every
+    // round of it, so several hosts spread the walks over the service threads. With
     // several listeners the entry one, which only greets newcomers (name server), has 4095
     // slots: a burst of arrivals would otherwise find it full, and ENet ignores a connect it
     // has no slot for, so the client tries again only after its first retransmission time.
