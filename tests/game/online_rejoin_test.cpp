@@ -147,7 +147,7 @@ TEST_F(OnlineFrozenDeviceTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsIts
   bob.events.clear();
   // The service holds its answers while this device notices the drop, so that the reconnecting
   // screen stays up to be looked at however fast the rejoin would be.
-  roomd.Pause();
+  ASSERT_TRUE(roomd.Pause());
   ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {}));
   game->RunFor(0.1);
   EXPECT_TRUE(Match().isReconnecting);
