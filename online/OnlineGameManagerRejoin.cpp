@@ -345,6 +345,11 @@ void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
       isHandOverPending = false;
       showCurrent(*theirCurrent);
       if (currentPlayer == myPlayerState) ContineuWithDelay();
+    } else if (mine == MatchPhase::HandOver && theirs == MatchPhase::PieceInPlay && *theirCurrent == currentPlayer &&
+               currentPlayer == myPlayerState) {
+      // This device's piece came to rest while its connection was down: the other device still
+      // waits for the placement, and only this device, the piece's owner, can report it.
+      ReportOwnPlacementAgain();
     } else if (mine == MatchPhase::HandOver && theirs == MatchPhase::HandOver) {
       // A tap that was lost on the way may be given again.
       hasContineuNextPlayerClicked = false;
