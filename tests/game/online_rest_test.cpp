@@ -226,8 +226,8 @@ TEST_F(OnlineSettlingDropTest, APlacementThatRestedWhileTheConnectionWasDownReac
   EXPECT_TRUE(Match().isReconnecting);
   roomd.Resume();
   ASSERT_TRUE(game->RunUntil([&] { return !Match().isReconnecting && game->client().InRoom(); }, {&bob}));
-  ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; },
-                             {&bob}));
+  ASSERT_TRUE(
+      game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; }, {&bob}));
   EXPECT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED), 0) << "reported while the connection was down";
 
   // The other device answers as it stands: this device's piece still in play.

@@ -1,10 +1,10 @@
 // Every screen of local play in every language: the same walk through the real home scene (its
-// screens and the credits opened by their button, the pause screen, a one-player match with the computer's turn, the praise texts, the game-over screen,
-// the rewarded ad and the joke, a two-player match with its hand-over, the rating dialog and the
-// share dialog) is played in English and in each other language, and every label on screen is
-// compared with the English one at the same moment. A label that reads the same as in English is
-// English left on screen, unless the text is the same in that language on purpose (a name, a
-// word the language shares with English). No text cuts a word short before a number.
+// screens and the credits opened by their button, the pause screen, a one-player match with the computer's turn, the
+// praise texts, the game-over screen, the rewarded ad and the joke, a two-player match with its hand-over, the rating
+// dialog and the share dialog) is played in English and in each other language, and every label on screen is compared
+// with the English one at the same moment. A label that reads the same as in English is English left on screen, unless
+// the text is the same in that language on purpose (a name, a word the language shares with English). No text cuts a
+// word short before a number.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -81,7 +81,8 @@ void ExpectNoEnglishLeft(const Walk& walk) {
       const Labels& shown = translated[moment.name];
       EXPECT_FALSE(expected.empty()) << moment.name << ": nothing on screen";
       for (const auto& [path, text] : shown) {
-        EXPECT_FALSE(AbbreviatesBeforeANumber(text)) << language << ", " << moment.name << ": " << path << " shows \"" << text << "\"";
+        EXPECT_FALSE(AbbreviatesBeforeANumber(text))
+            << language << ", " << moment.name << ": " << path << " shows \"" << text << "\"";
         auto inEnglish = expected.find(path);
         if (inEnglish == expected.end() || inEnglish->second != text) continue;
         if (!HasLetters(text) || SameAsEnglishOnPurpose(language, text)) continue;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/World.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Input.h"
-#include "engine/graphics/Camera.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Image.h"
 #include "engine/runner/EngineSetup.h"

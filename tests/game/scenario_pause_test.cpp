@@ -333,11 +333,7 @@ TEST_F(PauseTest, APraiseShowingWhenTheMatchIsPausedStaysUnderThePauseScreen) {
   bool moved = false;
   bool audited = false;
   std::vector<LayoutFault> faults;
-  scenario.Run(R"([
-    {"t": 0.3, "press": "PrepareGame2PlayerMode"},
-    {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 2.0], "seconds": 0.4}},
-    {"t": 8.0, "quit": true}
-  ])", 120, 0, [&](World& world, double) {
+  auto pauseOverThePraise = [&](World& world, double) {
     std::vector<RewardText*> praise = world.FindObjectsOfType<RewardText>();
     if (praise.empty() || audited) return;
     UiSystem& ui = world.Get<UiSystem>();
@@ -352,21 +348,28 @@ TEST_F(PauseTest, APraiseShowingWhenTheMatchIsPausedStaysUnderThePauseScreen) {
       return;
     }
     // The praise (still up: the match's time stands still) is moved over a label of the pause screen.
-    Text* title = nullptr;
+    Text* covered = nullptr;
     for (Text* label : world.FindObjectsOfType<Text>()) {
-      if (label->isActiveAndEnabled() && ObjectPath(label->gameObject()).find("PauseCanvas") == 0 && !label->text().empty()) {
-        title = label;
+      bool onPause = ObjectPath(label->gameObject()).find("PauseCanvas") == 0;
+      if (label->isActiveAndEnabled() && onPause && !label->text().empty()) {
+        covered = label;
         break;
       }
     }
-    ASSERT_NE(title, nullptr) << "no pause screen";
-    Rect rect = title->gameObject().GetComponent<RectTransform>()->ScreenRect();
+    ASSERT_NE(covered, nullptr) << "no pause screen";
+    Rect rect = covered->gameObject().GetComponent<RectTransform>()->ScreenRect();
     Camera* camera = Camera::Main(world);
     ASSERT_NE(camera, nullptr);
     Vec3 over = camera->ScreenToWorldPoint({rect.x + rect.width / 2, rect.y + rect.height / 2, 10});
     praise.front()->transform().SetPosition({over.x, over.y, 0});
     moved = true;
-  });
+  };
+  scenario.Run(R"([
+    {"t": 0.3, "press": "PrepareGame2PlayerMode"},
+    {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 2.0], "seconds": 0.4}},
+    {"t": 8.0, "quit": true}
+  ])",
+               120, 0, pauseOverThePraise);
   ASSERT_TRUE(pressedPause) << "no praise came to pause on";
   ASSERT_TRUE(audited);
   for (const LayoutFault& fault : faults) {
