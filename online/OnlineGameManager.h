@@ -28,7 +28,9 @@
 //     that stayed in the room:
 //     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser]
 //     phase: 0 a game waits for its first turn message, 1 a piece is in play, 2 a placed piece
-//     waits for the hand-over, 3 the game is over. The returning device takes the match from it.
+//     waits for the hand-over, 3 the game is over. The returning device takes the match from it,
+//     except for a placement of its own that the answer does not show yet (the connection dropped
+//     while its pile settled, so the report was lost): it sends that report again.
 //
 // A dropped connection (the room keeps a player's seat for its player time-to-live, see
 // RoomSession::PlayerTtlMs): the dropped device shows that it is reconnecting and tries to rejoin
@@ -166,6 +168,9 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // the other device, and a turn message held meanwhile takes effect.
   Routine OfferHandOverOnceAtRest(Ref<GameObject> piece);
   void OfferHandOver();
+  // This device's placement went out while its connection was down (or went down with it): the
+  // newest piece, this device's, reports it once more.
+  void ReportOwnPlacementAgain();
   const roomservice::Player& GetPlayerwhersTurnItIs() const;
   const roomservice::Player& MasterPlayer() const;
   const roomservice::Player& OtherPlayer() const;

@@ -39,6 +39,8 @@ void OnlineGameManager::LostGameOnline(PlayerState _winner) {
     ui->SetScoreToOtherPlayer(std::to_string(player2Score));
     ui->SetGameOverScreenActie();
     ui->SetPlayerScreenInactive();
+    // A game ended by forfeit may end with a turn still on offer: nobody takes it any more.
+    ui->HiedTapIfReadyScreen();
     // The rematch button works once per game (see RestartGameOnlineMode).
     ui->SetBtnRevengeInteractable(true);
   }

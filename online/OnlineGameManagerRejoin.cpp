@@ -103,7 +103,10 @@ void OnlineGameManager::OnOpponentGone(bool wasAway) {
              wasAway ? "did not come back in time" : "left the match");
   OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (ui) ui->HideConnectionNotice();
-  if (CurrentPhase() != MatchPhase::GameOver && myPlayerState != PlayerState::Idle) {
+  // The next game has begun once both asked for it, though nobody has moved yet: the state stays
+  // GameOver until the first turn message, and the first-turn flag tells it apart.
+  bool nextGameBegun = isFirstTurn && gameState == GameState::GameOver;
+  if ((CurrentPhase() != MatchPhase::GameOver || nextGameBegun) && myPlayerState != PlayerState::Idle) {
     // The game in progress goes to the local player, as if the other player's piece had fallen.
     wonByForfeit = true;
     currentPlayer = OtherOf(myPlayerState);
@@ -345,6 +348,11 @@ void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
       isHandOverPending = false;
       showCurrent(*theirCurrent);
       if (currentPlayer == myPlayerState) ContineuWithDelay();
+    } else if (mine == MatchPhase::HandOver && theirs == MatchPhase::PieceInPlay && *theirCurrent == currentPlayer &&
+               currentPlayer == myPlayerState) {
+      // This device's piece came to rest while its connection was down: the other device still
+      // waits for the placement, and only this device, the piece's owner, can report it.
+      ReportOwnPlacementAgain();
     } else if (mine == MatchPhase::HandOver && theirs == MatchPhase::HandOver) {
       // A tap that was lost on the way may be given again.
       hasContineuNextPlayerClicked = false;

@@ -157,6 +157,17 @@ Routine OnlineGameManager::OfferHandOverOnceAtRest(Ref<GameObject> piece) {
   if (held) RE_ContineuNextPlayerOnClick(*held);
 }
 
+void OnlineGameManager::ReportOwnPlacementAgain() {
+  if (itemsInScene.empty()) return;
+  GameObject* newest = itemsInScene.back().item.Get();
+  if (newest == nullptr || newest->IsDestroyed()) return;
+  if (auto* product = newest->GetComponent<OnlineProduct>()) {
+    Log::Info("online: the other device has not seen this device's placement; it is reported again");
+    // A copy that had the first report already only settles again (Product::ProductCollide).
+    product->ReportPlacement();
+  }
+}
+
 void OnlineGameManager::OfferHandOver() {
   isHandOverPending = true;
   // The screen names the player who moves next; only that player's device can tap it (and

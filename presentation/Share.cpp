@@ -18,6 +18,7 @@
 #include "engine/platform/Paths.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiNavigation.h"
 #include "presentation/GameTexts.h"
 #include "services/ShareSheet.h"
 
@@ -53,6 +54,8 @@ void Share::ShareTo() {
     }
   }
   overlay->SetActive(true);
+  // The share button was pressed with the keyboard or a pad: its ring is no part of the picture.
+  if (UiNavigation* navigation = world().TryGet<UiNavigation>()) navigation->SetRingHidden(true);
   auto* overlayRect = overlay->GetComponent<RectTransform>();
   Vec2 scale = overlayRect ? overlayRect->scale() : Vec2{1, 1};
   Rect size = frame->rect();
@@ -134,6 +137,7 @@ Routine Share::TakeSSAndShare() {
 
 void Share::HideOverlay() {
   if (GameObject* overlay = canvas.Get()) overlay->SetActive(false);
+  if (UiNavigation* navigation = world().TryGet<UiNavigation>()) navigation->SetRingHidden(false);
   for (const Ref<GameObject>& screen : hiddenNow_) {
     if (GameObject* object = screen.Get()) object->SetActive(true);
   }

@@ -7,7 +7,9 @@
 //
 // The title and the text are in the player's language (SHARE_TITLE_KEY and SHARE_TEXT_KEY of the
 // UI table). Screens listed in hiddenWhileTaking (the pause
-// screen) are out of the picture: hidden for the capture and shown again after it. When the sheet
+// screen) are out of the picture: hidden for the capture and shown again after it; so is the
+// keyboard's focus ring (UiNavigation), which stands on the share button itself when the player
+// pressed it with a key or a pad. When the sheet
 // closes the preview is cleared, and a picture that was not shared is removed from the cache.
 //
 // The frame's size is its rectangle's size in canvas units, rounded to whole units (halves to the

@@ -38,6 +38,9 @@ constexpr float LOSS_SIDE_TOP = 0.4f;
 constexpr float LOSS_SIDE_BOTTOM = -14.0f;
 constexpr float LOSS_SIDE_HEIGHT = LOSS_SIDE_TOP - LOSS_SIDE_BOTTOM;
 constexpr float LOSS_SIDE_CENTER_Y = (LOSS_SIDE_TOP + LOSS_SIDE_BOTTOM) / 2;
+// The praise over a placed piece: above the screens of play (10), under the pause screen (30)
+// and every dialog after it, which stop the match and must not show it going on over them.
+constexpr int REWARD_TEXT_CANVAS_ORDER = 20;
 
 GameObject& SpriteObject(World& world, const std::string& name, const nlohmann::json& art, const std::string& layer,
                          int order = 0) {
@@ -61,7 +64,7 @@ GameObject& Zone(World& world, const std::string& name, Vec2 center, Vec2 size) 
 GameObject& RewardTextTemplate(World& world) {
   GameObject& root = world.CreateTemplate("RewardText");
   root.AddComponent<RectTransform>();
-  root.AddComponent<Canvas>().sortingOrder = 40;
+  root.AddComponent<Canvas>().sortingOrder = REWARD_TEXT_CANVAS_ORDER;
   GameObject& labelObject = world.CreateObject("RewardLabel", &root.transform());
   auto& rect = labelObject.AddComponent<RectTransform>();
   rect.Place({0, 0}, {260, 50});

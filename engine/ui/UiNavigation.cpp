@@ -127,7 +127,7 @@ void UiNavigation::AfterUpdate() {
       drawer_ = graphics->AddDrawer(DRAW_ORDER, [this](Painter& painter) {
         // A held piece has the controls: a ring would only mislead about what confirm does.
         Input* input = world_.TryGet<Input>();
-        if (input && input->UsesControls() && !claimed_) DrawRing(painter);
+        if (!ringHidden_ && input && input->UsesControls() && !claimed_) DrawRing(painter);
       });
     }
   }

@@ -62,6 +62,10 @@ class UiNavigation : public EngineSystem {
   // Where the ring is drawn (empty when nothing has the focus).
   std::optional<Rect> RingRect() const;
   void DrawRing(Painter& painter) const;
+  // Keeps the ring off the screen while set, the focus staying where it is: a picture of the game
+  // (the share capture) shows the game, not where the keyboard stands.
+  void SetRingHidden(bool hidden) { ringHidden_ = hidden; }
+  bool RingHidden() const { return ringHidden_; }
 
  private:
   // Keeps the focus on a reachable control; true when it had to choose a new one.
@@ -75,6 +79,7 @@ class UiNavigation : public EngineSystem {
   std::vector<Ref<Component>> lastReachable_;  // last frame's, to see a screen come up
   int listItem_ = -1;
   bool claimed_ = false;  // the last frame's controls were claimed
+  bool ringHidden_ = false;
   std::function<bool()> backHandler_;
   int drawer_ = -1;
 };

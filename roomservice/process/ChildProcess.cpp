@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string_view>
+#include <thread>
 
 namespace roomservice::process {
 
@@ -53,6 +55,38 @@ int StopAndWait(pid_t pid, int signal) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return ExitStatusOf(status);
+}
+
+namespace {
+// Whether every thread of the process is in the stopped state ('T' in /proc's stat line, after
+// the command name in parentheses); false too once the process is gone.
+bool AllThreadsStopped(pid_t pid) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::filesystem::directory_iterator entries(tasks, error);
+    if (error) return false;
+    bool any = false;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;  // the thread ended meanwhile
+        const std::size_t end = line.rfind(')');
+        if (end == std::string::npos || end + 2 >= line.size()) return false;
+        if (line[end + 2] != 'T') return false;
+        any = true;
+    }
+    return any;
+}
+}  // namespace
+
+bool PauseAndWaitStopped(pid_t pid, std::chrono::milliseconds timeout) {
+    if (pid <= 0 || kill(pid, SIGSTOP) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!AllThreadsStopped(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::uint16_t ReadPortFile(const std::string& path) {
@@ -260,6 +294,10 @@ void ChildProcess::Kill() { Stop(SIGKILL); }
 void ChildProcess::Signal(int signal) {
     if (pid > 0) kill(pid, signal);
 }
+
+bool ChildProcess::Pause() { return pid > 0 && PauseAndWaitStopped(pid); }
+
+void ChildProcess::Resume() { Signal(SIGCONT); }
 
 std::vector<ChildProcess::Line> ChildProcess::OutputLines() const {
     std::lock_guard lock(mutex);

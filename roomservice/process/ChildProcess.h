@@ -54,6 +54,12 @@ bool HasExited(pid_t pid, int* exitStatus = nullptr);
 // status, -1 after a signal or for no child.
 int StopAndWait(pid_t pid, int signal);
 
+// Sends SIGSTOP and returns once every thread of the process has stopped; false when that did not
+// happen within `timeout` (or there is no such process). kill() only asks for the stop: the
+// thread that takes the signal stops the others when it next runs, and until then a thread that
+// is running goes on (on a loaded machine for milliseconds, time enough for a server to answer).
+bool PauseAndWaitStopped(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 // The port a program wrote into `path` (a decimal number), 0 while there is none.
 std::uint16_t ReadPortFile(const std::string& path);
 
@@ -126,6 +132,9 @@ public:
     void Kill();  // SIGKILL: no goodbye to anyone
     // A signal that does not end the child (SIGSTOP, SIGCONT), sent only while it runs.
     void Signal(int signal);
+    // SIGSTOP, waiting until the child has stopped (PauseAndWaitStopped); SIGCONT goes on.
+    bool Pause();
+    void Resume();
 
     // The captured standard output, line by line (a last line without newline once it ends).
     std::vector<Line> OutputLines() const;

@@ -24,12 +24,12 @@ TEXTS = {
                           "{winningPlayer} gewinnt!\nSpieler 1: {player1Score}   Computer: {player2Score}",
                           "¡Gana {winningPlayer}!\nJugador 1: {player1Score}   Ordenador: {player2Score}",
                           "{winningPlayer} gagne\u202f!\nJoueur 1\u00a0: {player1Score}   Ordinateur\u00a0: {player2Score}",
-                          "Vince {winningPlayer}!\nGioc. 1: {player1Score}   Computer: {player2Score}"),
+                          "Vince {winningPlayer}!\nGiocatore 1: {player1Score}   Computer: {player2Score}"),
     "TWO_PLAYER_RESULT": ("{winningPlayer} wins!\nPlayer 1: {player1Score}   Player 2: {player2Score}",
                           "{winningPlayer} gewinnt!\nSpieler 1: {player1Score}   Spieler 2: {player2Score}",
                           "¡Gana {winningPlayer}!\nJugador 1: {player1Score}   Jugador 2: {player2Score}",
                           "{winningPlayer} gagne\u202f!\nJoueur 1\u00a0: {player1Score}   Joueur 2\u00a0: {player2Score}",
-                          "Vince {winningPlayer}!\nGioc. 1: {player1Score}   Gioc. 2: {player2Score}"),
+                          "Vince {winningPlayer}!\nGiocatore 1: {player1Score}   Giocatore 2: {player2Score}"),
     "RETRY_WITH_SUPPORT": ("Watch an ad & retry", "Neustart mit Werbung", "Ver anuncio y jugar",
                            "Rejouer avec une pub", "Riprova con uno spot"),
     "RETRY": ("Try again", "Neuer Versuch", "Reintentar", "Réessayer", "Riprova"),
@@ -231,9 +231,9 @@ TEXTS = {
     # Every text in the player's language: names shown for the players, the lobby's status lines and
     # regions, the computer's thinking texts, the rating dialog, the ads, the share text.
     # Name plates of local play (English keeps the game's own spellings; short enough for the plate).
-    "PLAYER_NAME_PLAYER1": ("Player1", "Spieler 1", "Jugador 1", "Joueur 1", "Gioc. 1"),
-    "PLAYER_NAME_PLAYER1_SCORED": ("Player1:", "Spieler 1", "Jugador 1", "Joueur 1", "Gioc. 1"),
-    "PLAYER_NAME_PLAYER2": ("Player2", "Spieler 2", "Jugador 2", "Joueur 2", "Gioc. 2"),
+    "PLAYER_NAME_PLAYER1": ("Player1", "Spieler 1", "Jugador 1", "Joueur 1", "Giocatore 1"),
+    "PLAYER_NAME_PLAYER1_SCORED": ("Player1:", "Spieler 1", "Jugador 1", "Joueur 1", "Giocatore 1"),
+    "PLAYER_NAME_PLAYER2": ("Player2", "Spieler 2", "Jugador 2", "Joueur 2", "Giocatore 2"),
     "PLAYER_NAME_COMPUTER": ("Computer", "Computer", "Ordenador", "Ordinateur", "Computer"),
     # The winner in the game-over texts, as the sentence needs it ("Vince il computer!").
     "WINNER_NAME_PLAYER1": ("Player 1", "Spieler 1", "el jugador 1", "Le joueur 1", "il giocatore 1"),

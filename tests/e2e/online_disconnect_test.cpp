@@ -140,7 +140,7 @@ TEST_F(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameM
 
   auto bobBefore = bob.WaitForDump("before", 20s);
   ASSERT_TRUE(bobBefore);
-  bob.Pause();
+  ASSERT_TRUE(bob.Pause());
   std::this_thread::sleep_for(4s);
   bob.Resume();
   EXPECT_EQ(alice.Wait(30s), 0);
@@ -221,7 +221,7 @@ TEST_F(OnlineDisconnectTest, AFrozenDeviceBackTooLateLosesByForfeitAndReturnsToT
 
   auto placed = alice.WaitForDump("placed", 20s);
   ASSERT_TRUE(placed);
-  bob.Pause();
+  ASSERT_TRUE(bob.Pause());
   std::this_thread::sleep_for(5s);
   bob.Resume();
   auto bobLobby = bob.WaitForDump("lobby", 10s);

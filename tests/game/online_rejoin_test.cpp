@@ -118,6 +118,34 @@ INSTANTIATE_TEST_SUITE_P(Gone, OnlineForfeitTest,
                                            GoneCase{"DidNotComeBack", true, "Bob did not come back."}),
                          [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
 
+// Both asked for the rematch and its first turn is on offer when the other player leaves: that
+// game is lost by forfeit like any game in progress, and the turn offer goes with it.
+TEST_F(OnlineRejoinTest, APlayerWhoLeavesBeforeTheRematchsFirstMoveLosesItByForfeit) {
+  StartPlaying();
+  int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
+  ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
+  ASSERT_TRUE(bob.client.RemoteCall(piece, "OnlineTriggerEnter", roomservice::EventReceivers::Others, {Value(1)}));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
+  ASSERT_TRUE(Press("RestartGameOnlineMode"));
+  Settle();
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
+  ASSERT_TRUE(game->RunUntil([&] { return !Screens().gameoverScreen->activeSelf(); }, {&bob}));
+  ASSERT_TRUE(Match().isFirstTurn);
+  ASSERT_TRUE(TapButton().gameObject().activeInHierarchy()) << "the rematch's first turn is on offer";
+
+  ASSERT_TRUE(bob.client.LeaveRoom(false));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().hasOpponentLeft; }, {&bob}));
+  Settle();
+  EXPECT_EQ(Match().gameState, GameState::GameOver);
+  EXPECT_EQ(Match().player1Score, 1) << "the rematch goes to the player who stayed";
+  EXPECT_EQ(Match().player2Score, 1);
+  EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
+  EXPECT_FALSE(TapButton().gameObject().activeInHierarchy()) << "a turn offered to nobody";
+  EXPECT_EQ(Label(Screens().winnerInfo), "Bob left the match.\nYou win by forfeit!\nMaster: 1\nvs\nBob: 1");
+  EXPECT_FALSE(Screens().btnRevenge->gameObject().activeSelf());
+}
+
 TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
   StartPlaying();
   ASSERT_TRUE(Press("LeaveMatch"));
@@ -147,7 +175,7 @@ TEST_F(OnlineFrozenDeviceTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsIts
   bob.events.clear();
   // The service holds its answers while this device notices the drop, so that the reconnecting
   // screen stays up to be looked at however fast the rejoin would be.
-  roomd.Pause();
+  ASSERT_TRUE(roomd.Pause());
   ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {}));
   game->RunFor(0.1);
   EXPECT_TRUE(Match().isReconnecting);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "e2e/support/OnlineWorld.h"
 #include "engine/graphics/Camera.h"
@@ -194,6 +195,58 @@ TEST_P(OnlineRestingDropTest, APieceThatComesToRestInTheBinIsReportedThenPraised
   EXPECT_EQ(Match().player1Score + Match().player2Score, 0);
   EXPECT_EQ(praiseSeen, 1) << "a piece at rest in the bin is praised once";
   EXPECT_EQ(Match().itemsInScene.size(), 1u) << "the other device makes the next piece, not this one";
+}
+
+// The room keeps a dropped player's seat, long enough for any machine's rejoin.
+class OnlineSettlingDropTest : public OnlineRestTest {
+ protected:
+  OnlineSettlingDropTest() { playerTtlMs = 20000; }
+};
+
+// This device's connection drops while its piece settles, and the pile comes to rest before the
+// device is back in the room: the placement could not be reported then. Back in the room, the
+// other device's match state still shows the piece in play, and this device reports the placement
+// again, so the other device offers the hand-over instead of waiting for ever.
+TEST_F(OnlineSettlingDropTest, APlacementThatRestedWhileTheConnectionWasDownReachesTheOtherDeviceAfterTheRejoin) {
+  Product& piece = DropOwnPiece({0.0f, 1.4f}, DROP_SECONDS);
+  ASSERT_TRUE(game->RunUntil([&] { return piece.hasCollidet; }, {&bob}));
+  ASSERT_TRUE(Match().isOwnPlacementSettling);
+  // This device stops for longer than the service waits for it (a second) and than its own
+  // connection waits (two).
+  const auto frozenAt = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - frozenAt < std::chrono::milliseconds(2300)) {
+    bob.client.Service();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The service holds the rejoin until the pile has come to rest here.
+  ASSERT_TRUE(roomd.Pause());
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isReconnecting; }, {}));
+  ASSERT_TRUE(game->RunUntil([&] { return !Match().isOwnPlacementSettling; }, {}));
+  EXPECT_TRUE(Match().isHandOverPending);
+  EXPECT_TRUE(Match().isReconnecting);
+  roomd.Resume();
+  ASSERT_TRUE(game->RunUntil([&] { return !Match().isReconnecting && game->client().InRoom(); }, {&bob}));
+  ASSERT_TRUE(
+      game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; }, {&bob}));
+  EXPECT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED), 0) << "reported while the connection was down";
+
+  // The other device answers as it stands: this device's piece still in play.
+  ValueArray state{Value(static_cast<std::int32_t>(OnlineGameManager::MatchPhase::PieceInPlay)),
+                   Value(static_cast<std::int32_t>(PlayerState::Player1)), Value(0), Value(0),
+                   Value(static_cast<std::int32_t>(PlayerState::Idle))};
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_EVENT_CODE, Value(state)));
+  ASSERT_TRUE(game->RunUntil([&] { return bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED) > 0; }, {&bob}))
+      << "the other device never learnt of the placement";
+  game->RunFor(0.3, {&bob});
+  EXPECT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED), 1);
+  EXPECT_TRUE(Match().isHandOverPending) << "still waiting for the other player's tap";
+  EXPECT_EQ(Match().currentPlayer, PlayerState::Player1);
+
+  // An answer that shows the placement already asks for nothing more.
+  state[0] = Value(static_cast<std::int32_t>(OnlineGameManager::MatchPhase::HandOver));
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_EVENT_CODE, Value(state)));
+  game->RunFor(0.5, {&bob});
+  EXPECT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED), 1);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 // Every screen of local play in every language: the same walk through the real home scene (its
-// screens and the credits opened by their button, the pause screen, a one-player match with the computer's turn, the praise texts, the game-over screen,
-// the rewarded ad and the joke, a two-player match with its hand-over, the rating dialog and the
-// share dialog) is played in English and in each other language, and every label on screen is
-// compared with the English one at the same moment. A label that reads the same as in English is
-// English left on screen, unless the text is the same in that language on purpose (a name, a
-// word the language shares with English).
+// screens and the credits opened by their button, the pause screen, a one-player match with the computer's turn, the
+// praise texts, the game-over screen, the rewarded ad and the joke, a two-player match with its hand-over, the rating
+// dialog and the share dialog) is played in English and in each other language, and every label on screen is compared
+// with the English one at the same moment. A label that reads the same as in English is English left on screen, unless
+// the text is the same in that language on purpose (a name, a word the language shares with English). No text cuts a
+// word short before a number.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,14 @@ std::map<std::string, Labels> Play(const Walk& walk, const std::string& language
   return seen;
 }
 
+// A word cut short before a number ("Gioc. 1" for "Giocatore 1"): a name plate or score line
+// that reads as a shorthand where the full word fits.
+bool AbbreviatesBeforeANumber(const std::string& text) {
+  static const std::regex shortened("[A-Za-z]\\. *[0-9]");
+  return std::regex_search(text, shortened);
+}
+
+// Every text of the walk is in the language played, and written out in full.
 void ExpectNoEnglishLeft(const Walk& walk) {
   std::map<std::string, Labels> english = Play(walk, "en");
   for (const std::string& language : Localization::SupportedLocales()) {
@@ -72,6 +81,8 @@ void ExpectNoEnglishLeft(const Walk& walk) {
       const Labels& shown = translated[moment.name];
       EXPECT_FALSE(expected.empty()) << moment.name << ": nothing on screen";
       for (const auto& [path, text] : shown) {
+        EXPECT_FALSE(AbbreviatesBeforeANumber(text))
+            << language << ", " << moment.name << ": " << path << " shows \"" << text << "\"";
         auto inEnglish = expected.find(path);
         if (inEnglish == expected.end() || inEnglish->second != text) continue;
         if (!HasLetters(text) || SameAsEnglishOnPurpose(language, text)) continue;

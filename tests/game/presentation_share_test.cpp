@@ -3,6 +3,8 @@
 // and the share sheet's answers.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -11,6 +13,8 @@
 
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Input.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Image.h"
 #include "engine/runner/EngineSetup.h"
@@ -20,6 +24,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiImage.h"
+#include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiSystem.h"
 #include "helpers_fixture.h"
 #include "presentation/Share.h"
@@ -65,6 +70,7 @@ class ShareTest : public ::testing::Test {
     cameraObject.AddComponent<Camera>().backgroundColor = Color{0, 0, 1, 1};
 
     GameObject& home = CreateCanvas(world, "HomeCanvas", 10);
+    homeCanvas = &home;
     preview = &CreateImage(world, "SharePreview", home.transform(), nullptr);
     preview->gameObject().SetActive(false);
 
@@ -118,6 +124,7 @@ class ShareTest : public ::testing::Test {
   TestFolder folder;
   HelperLog log;
   World world{11};
+  GameObject* homeCanvas = nullptr;
   GameObject* overlay = nullptr;
   RectTransform* frame = nullptr;
   UiImage* frameImage = nullptr;
@@ -157,6 +164,39 @@ TEST_F(ShareTest, CapturesExactlyTheFramesRegionWithTheOverlayInIt) {
   EXPECT_EQ(request->files()[0], SharedFile());
   EXPECT_EQ(request->title(), "i played Binquake");
   EXPECT_EQ(request->text(), "did you play Binquake today?: \ntry it out and get it in play or app store");
+}
+
+// The player pressed share with the keyboard: the focus ring stands on a control just below the
+// frame (as the home screen's share button is), and the ring reaches into the frame's region. The
+// picture shows the game and the overlay, not the ring, and the ring is back afterwards.
+TEST_F(ShareTest, TheFocusRingIsNotInThePicture) {
+  Button& button = CreateButton(world, "shareButton", homeCanvas->transform(), "share");
+  button.rectTransform()->Place({0, 0}, {100, 60}, {220, 340});
+  world.Frame(FRAME);
+  SDL_Event key;
+  SDL_zero(key);
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_DOWN;
+  world.Get<Input>().HandleEvent(key);
+  key.type = SDL_KEYUP;
+  world.Get<Input>().HandleEvent(key);
+  world.Frame(FRAME);
+  UiNavigation& navigation = world.Get<UiNavigation>();
+  ASSERT_EQ(navigation.Focused(), &button);
+
+  // The ring is drawn there: the same region reads differently with it and without it.
+  const Rect region{120, 380, 300, 200};
+  Graphics& graphics = world.Get<Graphics>();
+  Image withRing = graphics.ReadPixels(region);
+  navigation.SetRingHidden(true);
+  Image withoutRing = graphics.ReadPixels(region);
+  navigation.SetRingHidden(false);
+  ASSERT_NE(withRing.pixels, withoutRing.pixels) << "no ring under the frame to leave out";
+
+  share->ShareTo();
+  world.Frame(FRAME);
+  EXPECT_TRUE(AllPixelsAre(ReadShared(), RED));
+  EXPECT_FALSE(navigation.RingHidden()) << "the ring shows again once the picture is taken";
 }
 
 TEST_F(ShareTest, TheRegionIsOutsideTheGameWhenTheFrameMoves) {

@@ -10,7 +10,15 @@
 #include "Scenario.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
+#include "engine/GameObject.h"
+#include "engine/graphics/Camera.h"
 #include "engine/platform/AudioSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/LayoutAudit.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
+#include "pieces/RewardText.h"
 #include "services_fixture.h"
 
 namespace bq {
@@ -313,6 +321,60 @@ TEST_F(PauseTest, HomeLeavesTheMatchAndNoPieceFollows) {
       EXPECT_EQ(dump["musicState"], "Playing");
     }
     EXPECT_FLOAT_EQ(scenario.world().time.timeScale, 1.0f);
+  }
+}
+
+// The praise of a placed piece is part of the match, which the pause screen covers: paused while
+// the praise shows, the praise stays under the pause screen's shade, even where it lies over the
+// pause screen's labels (as the layout check sees what is drawn over what).
+TEST_F(PauseTest, APraiseShowingWhenTheMatchIsPausedStaysUnderThePauseScreen) {
+  test::Scenario scenario;
+  bool pressedPause = false;
+  bool moved = false;
+  bool audited = false;
+  std::vector<LayoutFault> faults;
+  auto pauseOverThePraise = [&](World& world, double) {
+    std::vector<RewardText*> praise = world.FindObjectsOfType<RewardText>();
+    if (praise.empty() || audited) return;
+    UiSystem& ui = world.Get<UiSystem>();
+    if (!pressedPause) {
+      for (Button* button : ui.FindButtonsBoundTo("PauseGame")) pressedPause |= ui.Press(*button);
+      return;
+    }
+    if (moved) {
+      // A frame later: the label stands where its object is.
+      faults = AuditLayout(world);
+      audited = true;
+      return;
+    }
+    // The praise (still up: the match's time stands still) is moved over a label of the pause screen.
+    Text* covered = nullptr;
+    for (Text* label : world.FindObjectsOfType<Text>()) {
+      bool onPause = ObjectPath(label->gameObject()).find("PauseCanvas") == 0;
+      if (label->isActiveAndEnabled() && onPause && !label->text().empty()) {
+        covered = label;
+        break;
+      }
+    }
+    ASSERT_NE(covered, nullptr) << "no pause screen";
+    Rect rect = covered->gameObject().GetComponent<RectTransform>()->ScreenRect();
+    Camera* camera = Camera::Main(world);
+    ASSERT_NE(camera, nullptr);
+    Vec3 over = camera->ScreenToWorldPoint({rect.x + rect.width / 2, rect.y + rect.height / 2, 10});
+    praise.front()->transform().SetPosition({over.x, over.y, 0});
+    moved = true;
+  };
+  scenario.Run(R"([
+    {"t": 0.3, "press": "PrepareGame2PlayerMode"},
+    {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 2.0], "seconds": 0.4}},
+    {"t": 8.0, "quit": true}
+  ])",
+               120, 0, pauseOverThePraise);
+  ASSERT_TRUE(pressedPause) << "no praise came to pause on";
+  ASSERT_TRUE(audited);
+  for (const LayoutFault& fault : faults) {
+    EXPECT_EQ(fault.element.find("RewardText"), std::string::npos) << fault.Describe();
+    EXPECT_EQ(fault.other.find("RewardText"), std::string::npos) << fault.Describe();
   }
 }
 

@@ -233,9 +233,21 @@ TEST(TransportAttack, ParkedFragmentsAreBoundedPerListenerAndTheMemoryComesBack)
             if (!attacker->Connect(server->Port())) continue;
             for (int message = 0; message < 16; ++message) attacker->SendUnfinishedMessage(15000);
             attackers.push_back(std::move(attacker));
+            // The ones in already, and the bystander, keep answering while the others connect: on a
+            // loaded machine the connects together outlast the server's peer time-out (a second),
+            // and a peer dropped as silent is not one cut off for its fragments.
+            for (auto& connected : attackers) connected->Service();
+            bystander.client.Service();
         }
-        for (int round = 0; round < 30; ++round) {  // the server checks its peers every 100 ms
-            for (auto& attacker : attackers) attacker->Service();
+        // The server checks its peers every 100 ms: at least 300 ms, and on a loaded machine until
+        // the check has cut the first holder off (bounded, so that a server that never does fails).
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        bool anyCutOff = false;
+        for (int round = 0; round < 30 || (!anyCutOff && Clock::now() < deadline); ++round) {
+            for (auto& attacker : attackers) {
+                attacker->Service();
+                anyCutOff |= !attacker->IsConnected();
+            }
             bystander.client.Service();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -2,7 +2,8 @@
 // port, one that ends first is reported with its exit status, one that never serves times out
 // and is still there to be stopped; output lands in the named file, and a child asked to hold
 // none of the parent's descriptors holds none. An owned child: its output read while it runs,
-// its exit status, its environment, and no child left behind when the owner goes.
+// its exit status, its environment, and no child left behind when the owner goes. A paused child
+// has stopped by the time Pause returns, writes nothing until it is resumed, and then goes on.
 #include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -156,6 +157,30 @@ TEST_F(ChildProcessTest, AnOwnedChildsOutputIsReadWhileItRuns) {
     EXPECT_EQ(child.Output(), "first\nready\n");
     EXPECT_EQ(child.Errors(), "oops\n") << "standard error apart";
     EXPECT_FALSE(fs::exists(Path("out.txt"))) << "captured output goes to no file";
+}
+
+TEST_F(ChildProcessTest, APausedChildHasStoppedWhenPauseReturnsAndGoesOnWhenResumed) {
+    ChildProcess child;
+    SpawnOptions options = Shell("i=0; while :; do i=$((i+1)); echo $i; done");
+    options.captureOutput = true;
+    ASSERT_TRUE(child.Start(options));
+    ASSERT_TRUE(child.WaitForLineContaining("100", 10s));
+    ASSERT_TRUE(child.Pause());
+    std::ifstream stat("/proc/" + std::to_string(child.Pid()) + "/stat");
+    std::string line;
+    ASSERT_TRUE(std::getline(stat, line));
+    const std::size_t end = line.rfind(')');
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(line.at(end + 2), 'T') << line;
+    // What it wrote before the stop may still be on its way through the pipe; nothing after it.
+    std::this_thread::sleep_for(100ms);
+    const std::size_t pausedLines = child.OutputLines().size();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(child.OutputLines().size(), pausedLines) << "the child wrote while paused";
+    child.Resume();
+    const std::string next = std::to_string(pausedLines + 100);
+    EXPECT_TRUE(child.WaitForLineContaining(next, 10s)) << "the child did not go on";
+    EXPECT_EQ(child.Stop(SIGTERM), -1);
 }
 
 TEST_F(ChildProcessTest, WaitingForALineEndsWithTheOutput) {

@@ -158,9 +158,9 @@ void GameProcess::KeepErrors() const {
   std::ofstream(folder_ / "stderr.txt") << Errors();
 }
 
-void GameProcess::Pause() { process_.Signal(SIGSTOP); }
+bool GameProcess::Pause() { return process_.Pause(); }
 
-void GameProcess::Resume() { process_.Signal(SIGCONT); }
+void GameProcess::Resume() { process_.Resume(); }
 
 std::string GameProcess::Log() const {
   std::ifstream file(folder_ / "game.log");

@@ -79,7 +79,8 @@ class GameProcess {
   int Wait(std::chrono::milliseconds timeout);
   void Kill();
   // SIGSTOP / SIGCONT: the game stops dead, as a device whose app is frozen, and goes on later.
-  void Pause();
+  // Pause returns once the game has stopped (false when it did not).
+  bool Pause();
   void Resume();
 
   const std::string& Name() const { return name_; }

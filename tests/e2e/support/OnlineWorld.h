@@ -178,6 +178,14 @@ class OnlineMatchFixture : public ::testing::Test {
   void SetUp() override {
     ReleaseManager::withAds = false;
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
+    {
+      // The first load of the match scene in a process reads and prepares its art and texts, which
+      // on a loaded machine takes longer than the service waits for a silent player (a second):
+      // it is done here, in a world of its own that connects to nothing, so that the load below,
+      // in the room, is a quick one and nobody is dropped while it runs.
+      OnlineWorld warmUp(roomd.Address());
+      warmUp.world().LoadSceneNow(2);
+    }
     game = std::make_unique<OnlineWorld>(roomd.Address());
     game->client().SetNickname("Master");
     ASSERT_TRUE(game->session().ConnectUsingSettings());

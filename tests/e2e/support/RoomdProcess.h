@@ -70,9 +70,10 @@ class RoomdProcess {
   void Kill() { process_.Kill(); }
   void Stop() { process_.Stop(SIGTERM); }  // at once: it runs with no drain time
   // The service stops answering (SIGSTOP) and answers again (SIGCONT): a request sent meanwhile
-  // stays under way for as long as a test needs to look at it.
-  void Pause() { process_.Signal(SIGSTOP); }
-  void Resume() { process_.Signal(SIGCONT); }
+  // stays under way for as long as a test needs to look at it. Pause returns once the service has
+  // stopped (false when it did not), so that nothing sent after it is answered before Resume.
+  bool Pause() { return process_.Pause(); }
+  void Resume() { process_.Resume(); }
 
   bool IsRunning() { return process_.IsRunning(); }
   std::uint16_t Port() const { return port_; }

@@ -90,7 +90,13 @@ bool TestServer::HasExited() {
 }
 
 void TestServer::Signal(int signal) {
-    if (pid > 0) kill(pid, signal);
+    if (pid <= 0) return;
+    // A stop is complete only once every thread of the server has stopped.
+    if (signal == SIGSTOP) {
+        process::PauseAndWaitStopped(pid);
+        return;
+    }
+    kill(pid, signal);
 }
 
 int TestServer::Wait() {
