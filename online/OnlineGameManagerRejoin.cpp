@@ -269,6 +269,8 @@ void OnlineGameManager::SendMatchState() {
   };
   Session().Client().RaiseEvent(MATCH_STATE_EVENT_CODE, payload, roomservice::EventReceivers::Others,
                                 roomservice::Delivery::Reliable);
+  // After the match state, so that the returning device has taken the phase it applies to.
+  SendTurnClockState();
 }
 
 void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {

@@ -42,6 +42,7 @@ void OnlineGameManager::OnEvent(const roomservice::EventData& event) {
   if (event.code == CONTINEU_NEXT_PLAYER_EVENT_CODE) RE_ContineuNextPlayerOnClick(event);
   else if (event.code == MATCH_STATE_EVENT_CODE) AdoptMatchState(event);
   else if (event.code == MATCH_STATE_REQUEST_EVENT_CODE && event.senderActorNumber == mRemotePlayer.actorNumber) SendMatchState();
+  else if (event.code == TURN_CLOCK_EVENT_CODE) OnTurnClockMessage(event);
 }
 
 void OnlineGameManager::ContineuNextPlayer() {
@@ -121,7 +122,10 @@ GameObject* OnlineGameManager::InstantiateOnline(const ItemStruct& record) {
 
 void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
   // The turn message switched the player already.
-  if (currentPlayer == myPlayerState) isTochControlActive = true;
+  if (currentPlayer == myPlayerState) {
+    isTochControlActive = true;
+    TurnClockPieceReady();
+  }
   FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
 }
 
