@@ -256,6 +256,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   PlayerState clockForfeiter = PlayerState::Idle;
   // The master client: seconds until the next Running message.
   double clockSyncIn = 0;
+  // The master client: the turn on now has had its clock (one Ready per turn is heeded).
+  bool isTurnTimed = false;
   bool clockWasHeld = false;
   // The master client: the last turn's RanOut (player, misses), sent again to a device that was
   // away when it was decided; cleared when the next turn's clock runs.

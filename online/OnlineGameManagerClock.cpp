@@ -4,7 +4,7 @@
 // device of that player drops the held piece where it is. The other device's clock only shows
 // the time it was sent. Misses are counted by the master client, so both devices agree on a
 // forfeit. While a connection is down the clock is held, and it goes on with the time it had.
-#include <limits>
+#include <cmath>
 
 #include "core/TurnClock.h"
 #include "engine/Log.h"
@@ -26,7 +26,7 @@ std::optional<std::int32_t> IntIn(const roomservice::ValueArray& values, std::si
   return static_cast<std::int32_t>(value);
 }
 
-std::int32_t Milliseconds(double seconds) { return static_cast<std::int32_t>(seconds * 1000.0 + 0.5); }
+std::int32_t Milliseconds(double seconds) { return static_cast<std::int32_t>(std::lround(seconds * 1000.0)); }
 
 }  // namespace
 
@@ -37,6 +37,7 @@ void OnlineGameManager::SetUpOnlineTurnClock() {
   wonByForfeit = false;
   lastRanOut.reset();
   clockWasHeld = false;
+  isTurnTimed = false;
 }
 
 void OnlineGameManager::TurnClockPieceReady() {
@@ -53,6 +54,7 @@ void OnlineGameManager::RunTurnClock(PlayerState player, double seconds) {
   TurnClock* clock = Clock();
   if (clock == nullptr) return;
   clock->Run(player, seconds);
+  isTurnTimed = true;
   lastRanOut.reset();
   clockSyncIn = TURN_CLOCK_SYNC_SECONDS;
   SendTurnClock(ClockMessage::Running, player, clock->SecondsLeft(), clock->MissesInARow(player));
@@ -152,7 +154,10 @@ void OnlineGameManager::OnTurnClockMessage(const roomservice::EventData& event) 
   switch (static_cast<ClockMessage>(*kind)) {
     case ClockMessage::Ready:
       // The other device's player has the piece in hand: the master client times the turn.
-      if (isMaster && player != myPlayerState && player == currentPlayer) RunTurnClock(player, TurnClock::TURN_SECONDS);
+      // Once per turn: a device cannot win itself time again by saying so twice.
+      if (isMaster && !isTurnTimed && player != myPlayerState && player == currentPlayer) {
+        RunTurnClock(player, TurnClock::TURN_SECONDS);
+      }
       break;
     case ClockMessage::Running:
       if (isMaster || player != currentPlayer) break;

@@ -345,6 +345,7 @@ void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
       // The hand-over happened while this device was away.
       if (ui) ui->HiedTapIfReadyScreen();
       isHandOverPending = false;
+      isTurnTimed = false;
       showCurrent(*theirCurrent);
       if (currentPlayer == myPlayerState) ContineuWithDelay();
     } else if (mine == MatchPhase::HandOver && theirs == MatchPhase::HandOver) {

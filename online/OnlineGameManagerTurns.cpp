@@ -82,6 +82,8 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   }
   if (ui) ui->HiedTapIfReadyScreen();
   isHandOverPending = false;
+  // A new turn: its clock has not run yet.
+  isTurnTimed = false;
   if (*placedBy == 1) {
     currentPlayer = PlayerState::Player2;
     if (ui) {
