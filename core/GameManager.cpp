@@ -6,6 +6,7 @@
 #include "core/MatchOpponent.h"
 #include "core/MatchPiece.h"
 #include "core/PieceWatch.h"
+#include "core/TurnClock.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,6 +73,7 @@ void GameManager::PrepareGame2PlayerMode() { PrepareLocalMatch(GameMode::TwoPlay
 void GameManager::PrepareLocalMatch(GameMode mode) {
   gameState = GameState::Prepare;
   gameMode = mode;
+  SetUpTurnClock(mode);
   // The screens leave home for the play screen and name the players; analytics count the start.
   MatchEvents::MatchPrepared(world(), mode);
   StartGame();
@@ -80,6 +82,11 @@ void GameManager::PrepareLocalMatch(GameMode mode) {
 void GameManager::StartGame() {
   MatchEvents::GameStarted(world());
   gameState = GameState::Playing;
+  // Misses count in a row within a game.
+  if (TurnClock* clock = Clock()) {
+    clock->Stop();
+    clock->ResetMisses();
+  }
   GenerateProduct();
 }
 
@@ -130,6 +137,7 @@ void GameManager::OnItemReady(ItemStruct _mItem) {
   if (gameMode == GameMode::TwoPlayer) {
     SwitchPlayer();
     isTochControlActive = true;
+    if (TurnClock* clock = Clock(); clock && clock->rulesOn) clock->Run(currentPlayer, TurnClock::TURN_SECONDS);
     return;
   }
   if (gameMode != GameMode::OnePlayer) return;

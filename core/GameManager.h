@@ -22,6 +22,7 @@
 namespace bq {
 
 class Dropdown;
+class TurnClock;
 
 class GameManager : public Component {
  public:
@@ -75,6 +76,12 @@ class GameManager : public Component {
   void OnLanguageValueChanged(Dropdown& _target);
   Routine LoadBannerTiemout();
 
+  // ---- the turn clock (GameManagerClock.cpp) ----
+  // The clock of `player`'s turn ran out on the device that decides (see core/TurnClock.h).
+  virtual void TurnClockRanOut(PlayerState player);
+  // The player on turn forfeits the game: they lose it, as if their piece had fallen out.
+  virtual void ForfeitGame(PlayerState loser);
+
   // ---- the computer's continue decision ----
   Routine AIdecisonForTakeNexTurnOrNot();
 
@@ -96,6 +103,18 @@ class GameManager : public Component {
   // During play, a piece that has left the screen has fallen out of the bin, however it got
   // there: otherwise it would fall away unseen and leave the game waiting for a placement.
   void LosePiecesThatLeftTheScreen();
+
+  // The world's turn clock, when the scene has one.
+  TurnClock* Clock() const;
+  // The clock's rules for a match of `mode`, set as the match begins.
+  void SetUpTurnClock(GameMode mode);
+  // Every frame: a piece let go in time ends its turn's clock.
+  virtual void WatchTurnClock();
+  // The newest piece of this device is let go, or gone (no piece is held).
+  bool NewestPieceLetGo() const;
+  // The turn was missed: the held piece drops where it is; the miss is reported, and the third
+  // in a row forfeits the game.
+  void MissTurn(PlayerState player, std::int32_t missesInARow);
 
  private:
   void PrepareLocalMatch(GameMode mode);

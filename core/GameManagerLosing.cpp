@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "core/MatchAds.h"
 #include "core/MatchEvents.h"
+#include "core/TurnClock.h"
 
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -20,6 +21,7 @@ void GameManager::LostGame() {
   if (gameState == GameState::Lost || gameState == GameState::GameOver) return;
   isTochControlActive = false;
   gameState = GameState::Lost;
+  if (TurnClock* clock = Clock()) clock->Stop();
   PlayerState loser = currentPlayer;
   PlayerState winner = Other(loser);
   IncreasePlayersScore(winner);
@@ -131,6 +133,10 @@ void GameManager::RestartGameTwoPlayer() {
 
 void GameManager::GoToHome() {
   gameState = GameState::GameOver;
+  if (TurnClock* clock = Clock()) {
+    clock->Stop();
+    clock->rulesOn = false;
+  }
   if (gameMode == GameMode::OnePlayer) ResetToZeroOnePlayer(true);
   if (gameMode == GameMode::TwoPlayer) ResetToZeroTwoPlayer(true);
   // The music goes on; the screens of local play close the match's screens and show home.

@@ -11,7 +11,10 @@
 
 namespace bq {
 
-void GameManager::Update() { LosePiecesThatLeftTheScreen(); }
+void GameManager::Update() {
+  LosePiecesThatLeftTheScreen();
+  WatchTurnClock();
+}
 
 void GameManager::LosePiecesThatLeftTheScreen() {
   if (gameState != GameState::Playing || AItestRun) return;

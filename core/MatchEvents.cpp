@@ -111,4 +111,8 @@ void MatchEvents::PausedMatchLeft(World& world) {
   Report(world, [](MatchListener& listener) { listener.OnPausedMatchLeft(); });
 }
 
+void MatchEvents::TurnMissed(World& world, GameMode mode, PlayerState player, std::int32_t missesInARow) {
+  Report(world, [=](MatchListener& listener) { listener.OnTurnMissed(mode, player, missesInARow); });
+}
+
 }  // namespace bq

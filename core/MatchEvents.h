@@ -56,6 +56,10 @@ class MatchListener {
   virtual void OnMatchPaused() {}
   virtual void OnMatchResumed() {}
   virtual void OnPausedMatchLeft() {}
+  // The turn clock ran out before `player` let the piece go: the piece was dropped where it was.
+  // missesInARow counts this miss; at TurnClock::MISSES_TO_FORFEIT the player forfeits the game
+  // (the loss is reported next, as any other).
+  virtual void OnTurnMissed(GameMode /*mode*/, PlayerState /*player*/, std::int32_t /*missesInARow*/) {}
 
   // ---- the end of a game ----
   // `scorer` has won a game; the scores are the new ones.
@@ -102,6 +106,7 @@ class MatchEvents : public EngineSystem {
   static void MatchPaused(World& world);
   static void MatchResumed(World& world);
   static void PausedMatchLeft(World& world);
+  static void TurnMissed(World& world, GameMode mode, PlayerState player, std::int32_t missesInARow);
   static void ScoresChanged(World& world, GameMode mode, PlayerState scorer, std::int32_t player1Score,
                             std::int32_t player2Score);
   static void GameLost(World& world, GameMode mode, PlayerState loser, std::int32_t player1Score,

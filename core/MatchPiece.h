@@ -13,6 +13,12 @@ class MatchPiece {
   // fling past every zone). During play the player on turn loses; a networked piece lets its
   // owner's device decide.
   virtual void FellOutOfBin() = 0;
+  // The piece has been let go (by its player, by the computer or by the turn clock): physics
+  // moves it from now on.
+  virtual bool IsLetGo() const = 0;
+  // The turn clock ran out: the piece is let go where it is, as it hangs or as a finger holds it,
+  // without the throw of a moving finger. A piece let go already stays as it is.
+  virtual void DropWhereItIs() = 0;
 
  protected:
   ~MatchPiece() = default;

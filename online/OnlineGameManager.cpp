@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "online/DisconnectRecovery.h"
+#include "online/NetworkView.h"
+#include "online/OnlineProduct.h"
 #include "online/OnlineUIManager.h"
 #include "online/RoomSession.h"
 #include "presentation/GameTexts.h"
@@ -105,6 +107,15 @@ void OnlineGameManager::Dump(nlohmann::json& out) const {
   out["isLeaving"] = isLeaving;
   const RoomSession* carried = world().TryGet<RoomSession>();
   out["firstTurnByMasterPlayer"] = carried == nullptr || carried->firstTurnByMasterPlayer;
+  // The copies of the other device's pieces, as this device shows them.
+  nlohmann::json copies = nlohmann::json::array();
+  for (OnlineProduct* piece : world().FindObjectsOfType<OnlineProduct>()) {
+    const NetworkView* view = piece->gameObject().GetComponent<NetworkView>();
+    if (view == nullptr || view->viewId == 0 || view->isMine || piece->gameObject().IsDestroyed()) continue;
+    Vec3 position = piece->transform().position();
+    copies.push_back({{"name", piece->gameObject().name()}, {"x", position.x}, {"y", position.y}});
+  }
+  out["remotePieces"] = std::move(copies);
   out["localNickname"] = mLocalPlayer.nickname;
   out["remoteNickname"] = mRemotePlayer.nickname;
   if (auto* session = world().TryGet<RoomSession>()) {
@@ -200,6 +211,7 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   isFirstTurn = true;
   isHandOverPending = false;
   myPlayerState = isMaster ? PlayerState::Player1 : PlayerState::Player2;
+  SetUpOnlineTurnClock();
   // The rematch button works again for the end of this game.
   hasAskedForRematch = false;
 

@@ -31,6 +31,18 @@
 //     waits for the hand-over, 3 the game is over. The returning device takes the match from it,
 //     except for a placement of its own that the answer does not show yet (the connection dropped
 //     while its pile settled, so the report was lost): it sends that report again.
+//   raised event 5 (TURN_CLOCK_EVENT_CODE), reliable, to the others: the turn clock
+//     (core/TurnClock.h), [int32 kind, int32 player, int32 msLeft, int32 missesInARow]:
+//     kind 0 Ready, from the device whose player is on turn: the piece is in that player's hands
+//       (the master client then starts the turn's clock);
+//     kind 1 Running, from the master client: the player's clock runs with msLeft (at its start,
+//       every second, and when it goes on after a dropped connection); the other device shows it;
+//     kind 2 LetGo, from either device about its own player: the piece was let go in time;
+//     kind 3 RanOut, from the master client: the clock ran out, the player on turn missed it
+//       (missesInARow, the master's count); that player's device drops the held piece where it
+//       is, and at TurnClock::MISSES_TO_FORFEIT misses the player forfeits the game on both.
+//     The master client's clock decides; the time goes as remaining milliseconds, never as a
+//     point on a wall clock. While either device's connection is down the clock is held.
 //
 // A dropped connection (the room keeps a player's seat for its player time-to-live, see
 // RoomSession::PlayerTtlMs): the dropped device shows that it is reconnecting and tries to rejoin
@@ -61,6 +73,9 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   static constexpr std::uint8_t CONTINEU_NEXT_PLAYER_EVENT_CODE = 2;
   static constexpr std::uint8_t MATCH_STATE_EVENT_CODE = 3;
   static constexpr std::uint8_t MATCH_STATE_REQUEST_EVENT_CODE = 4;
+  static constexpr std::uint8_t TURN_CLOCK_EVENT_CODE = 5;
+  // How often the master client sends the time left of a running turn clock.
+  static constexpr double TURN_CLOCK_SYNC_SECONDS = 1.0;
   static constexpr const char* PLAYER_READY_CUSTOM_PROPERTY_KEY = "playerReady";
   static constexpr const char* BEGIN_CUSTOM_PROPERTY_KEY = "beginCustomProperty";
   static constexpr int LOBBY_SCENE = 1;
@@ -72,6 +87,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
 
   // Where a game stands, as the match state message carries it.
   enum class MatchPhase : std::int32_t { FirstTurn = 0, PieceInPlay = 1, HandOver = 2, GameOver = 3 };
+  // The turn clock message's kinds (event 5).
+  enum class ClockMessage : std::int32_t { Ready = 0, Running = 1, LetGo = 2, RanOut = 3 };
 
   std::unique_ptr<Component> Clone() const override { return std::make_unique<OnlineGameManager>(*this); }
 
@@ -129,6 +146,13 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // `loser` is the player who lost on the device that saw it; both devices then score alike.
   void EndGameByPiece(std::optional<PlayerState> loser);
 
+  // ---- the turn clock (OnlineGameManagerClock.cpp) ----
+  // The master client's clock ran out: it tells the other device and applies its decision.
+  void TurnClockRanOut(PlayerState player) override;
+  // Both devices end the game: the player who missed three turns in a row loses it.
+  void ForfeitGame(PlayerState loser) override;
+  void OnTurnClockMessage(const roomservice::EventData& event);
+
   // ---- disconnects ----
   void LogDisconnectCauses(roomservice::DisconnectCause cause);
   // Where the game stands on this device.
@@ -160,6 +184,7 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
  protected:
   void RegisterOperations() override;
   GameObject* InstantiateOnline(const ItemStruct& record) override;
+  void WatchTurnClock() override;
 
  private:
   void StartOnlineGame();
@@ -205,6 +230,19 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // when there is no room to leave; a leave the room never confirms loads it after a while.
   void ReturnToLobby();
   void SendMatchState();
+  // The turn clock (OnlineGameManagerClock.cpp). The clock's rules for the game about to begin.
+  void SetUpOnlineTurnClock();
+  // This device's player has the piece in hand: the master client starts the clock, the other
+  // device asks it to.
+  void TurnClockPieceReady();
+  // The master client: `player`'s turn clock starts (or goes on) and the other device hears it.
+  void RunTurnClock(PlayerState player, double seconds);
+  void SendTurnClock(ClockMessage kind, PlayerState player, double secondsLeft, std::int32_t misses);
+  // The master client's decision that `player` missed the turn, on either device.
+  void ApplyRanOut(PlayerState player, std::int32_t misses);
+  // The master client tells a device that was away where the clock stands.
+  void SendTurnClockState();
+
   // Enables the tap-if-ready button where this device's player moves next and the other player
   // is there to see it.
   void RefreshTapButton();
@@ -217,8 +255,18 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   bool listening = false;
   // The other player's connection had dropped before it was gone (it did not come back).
   bool opponentWasAway = false;
-  // The game in progress was won because the other player was gone.
+  // The game in progress was won because the other player was gone, or ran out of time.
   bool wonByForfeit = false;
+  // The player who forfeited the game on the clock (Idle: nobody).
+  PlayerState clockForfeiter = PlayerState::Idle;
+  // The master client: seconds until the next Running message.
+  double clockSyncIn = 0;
+  // The master client: the turn on now has had its clock (one Ready per turn is heeded).
+  bool isTurnTimed = false;
+  bool clockWasHeld = false;
+  // The master client: the last turn's RanOut (player, misses), sent again to a device that was
+  // away when it was decided; cleared when the next turn's clock runs.
+  std::optional<std::pair<PlayerState, std::int32_t>> lastRanOut;
 };
 
 }  // namespace bq

@@ -71,6 +71,11 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
   auto firstLine = localization.GetLocalizedStringAsync(TEXT_TABLE, firstKey);
   co_await WaitUntil{[&firstLine] { return firstLine->IsDone(); }};
   resultText += firstLine->Text();
+  if (clockForfeiter != PlayerState::Idle) {
+    // Why the game ended: the loser ran out of time three turns in a row.
+    const std::string& name = clockForfeiter == myPlayerState ? mLocalPlayer.nickname : mRemotePlayer.nickname;
+    resultText += "\n" + GameText(world(), "TURN_CLOCK_FORFEIT", {{"playerName", name}});
+  }
   auto buttonLabel = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "DEFEAT_AGAIN" : "REVENGE");
   co_await WaitUntil{[&buttonLabel] { return buttonLabel->IsDone(); }};
   buttonText += buttonLabel->Text();

@@ -272,6 +272,8 @@ void OnlineGameManager::SendMatchState() {
   };
   Session().Client().RaiseEvent(MATCH_STATE_EVENT_CODE, payload, roomservice::EventReceivers::Others,
                                 roomservice::Delivery::Reliable);
+  // After the match state, so that the returning device has taken the phase it applies to.
+  SendTurnClockState();
 }
 
 void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
@@ -346,6 +348,7 @@ void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
       // The hand-over happened while this device was away.
       if (ui) ui->HiedTapIfReadyScreen();
       isHandOverPending = false;
+      isTurnTimed = false;
       showCurrent(*theirCurrent);
       if (currentPlayer == myPlayerState) ContineuWithDelay();
     } else if (mine == MatchPhase::HandOver && theirs == MatchPhase::PieceInPlay && *theirCurrent == currentPlayer &&

@@ -42,6 +42,7 @@ void OnlineGameManager::OnEvent(const roomservice::EventData& event) {
   if (event.code == CONTINEU_NEXT_PLAYER_EVENT_CODE) RE_ContineuNextPlayerOnClick(event);
   else if (event.code == MATCH_STATE_EVENT_CODE) AdoptMatchState(event);
   else if (event.code == MATCH_STATE_REQUEST_EVENT_CODE && event.senderActorNumber == mRemotePlayer.actorNumber) SendMatchState();
+  else if (event.code == TURN_CLOCK_EVENT_CODE) OnTurnClockMessage(event);
 }
 
 void OnlineGameManager::ContineuNextPlayer() {
@@ -81,6 +82,8 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   }
   if (ui) ui->HiedTapIfReadyScreen();
   isHandOverPending = false;
+  // A new turn: its clock has not run yet.
+  isTurnTimed = false;
   if (*placedBy == 1) {
     currentPlayer = PlayerState::Player2;
     if (ui) {
@@ -121,7 +124,10 @@ GameObject* OnlineGameManager::InstantiateOnline(const ItemStruct& record) {
 
 void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
   // The turn message switched the player already.
-  if (currentPlayer == myPlayerState) isTochControlActive = true;
+  if (currentPlayer == myPlayerState) {
+    isTochControlActive = true;
+    TurnClockPieceReady();
+  }
   FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
 }
 

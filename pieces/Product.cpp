@@ -84,6 +84,28 @@ void Product::OnAIUntouche() {
   SetEnabled(false);
 }
 
+void Product::DropWhereItIs() {
+  if (hasUntouched) return;
+  Rigidbody2D* body = mrigidbody.Get();
+  // A hanging piece falls with its release values, as the computer's does; one that a finger or
+  // the keys hold keeps the values it was taken up with, as at a player's release.
+  if (body && body->isKinematic()) {
+    SetRigigdbodyValues();
+    body->SetKinematic(false);
+  }
+  if (body) {
+    body->SetVelocity({0, 0});
+    body->SetAngularVelocity(0);
+  }
+  computerHolds = false;
+  isTouching = false;
+  steered = false;
+  steerTurn = 0;
+  followId = -1;
+  hasUntouched = true;
+  SetEnabled(false);
+}
+
 void Product::SetRigigdbodyValues() {
   if (isRigidbodyValuesSettet) return;
   if (!mrigidbody) mrigidbody = Ref<Rigidbody2D>(gameObject().GetComponent<Rigidbody2D>());

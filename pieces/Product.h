@@ -86,6 +86,8 @@ class Product : public Component, public MatchPiece {
   // networked piece lets its owner's device decide.
   void SetReleaseValues(float gravityScale, float mass) override;
   void FellOutOfBin() override;
+  bool IsLetGo() const override { return hasUntouched; }
+  void DropWhereItIs() override;
   // A clone's references into its own tree (its sprite and body) point at its own parts.
   void RemapReferences(const CloneMap& map) override;
 

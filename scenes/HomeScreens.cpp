@@ -18,6 +18,7 @@
 #include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
+#include "scenes/TurnClockHud.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -211,9 +212,10 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // Two-player game over.
   GameObject& overTwo = Screen(world, "twoPlayerGameOverScreen", root, false);
-  GameObject& overTwoPanel = Dialog(world, overTwo, "GAME_OVER", {450, 440});
-  Text& winnerTwo = ResultLabel(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", 70);
-  ui::MakeButton(world, "BtnRestartTwoPlayer", overTwoPanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -50},
+  // Under the result, room for the line that names a forfeit on the clock.
+  GameObject& overTwoPanel = Dialog(world, overTwo, "GAME_OVER", {450, 500});
+  Text& winnerTwo = ResultLabel(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", 74);
+  ui::MakeButton(world, "BtnRestartTwoPlayer", overTwoPanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -84},
                  ButtonStyle::Primary, "PLAY_AGAIN", &match, "RestartGameTwoPlayer")
       .focusFirst = true;
   ui::MakeButton(world, "BtnHomeTwoPlayer", overTwoPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
@@ -222,7 +224,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // Settings: language, then music and sounds, each with its volume slider and its switch.
   GameObject& settings = Screen(world, "settingsScreen", root, false);
-  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 580});
+  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 660});
   auto row = [&](const char* name, const char* key, float y) {
     GameObject& label = ui::Node(world, name, settingsPanel.transform(), {0, 0.5f}, {200, 50}, {130, y});
     ui::RowLabel(label, key, 26);
@@ -245,6 +247,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   soundSettings.sfx = Ref<Toggle>(&effects);
   soundSettings.musicVolume = Ref<Slider>(&musicVolume);
   soundSettings.sfxVolume = Ref<Slider>(&effectsVolume);
+  // The clock for two players on one device, under the sounds.
+  BuildTurnClockSwitch(world, settingsPanel, -165);
   ui::MakeButton(world, "BtnCloseSettings", settingsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseSettingsScreen")
       .backsOut = true;
@@ -336,6 +340,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   ui.howToPlayMobileScreen = Ref<GameObject>(&howMobile);
   ui.creditsScreen = Ref<GameObject>(&credits);
   BuildPauseScreen(world, match, ui);
+  BuildTurnClockHud(world, match.gameObject(), play.transform(), &overTwoPanel);
   return built;
 }
 

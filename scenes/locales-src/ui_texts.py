@@ -398,6 +398,22 @@ TEXTS = {
     "LEVEL_EASY": ("Easy", "Leicht", "Fácil", "Facile", "Facile"),
     "LEVEL_NORMAL": ("Normal", "Mittel", "Medio", "Moyen", "Normale"),
     "LEVEL_HARD": ("Hard", "Schwer", "Difícil", "Difficile", "Difficile"),
+    # The turn clock: the HUD's seconds, the moment it runs out, a forfeit after three missed
+    # turns, and the settings switch for two players on one device
+    "TURN_CLOCK_SECONDS": (
+        {"count": "seconds", "one": "{seconds}\u00a0s", "other": "{seconds}\u00a0s"},
+        {"count": "seconds", "one": "{seconds}\u00a0s", "other": "{seconds}\u00a0s"},
+        {"count": "seconds", "one": "{seconds}\u00a0s", "other": "{seconds}\u00a0s"},
+        {"count": "seconds", "one": "{seconds}\u00a0s", "other": "{seconds}\u00a0s"},
+        {"count": "seconds", "one": "{seconds}\u00a0s", "other": "{seconds}\u00a0s"}),
+    "TURN_CLOCK_TIME_UP": ("Time's up!", "Zeit ist um!", "¡Tiempo!", "Temps écoulé\u202f!", "Tempo scaduto!"),
+    "TURN_CLOCK_FORFEIT": ("{playerName} ran out of time three turns in a row",
+                           "{playerName} hat dreimal in Folge die Zeit überschritten",
+                           "{playerName} se quedó sin tiempo tres turnos seguidos",
+                           "{playerName} a dépassé le temps trois tours de suite",
+                           "{playerName} ha finito il tempo per tre turni di fila"),
+    "TURN_CLOCK_SETTING": ("Turn clock (2 players)", "Zugzeit (2 Spieler)", "Tiempo por turno (2 jugadores)",
+                           "Chrono par tour (2 joueurs)", "Tempo per turno (2 giocatori)"),
 }
 
 

@@ -22,13 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Alice creates a room and Bob finds it by a random search; the match starts at about 3 s and
-// Alice begins.
-void MeetInAMatch(ScriptBuilder& alice, ScriptBuilder& bob) {
-  alice.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
-  bob.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom");
-}
-
 // Short time-outs: a lost connection is noticed after a second, a server that does not answer after
 // half of one; the room keeps a dropped player's seat for `playerTtlMs`.
 GameOptions DropOptions(const RoomdProcess& roomd, int playerTtlMs) {

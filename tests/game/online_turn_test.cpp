@@ -28,11 +28,16 @@ TEST_F(OnlineTurnTest, ADoubleTapSendsOneTurnMessage) {
   Tap();
   Match().ContineuNextPlayer();
   Settle();
-  EXPECT_EQ(bob.EventCount(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE), 1);
-  ASSERT_EQ(bob.events.size(), 1u);
-  ASSERT_TRUE(bob.events[0].content.IsArray());
-  EXPECT_EQ(bob.events[0].content.AsArray(), roomservice::ValueArray{roomservice::Value(1)})
-      << "the sender's current player";
+  ASSERT_EQ(bob.EventCount(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE), 1);
+  // (The first piece's turn clock follows the turn message: the only other event Bob hears.)
+  for (const roomservice::EventData& event : bob.events) {
+    if (event.code == OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE) continue;
+    EXPECT_EQ(event.code, OnlineGameManager::TURN_CLOCK_EVENT_CODE);
+  }
+  const roomservice::EventData& turn = bob.events.front();
+  ASSERT_EQ(turn.code, OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE);
+  ASSERT_TRUE(turn.content.IsArray());
+  EXPECT_EQ(turn.content.AsArray(), roomservice::ValueArray{roomservice::Value(1)}) << "the sender's current player";
   // The message came back through the service: the first turn of the game has begun here.
   EXPECT_EQ(Match().gameState, GameState::Playing);
   EXPECT_FALSE(TapButton().gameObject().activeInHierarchy());

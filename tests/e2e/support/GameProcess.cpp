@@ -35,6 +35,11 @@ ScriptBuilder& ScriptBuilder::Drag(double t, float fromX, float fromY, float toX
   return *this;
 }
 
+ScriptBuilder& ScriptBuilder::Touch(double t, const std::string& phase, float x, float y) {
+  steps_.push_back({{"t", t}, {"touch", phase}, {"id", 0}, {"world", {x, y}}});
+  return *this;
+}
+
 ScriptBuilder& ScriptBuilder::Dump(double t, const std::string& label) {
   steps_.push_back({{"t", t}, {"dump", label}});
   return *this;

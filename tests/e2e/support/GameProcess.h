@@ -29,6 +29,8 @@ class ScriptBuilder {
   ScriptBuilder& Type(double t, const std::string& field, const std::string& text);
   ScriptBuilder& Select(double t, const std::string& field, int value);
   ScriptBuilder& Drag(double t, float fromX, float fromY, float toX, float toY, double seconds);
+  // One finger's touch phase ("began", "moved", "ended") at a world point: a piece can be held.
+  ScriptBuilder& Touch(double t, const std::string& phase, float x, float y);
   ScriptBuilder& Dump(double t, const std::string& label);
   ScriptBuilder& Quit(double t);
   const nlohmann::json& Steps() const { return steps_; }

@@ -28,6 +28,13 @@ inline void Turn(ScriptBuilder& script, double start, bool spill, int taps = 3) 
   script.Drag(start + 1.0, SPAWN_X, SPAWN_Y, toX, toY, 0.35).Drag(start + 1.6, SPAWN_X, SPAWN_Y, toX, toY, 0.35);
 }
 
+// Alice creates a room and Bob finds it by a random search; the match starts at about 3 s and
+// Alice begins. For two games started together.
+inline void MeetInAMatch(ScriptBuilder& alice, ScriptBuilder& bob) {
+  alice.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom");
+  bob.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom");
+}
+
 inline nlohmann::json Labels(const nlohmann::json& dump) { return dump.value("labels", nlohmann::json::object()); }
 inline nlohmann::json Screens(const nlohmann::json& dump) { return dump.value("screens", nlohmann::json::object()); }
 
