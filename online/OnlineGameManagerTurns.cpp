@@ -96,7 +96,8 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   }
   Log::InfoF("RE_ContineuNextPlayerOnClick is called. Current Player is: {}", ToString(currentPlayer));
   if (currentPlayer == myPlayerState) ContineuWithDelay();
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_CONTINEU_NEXT_PLAYER, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_CONTINEU_NEXT_PLAYER, "player",
+                                   GetPlayerwhersTurnItIs().nickname);
 }
 
 void OnlineGameManager::StartOnlineGame() {
@@ -122,14 +123,14 @@ GameObject* OnlineGameManager::InstantiateOnline(const ItemStruct& record) {
 void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
   // The turn message switched the player already.
   if (currentPlayer == myPlayerState) isTochControlActive = true;
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
 }
 
 void OnlineGameManager::OnItemPlaced(GameObject& _item) {
   isTochControlActive = false;
   hasContineuNextPlayerClicked = false;
   if (SoundManager* sound = world().TryGet<SoundManager>()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
   // (A returning device that takes a placement from the match state passes no piece.)
   if (currentPlayer == myPlayerState && _item.GetComponent<OnlineProduct>() != nullptr) {
     isOwnPlacementSettling = true;
