@@ -19,7 +19,7 @@ namespace bq {
 
 void GameManager::Awake() {
   Log::Info("awake gamemanager");
-  if (!ClaimSingleInstance(*this)) return;
+  if (!ClaimSingleInstance<GameManager, PieceReports>(*this)) return;
   RegisterOperations();
 }
 

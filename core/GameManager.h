@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/MatchTypes.h"
+#include "core/PieceReports.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -24,7 +25,7 @@ namespace bq {
 class Dropdown;
 class TurnClock;
 
-class GameManager : public Component {
+class GameManager : public Component, public PieceReports {
  public:
   static constexpr const char* LANGUAGE_SETTING_KEY = "language_setting_key";
   static constexpr const char* APP_OPEN_COUNTS = "app_open_counts";
@@ -48,9 +49,19 @@ class GameManager : public Component {
   std::vector<ItemStruct> itemsInScene;
   std::array<RoutineHandle, 2> playGamesCoroutines{};
 
-  bool IsTochControlActive() const { return isTochControlActive; }
   void SetTochControlActive(bool active) { isTochControlActive = active; }
   bool AItestRun = false;
+
+  // ---- what its pieces report and ask (PieceReports) ----
+  GameMode PieceGameMode() const override { return gameMode; }
+  bool HearsPieces() const override { return !AItestRun; }
+  bool IsGamePlaying() const override { return gameState == GameState::Playing; }
+  void PiecePlaced(GameObject& piece) override { OnItemPlaced(piece); }
+  // LostGame leaves the Playing state, so one loss counts however many pieces fall.
+  void PieceFellOut() override {
+    if (IsGamePlaying()) LostGame();
+  }
+  bool IsTochControlActive() const override { return isTochControlActive; }
 
   // ---- turn loop ----
   void PrepareGame1PlayerMode();

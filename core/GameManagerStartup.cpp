@@ -35,7 +35,7 @@ constexpr int BANNER_WAIT_SECONDS = 120;
 void GameManager::StartUp() {
   // The music starts and the analytics run their check (when the release has them on).
   MatchEvents::HomeStarted(world());
-  if (ReleaseManager::withAds) StartCoroutine(LoadBannerTiemout());
+  if (ReleaseManager::Of(world()).withAds) StartCoroutine(LoadBannerTiemout());
   if (auto* localization = world().TryGet<Localization>()) lang = localization->SelectedLocale();
   SetupLanguage();
   RateMyApp();

@@ -1,6 +1,9 @@
 #include "core/ReleaseManager.h"
 
 #include <charconv>
+#include <memory>
+
+#include "engine/World.h"
 
 namespace bq {
 namespace {
@@ -12,6 +15,15 @@ bool ParseBool(std::string_view value, bool& out) {
 }
 
 }  // namespace
+
+ReleaseManager& ReleaseManager::Of(World& world) {
+  if (ReleaseManager* release = world.TryGet<ReleaseManager>()) return *release;
+  return world.AddSystem(std::make_unique<ReleaseManager>());
+}
+
+bool ReleaseManager::IsSwitchName(std::string_view name) {
+  return name == "withAds" || name == "testAds" || name == "useFbAnalytics" || name == "joiningRoomTimeout";
+}
 
 bool ReleaseManager::Apply(std::string_view name, std::string_view value) {
   if (name == "withAds") return ParseBool(value, withAds);

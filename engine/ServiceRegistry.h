@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/Component.h"
+#include "engine/Ref.h"
 
 namespace bq {
 
@@ -42,6 +43,15 @@ class ServiceRegistry {
     auto found = entries_.find(std::type_index(typeid(T)));
     if (found == entries_.end() || found->second.life.expired()) return nullptr;
     return static_cast<T*>(found->second.target);
+  }
+
+  // The registered T held by a Ref, which turns empty when the component behind it is destroyed
+  // (for a T that is an interface, and so has no life token of its own); empty when there is none.
+  template <class T>
+  Ref<T> TryGetRef() const {
+    auto found = entries_.find(std::type_index(typeid(T)));
+    if (found == entries_.end() || found->second.life.expired()) return Ref<T>();
+    return Ref<T>(static_cast<T*>(found->second.target), found->second.life);
   }
 
   // Whether `service` is the registered T.

@@ -10,6 +10,17 @@
 #include "engine/Log.h"
 
 namespace bq {
+namespace {
+
+// Runs `hook` on every system in the order they were added. A hook may add a system (a look-up
+// that creates one on first use, such as a report from a network callback), so the walk goes by
+// index over a vector that may grow; a system added meanwhile hears the same hook.
+template <class Hook>
+void ForEachSystem(std::vector<std::unique_ptr<EngineSystem>>& systems, Hook hook) {
+  for (std::size_t index = 0; index < systems.size(); ++index) hook(*systems[index]);
+}
+
+}  // namespace
 
 struct World::RoutineEntry {
   std::uint64_t id = 0;
@@ -177,7 +188,7 @@ std::vector<GameObject*> World::Objects() const {
 
 void World::NotifyLayerChanged(GameObject& object) {
   if (object.isTemplate_) return;
-  for (auto& system : systems_) system->OnLayerChanged(object);
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.OnLayerChanged(object); });
 }
 
 // ---- component life ---------------------------------------------------------------------
@@ -518,7 +529,7 @@ std::string World::ActiveSceneName() const {
 }
 
 void World::UnloadScene() {
-  for (auto& system : systems_) system->OnSceneUnloading();
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.OnSceneUnloading(); });
   for (auto& object : objects_) {
     Transform* root = &object->transform_;
     while (root->parent()) root = root->parent();
@@ -546,7 +557,7 @@ void World::RunFixedStep(float step) {
   float frameDelta = time.deltaTime;
   time.deltaTime = step;
   ForEachLiveComponent([](Component& component) { component.FixedUpdate(); }, true);
-  for (auto& system : systems_) system->PhysicsStep(step);
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.PhysicsStep(step); });
   ResumeRoutines(WaitKind::FixedUpdate);
   FlushDestroyed();
   time.fixedTime += step;
@@ -564,7 +575,7 @@ void World::Frame(float unscaledSeconds) {
   time.unscaledTime += unscaledSeconds;
 
   ShiftHeldClocks();
-  for (auto& system : systems_) system->BeginFrame();
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.BeginFrame(); });
   RunPendingStarts();
 
   fixedAccumulator_ += time.deltaTime;
@@ -581,16 +592,16 @@ void World::Frame(float unscaledSeconds) {
   RunDueDelayedTasks();
   mainThreadJobs.Drain();
   ResumeRoutines(WaitKind::NextFrame);
-  for (auto& system : systems_) system->AfterUpdate();
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.AfterUpdate(); });
   ForEachLiveComponent([](Component& component) { component.LateUpdate(); }, true);
   FlushDestroyed();
 
-  for (auto& system : systems_) system->Render();
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.Render(); });
   ResumeRoutines(WaitKind::EndOfFrame);
   FlushDestroyed();
 
   if (sceneToLoad_ >= 0) LoadSceneNow(sceneToLoad_);
-  for (auto& system : systems_) system->EndFrame();
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.EndFrame(); });
 }
 
 void World::SetApplicationPaused(bool paused) {
@@ -598,7 +609,7 @@ void World::SetApplicationPaused(bool paused) {
 }
 
 void World::SetApplicationFocus(bool focused) {
-  for (auto& system : systems_) system->OnApplicationFocus(focused);
+  ForEachSystem(systems_, [&](EngineSystem& system) { system.OnApplicationFocus(focused); });
   ForEachLiveComponent([focused](Component& component) { component.OnApplicationFocus(focused); }, false);
 }
 

@@ -67,7 +67,7 @@ void LobbyManager::Start() {
     if (LobbyUIManager* ui = world().TryGet<LobbyUIManager>()) ui->SetJoinFailedText(Session().lobbyNotice);
   }
   Connect();
-  FBAManager::LogEvent(FBAManager::START_ONLINE_GAMEMODE);
+  FBAManager::Of(world()).LogEvent(FBAManager::START_ONLINE_GAMEMODE);
   // A client that already waits on the master server (it got there while another scene was
   // loaded) reports no new arrival: take it as one, or the room controls would stay locked.
   roomservice::ClientState state = Session().Client().State();
@@ -305,11 +305,11 @@ void LobbyManager::OnRoomListUpdate(const std::vector<roomservice::RoomInfo>& ch
 
 void LobbyManager::OnErrorInfo(const roomservice::ErrorInfo& errorInfo) {
   Log::InfoF("on error info: {}", errorInfo.message);
-  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_ERROR_INFO, "errorInfo", errorInfo.message);
+  FBAManager::Of(world()).LogEvent(FBAManager::LOBBY_MANAGER_ON_ERROR_INFO, "errorInfo", errorInfo.message);
 }
 
 void LobbyManager::OnCustomAuthenticationFailed(const std::string& debugMessage) {
-  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_AUTH_FAILED, "OnAuthFailed", debugMessage);
+  FBAManager::Of(world()).LogEvent(FBAManager::LOBBY_MANAGER_ON_AUTH_FAILED, "OnAuthFailed", debugMessage);
 }
 
 // ---- disconnects -----------------------------------------------------------------------------------
@@ -417,15 +417,15 @@ void LobbyManager::OnServerAddressEdited() {
 
 void LobbyManager::LogDisconnectCauses(roomservice::DisconnectCause cause) {
   if (cause == roomservice::DisconnectCause::MaxCcuReached) {
-    FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_DISCONNECT_MAX_CCU, "LobbyMaxCCU",
-                         roomservice::DisconnectCauseName(cause));
+    FBAManager::Of(world()).LogEvent(FBAManager::LOBBY_MANAGER_DISCONNECT_MAX_CCU, "LobbyMaxCCU",
+                                     roomservice::DisconnectCauseName(cause));
   }
 }
 
 bool LobbyManager::CanRecoverFromDisconnect(roomservice::DisconnectCause cause) {
   Log::Info(std::string("Cause of Disconecton Lobby: ___-----___--->>> ") + roomservice::DisconnectCauseName(cause));
   if (!IsRecoverableDisconnect(cause)) return false;
-  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_DISCONNECT_RECOVERABLE);
+  FBAManager::Of(world()).LogEvent(FBAManager::LOBBY_MANAGER_DISCONNECT_RECOVERABLE);
   return true;
 }
 

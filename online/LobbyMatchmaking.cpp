@@ -18,6 +18,7 @@
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/RoomSession.h"
+#include "services/BuildSettings.h"
 #include "services/FBAManager.h"
 
 namespace bq {
@@ -38,14 +39,14 @@ bool EndsWithNoMatchFound(const std::string& message) {
 }
 
 // Every room of this game: two players who see each other's user ids, listed and open.
-roomservice::RoomOptions GameRoomOptions() {
+roomservice::RoomOptions GameRoomOptions(const BuildSettings& build) {
   roomservice::RoomOptions options;
   options.maxPlayers = 2;
   options.publishUserId = true;
   options.isVisible = true;
   options.isOpen = true;
   // A player whose connection drops keeps the seat for a while and can rejoin the match.
-  options.playerTtlMs = RoomSession::PlayerTtlMs();
+  options.playerTtlMs = RoomSession::PlayerTtlMs(build);
   return options;
 }
 
@@ -90,7 +91,7 @@ void LobbyManager::JoinOrCreateRoom() {
     roomName = GenerateRandomAlphaNumericStr(world(), 6);
     // Shown so that the creator can pass the name on.
     ui->SetInputRoomNameText(*roomName);
-    asked = client.CreateRoom(*roomName, GameRoomOptions());
+    asked = client.CreateRoom(*roomName, GameRoomOptions(BuildSettings::Of(world())));
   }
   if (asked) return;
   // The client is between two servers (for example still joining the lobby): no answer will
@@ -153,7 +154,7 @@ void LobbyManager::AbortSearch() {
 }
 
 Routine LobbyManager::JoinRoomRoutine() {
-  RoomJoiningTimeout = ReleaseManager::joiningRoomTimeout;
+  RoomJoiningTimeout = ReleaseManager::Of(world()).joiningRoomTimeout;
   isJoinRoomRoutineRunning = true;
   isWaitingInSearchRoom = false;
   StartCoroutine(JoinRoomTimer());
@@ -171,7 +172,7 @@ Routine LobbyManager::JoinRoomRoutine() {
       Log::Info("Create a Room");
       roomName = GenerateRandomAlphaNumericStr(world(), 6);
       searchAnswer = SearchAnswer::Pending;
-      if (!client->CreateRoom(*roomName, GameRoomOptions())) continue;
+      if (!client->CreateRoom(*roomName, GameRoomOptions(BuildSettings::Of(world())))) continue;
       co_await WaitUntil{[this] { return searchAnswer != SearchAnswer::Pending; }};
     }
     if (searchAnswer == SearchAnswer::Refused) {
@@ -333,7 +334,7 @@ void LobbyManager::OnJoinRandomFailed(short returnCode, const std::string& messa
 
 void LobbyManager::OnJoinRoomFailed(short returnCode, const std::string& message) {
   Log::Info("Join Room failed because: " + message);
-  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_JOINROOM_FAILED, "joinRoomFailed: ", message);
+  FBAManager::Of(world()).LogEvent(FBAManager::LOBBY_MANAGER_ON_JOINROOM_FAILED, "joinRoomFailed: ", message);
   abandonedRoomRequest = false;
   roomservice::RoomClient& client = Session().Client();
   client.JoinLobby();
@@ -347,7 +348,7 @@ void LobbyManager::OnJoinRoomFailed(short returnCode, const std::string& message
 }
 
 void LobbyManager::OnCreateRoomFailed(short returnCode, const std::string& message) {
-  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_CREATEROOM_FAILED, "OnCreateRoomFailed", message);
+  FBAManager::Of(world()).LogEvent(FBAManager::LOBBY_MANAGER_ON_CREATEROOM_FAILED, "OnCreateRoomFailed", message);
   Log::InfoF("Creating room failed because of {}. returnCode: {}", message, returnCode);
   abandonedRoomRequest = false;
   if (isJoinRoomRoutineRunning) {

@@ -38,7 +38,7 @@ RoomSession& OnlineGameManager::Session() { return RoomSession::Ensure(world());
 void OnlineGameManager::Awake() {
   if (!ClaimSingleInstance(*this)) return;
   // The online match is the world's match too: whatever asks for the GameManager reaches it.
-  world().services().Register<GameManager>(*this);
+  world().services().Register<GameManager, PieceReports>(*this);
   runsStartUp = false;
   RegisterOperations();
 }
@@ -205,7 +205,8 @@ void OnlineGameManager::StartNextGame() {
 
 void OnlineGameManager::PrepareGameOnlineMode() {
   roomservice::RoomClient& client = Session().Client();
-  FBAManager::LogEvent(FBAManager::START_ONLINE_GAME, "RoomName", client.CurrentRoom() ? client.CurrentRoom()->name : "");
+  FBAManager::Of(world()).LogEvent(FBAManager::START_ONLINE_GAME, "RoomName",
+                                   client.CurrentRoom() ? client.CurrentRoom()->name : "");
   KeepMasterUserId();
   isMaster = client.LocalPlayer().userId == masterUserId;
   isFirstTurn = true;
@@ -314,7 +315,7 @@ void OnlineGameManager::OnDisconnected(roomservice::DisconnectCause cause) {
 
 void OnlineGameManager::LogDisconnectCauses(roomservice::DisconnectCause cause) {
   if (std::optional<DisconnectCauseEvent> event = MatchDisconnectEvent(cause)) {
-    FBAManager::LogEvent(event->eventName, event->parameterName, roomservice::DisconnectCauseName(cause));
+    FBAManager::Of(world()).LogEvent(event->eventName, event->parameterName, roomservice::DisconnectCauseName(cause));
   }
 }
 

@@ -57,7 +57,7 @@ void OnlineGameManager::LostGameOnline(PlayerState _winner) {
   isHandOverPending = false;
   lastLoser = _winner == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1;
   // Named before the state moves on, so the event names the player who lost.
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_LOST_GAME, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_LOST_GAME, "player", GetPlayerwhersTurnItIs().nickname);
   gameState = GameState::GameOver;
   currentPlayer = PlayerState::Idle;
 }

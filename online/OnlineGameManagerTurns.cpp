@@ -99,7 +99,8 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   }
   Log::InfoF("RE_ContineuNextPlayerOnClick is called. Current Player is: {}", ToString(currentPlayer));
   if (currentPlayer == myPlayerState) ContineuWithDelay();
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_CONTINEU_NEXT_PLAYER, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_CONTINEU_NEXT_PLAYER, "player",
+                                   GetPlayerwhersTurnItIs().nickname);
 }
 
 void OnlineGameManager::StartOnlineGame() {
@@ -128,14 +129,14 @@ void OnlineGameManager::OnItemReady(ItemStruct /*_mItem*/) {
     isTochControlActive = true;
     TurnClockPieceReady();
   }
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_ITEM_READY, "player", GetPlayerwhersTurnItIs().nickname);
 }
 
 void OnlineGameManager::OnItemPlaced(GameObject& _item) {
   isTochControlActive = false;
   hasContineuNextPlayerClicked = false;
   if (SoundManager* sound = world().TryGet<SoundManager>()) sound->PlaySFX(sound->hitImpactRisePitch, true, 1.0f);
-  FBAManager::LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
+  FBAManager::Of(world()).LogEvent(FBAManager::ONLINEGAME_ITEM_PLACED, "player", GetPlayerwhersTurnItIs().nickname);
   // (A returning device that takes a placement from the match state passes no piece.)
   if (currentPlayer == myPlayerState && _item.GetComponent<OnlineProduct>() != nullptr) {
     isOwnPlacementSettling = true;

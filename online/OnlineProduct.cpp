@@ -11,6 +11,7 @@
 namespace bq {
 
 void OnlineProduct::Awake() {
+  Product::Awake();
   RegisterMessage(ONLINE_PRODUCT_COLLIDED, [this](const std::any&) { OnlineProductCollided(); });
   RegisterMessage(ONLINE_TRIGGER_ENTER, [this](const std::any& argument) {
     if (auto* call = std::any_cast<roomservice::RemoteCallInfo>(&argument)) OnlineTriggerEnter(*call);

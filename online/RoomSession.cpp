@@ -13,24 +13,25 @@
 
 namespace bq {
 
-roomservice::ConnectionSettings RoomSession::SettingsFromBuild(bool* startsLocalService, const std::string& chosenAddress) {
+roomservice::ConnectionSettings RoomSession::SettingsFromBuild(const BuildSettings& build, bool* startsLocalService,
+                                                               const std::string& chosenAddress) {
   roomservice::ConnectionSettings settings;
   settings.appId = APP_ID;
   settings.appVersion = APP_VERSION;
-  std::string address = BuildSettings::Get("roomService", chosenAddress);
+  std::string address = build.Get("roomService", chosenAddress);
   if (startsLocalService) *startsLocalService = address.empty();
   settings.server = address.empty() ? std::string(roomservice::DEFAULT_SERVER_ADDRESS) : address;
-  settings.fixedRegion = BuildSettings::Get("roomService.region");
+  settings.fixedRegion = build.Get("roomService.region");
   settings.connectTimeoutMs =
-      static_cast<std::uint32_t>(std::max(100, BuildSettings::GetInt("roomService.connectTimeoutMs", 5000)));
+      static_cast<std::uint32_t>(std::max(100, build.GetInt("roomService.connectTimeoutMs", 5000)));
   settings.disconnectTimeoutMs =
-      static_cast<std::uint32_t>(std::max(200, BuildSettings::GetInt("roomService.disconnectTimeoutMs", 10000)));
+      static_cast<std::uint32_t>(std::max(200, build.GetInt("roomService.disconnectTimeoutMs", 10000)));
   return settings;
 }
 
-int RoomSession::PlayerTtlMs() {
+int RoomSession::PlayerTtlMs(const BuildSettings& build) {
   // The service refuses a time-to-live beyond its limit; a negative one would keep seats forever.
-  return std::max(0, BuildSettings::GetInt("roomService.playerTtlMs", DEFAULT_PLAYER_TTL_MS));
+  return std::max(0, build.GetInt("roomService.playerTtlMs", DEFAULT_PLAYER_TTL_MS));
 }
 
 RoomSession& RoomSession::Ensure(World& world) {
@@ -40,9 +41,9 @@ RoomSession& RoomSession::Ensure(World& world) {
   if (auto* store = world.TryGet<bq::Settings>(); store && store->HasKey(SERVER_ADDRESS_KEY)) {
     chosen = store->GetString(SERVER_ADDRESS_KEY);
   }
-  roomservice::ConnectionSettings settings = SettingsFromBuild(&startsLocalService, chosen);
+  roomservice::ConnectionSettings settings = SettingsFromBuild(BuildSettings::Of(world), &startsLocalService, chosen);
   RoomSession& session = world.AddSystem(std::make_unique<RoomSession>(world, std::move(settings), startsLocalService));
-  session.addressGivenAtStart_ = !BuildSettings::Get("roomService").empty();
+  session.addressGivenAtStart_ = !BuildSettings::Of(world).Get("roomService").empty();
   return session;
 }
 

@@ -38,6 +38,7 @@
 
 namespace bq {
 
+class BuildSettings;
 class World;
 class GameObject;
 class NetworkView;
@@ -51,10 +52,11 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   // The connection settings the build settings describe, with `chosenAddress` (the player's
   // stored choice) where the build names no service; `startsLocalService` tells whether no
   // address was given at all (the service on this machine is then started when none answers).
-  static roomservice::ConnectionSettings SettingsFromBuild(bool* startsLocalService = nullptr,
+  static roomservice::ConnectionSettings SettingsFromBuild(const BuildSettings& build,
+                                                           bool* startsLocalService = nullptr,
                                                            const std::string& chosenAddress = {});
   // The player time-to-live of the rooms this game creates, in milliseconds.
-  static int PlayerTtlMs();
+  static int PlayerTtlMs(const BuildSettings& build);
   static constexpr int DEFAULT_PLAYER_TTL_MS = 20000;
 
   // The world's session, added on first use with the build's settings.

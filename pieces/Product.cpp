@@ -16,6 +16,13 @@ Vec2 HalfExtents(const Bounds& bounds) { return bounds.extents.xy(); }
 
 }  // namespace
 
+void Product::Awake() { match = world().services().TryGetRef<PieceReports>(); }
+
+PieceReports* Product::Match() {
+  if (match.Get() == nullptr) match = world().services().TryGetRef<PieceReports>();
+  return match.Get();
+}
+
 void Product::Start() {
   objectBounderBounds = {0, 0};
   spriteRenderer = Ref<SpriteRenderer>(gameObject().GetComponent<SpriteRenderer>());

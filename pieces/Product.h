@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MatchPiece.h"
+#include "core/PieceReports.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Ref.h"
@@ -74,7 +75,9 @@ class Product : public Component, public MatchPiece {
   void SetRigigdbodyValues();
 
   // Engine hooks. The virtual ones a networked piece replaces: the set-up (Start), the trigger
-  // enter and exit handlers, and ProductCollide (the first contact's work).
+  // enter and exit handlers, and ProductCollide (the first contact's work). Awake takes the
+  // match's PieceReports; a networked piece's Awake calls it first.
+  void Awake() override;
   void Start() override;
   void Update() override;
   void FixedUpdate() override;
@@ -91,7 +94,14 @@ class Product : public Component, public MatchPiece {
   // A clone's references into its own tree (its sprite and body) point at its own parts.
   void RemapReferences(const CloneMap& map) override;
 
+ protected:
+  // The match this piece reports to (taken at Awake, or at the first report of a piece made
+  // before its match); nullptr in a world without one.
+  PieceReports* Match();
+
  private:
+  Ref<PieceReports> match;
+
   // Touch tracking of one frame (the touches in the engine's order).
   void TrackTouches(const std::vector<Touch>& touches);
   void Follow(const Touch& touch);

@@ -3,7 +3,6 @@
 // game. Contacts and triggers reach the component after it was disabled at release too.
 #include <string>
 
-#include "core/GameManager.h"
 #include "core/PieceWatch.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -45,10 +44,10 @@ void Product::ProductCollide() {
   }
 
   StartCoroutine(PraiseOnceAtRest());
-  GameManager* manager = world().TryGet<GameManager>();
-  if (manager && !manager->AItestRun) manager->OnItemPlaced(gameObject());
+  PieceReports* reports = Match();
+  if (reports && reports->HearsPieces()) reports->PiecePlaced(gameObject());
   // Online, the release below must take effect even on a piece no finger took up on this device.
-  if (manager && manager->gameMode == GameMode::Online) isTouching = true;
+  if (reports && reports->PieceGameMode() == GameMode::Online) isTouching = true;
   OnUntouched();
   hasCollidet = true;
 }
@@ -62,9 +61,9 @@ Routine Product::PraiseOnceAtRest() {
     if (settling.Advance(IsBodyAtRest(*body), world().time.deltaTime)) break;
   }
   if (settling.TimedOut() || !RestsInsideTheBin()) co_return;
-  GameManager* manager = world().TryGet<GameManager>();
+  PieceReports* reports = Match();
   // A game lost meanwhile praises nothing (a test run of the computer has no game to lose).
-  if (manager && !manager->AItestRun && manager->gameState != GameState::Playing) co_return;
+  if (reports && reports->HearsPieces() && !reports->IsGamePlaying()) co_return;
   if (GameObject* rewardTemplate = RewardText.Get()) {
     Vec3 position = transform().position();
     world().Instantiate(*rewardTemplate, {position.x, position.y + REWARD_TEXT_RISE, position.z}, 0);
@@ -88,11 +87,11 @@ void Product::OnTriggerEnter2D(Collider2D& other) {
 }
 
 void Product::FellOutOfBin() {
-  GameManager* manager = world().TryGet<GameManager>();
-  if (!manager || manager->AItestRun) return;
+  PieceReports* reports = Match();
+  if (!reports || !reports->HearsPieces()) return;
   // Every piece takes part, placed or not: a piece pushed out long after its turn ends the game
-  // for the player whose turn it is now. LostGame leaves the Playing state, so one loss counts.
-  if (manager->gameState == GameState::Playing) manager->LostGame();
+  // for the player whose turn it is now; the match counts one loss however many fall.
+  reports->PieceFellOut();
 }
 
 void Product::OnTriggerExit2D(Collider2D& /*other*/) {}

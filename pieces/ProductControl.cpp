@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "core/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -20,10 +19,7 @@
 namespace bq {
 namespace {
 
-bool IsTouchControlOn(const World& world) {
-  GameManager* manager = world.TryGet<GameManager>();
-  return manager && manager->IsTochControlActive();
-}
+bool IsTouchControlOn(PieceReports* match) { return match && match->IsTochControlActive(); }
 
 const std::vector<Touch>& CurrentTouches(World& world) {
   static const std::vector<Touch> none;
@@ -67,7 +63,7 @@ void Product::Follow(const Touch& touch) {
 }
 
 void Product::Update() {
-  if (!IsTouchControlOn(world()) || computerHolds) return;
+  if (!IsTouchControlOn(Match()) || computerHolds) return;
   TrackTouches(CurrentTouches(world()));
   SteerWithControls();
 }
@@ -151,7 +147,7 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
 }
 
 void Product::FixedUpdate() {
-  if (!IsTouchControlOn(world()) || computerHolds) return;
+  if (!IsTouchControlOn(Match()) || computerHolds) return;
   const std::vector<Touch>& touches = CurrentTouches(world());
   if (touches.empty() && !steered) isTouching = false;
   Drag();

@@ -1,6 +1,5 @@
 #include "pieces/SelfDestroyer.h"
 
-#include "core/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
@@ -22,9 +21,13 @@ bool NetworkedDestroy::Destroy(GameObject& object) const {
   return true;
 }
 
+void SelfDestroyer::Awake() { match = world().services().TryGetRef<PieceReports>(); }
+
 void SelfDestroyer::Start() {
-  GameManager* manager = world().TryGet<GameManager>();
-  currentGamemode = manager ? manager->gameMode : GameMode::Idle;
+  // An object made before its match finds it here.
+  if (match.Get() == nullptr) match = world().services().TryGetRef<PieceReports>();
+  PieceReports* reports = match.Get();
+  currentGamemode = reports ? reports->PieceGameMode() : GameMode::Idle;
 }
 
 void SelfDestroyer::Update() {

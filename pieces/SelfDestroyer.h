@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/MatchTypes.h"
+#include "core/PieceReports.h"
 #include "engine/Component.h"
 #include "engine/EngineSystem.h"
 #include "engine/Ref.h"
@@ -33,10 +34,13 @@ class SelfDestroyer : public ComponentOf<SelfDestroyer> {
 
   GameMode currentGamemode = GameMode::Idle;  // the match mode when the object was set up
 
+  // Takes the match's PieceReports (its mode is read at Start).
+  void Awake() override;
   void Start() override;
   void Update() override;
 
  private:
+  Ref<PieceReports> match;
   bool destroyRequested = false;  // a networked destroy completes later: ask once
 };
 

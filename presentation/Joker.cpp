@@ -18,18 +18,19 @@
 namespace bq {
 
 void Joker::Awake() {
+  mainThread_ = MainThread::DoorOf(world());
   if (!ClaimSingleInstance(*this)) return;
   RegisterOperation(CANCEL_OPERATION, [this] { CancleJoke(); });
 }
 
 void Joker::ShowAJoke(OnJokeFinished _onFinished) {
-  MainThread::Post([self = Ref<Joker>(this), callback = std::move(_onFinished)]() mutable {
+  mainThread_.Post([self = Ref<Joker>(this), callback = std::move(_onFinished)]() mutable {
     if (Joker* joker = self.Get()) joker->RunShowJob(std::move(callback));
   });
 }
 
 void Joker::CancleJoke() {
-  MainThread::Post([self = Ref<Joker>(this)] {
+  mainThread_.Post([self = Ref<Joker>(this)] {
     if (Joker* joker = self.Get()) joker->RunCancelJob();
   });
 }

@@ -6,10 +6,10 @@
 // and calls the callback with true. One joke at a time.
 //
 // Threads: ShowAJoke and CancleJoke may be called from any thread; they only queue a job on the
-// main-thread job queue (MainThread::Post), and everything else happens in that job, on the main
-// thread, from the next drain on. The voice and the sting play in the mixer's Sounds group, so
-// the sounds switch and the sounds volume govern them (SoundManager::ApplyMixerVolumes); a joke
-// lasts as long as its voice whether or not it is heard.
+// main-thread job queue (through the world's MainThreadDoor, taken at Awake), and everything else happens in that job,
+// on the main thread, from the next drain on. The voice and the sting play in the mixer's Sounds group, so the sounds
+// switch and the sounds volume govern them (SoundManager::ApplyMixerVolumes); a joke lasts as long as its voice whether
+// or not it is heard.
 //
 // One per world (the world's Joker service), not kept across scene loads. The jokes come from
 // scenes/data/jokes.json (LoadJokes); the overlay from BuildOverlay.
@@ -25,6 +25,7 @@
 #include "engine/Routine.h"
 #include "engine/platform/AudioClip.h"
 #include "engine/platform/Result.h"
+#include "presentation/MainThread.h"
 #include "presentation/SoundManager.h"
 
 namespace bq {
@@ -100,6 +101,7 @@ class Joker : public ComponentOf<Joker> {
   }
 
  private:
+  MainThreadDoor mainThread_;  // the world's, from Awake
   std::vector<const Joke*> JokesInThePlayersLanguage() const;
   void RunShowJob(OnJokeFinished callback);
   void RunCancelJob();

@@ -69,7 +69,7 @@ void UiManager::Awake() {
   RegisterOperation("OnVelkaroClicked", [this] { OnVelkaroClicked(); });
   RegisterOperation("OnEngineSiteClicked", [this] { OnEngineSiteClicked(); });
   MatchEvents::Of(world()).Subscribe(Ref<MatchListener>(this));
-  creditsPages.ReadBuildSettings();
+  creditsPages.ReadBuildSettings(BuildSettings::Of(world()));
 }
 
 void UiManager::OnLanguageSetUp(int dropdownPosition) {
@@ -322,10 +322,10 @@ std::string* CreditsPages::Page(std::string_view name) {
 
 bool CreditsPages::IsPageName(std::string_view name) { return CreditsPages().Page(name) != nullptr; }
 
-void CreditsPages::ReadBuildSettings() {
+void CreditsPages::ReadBuildSettings(const BuildSettings& build) {
   for (std::string_view name : {"quorvant", "termsOfUse", "ownArt", "font", "voices", "physics", "engineSite"}) {
     std::string key = "credits." + std::string(name);
-    if (BuildSettings::Has(key)) *Page(name) = BuildSettings::Get(key);
+    if (build.Has(key)) *Page(name) = build.Get(key);
   }
 }
 

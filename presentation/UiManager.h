@@ -16,6 +16,8 @@
 
 namespace bq {
 
+class BuildSettings;
+
 class Text;
 class Button;
 class Dropdown;
@@ -30,7 +32,7 @@ struct CreditsPages {
   std::string* Page(std::string_view name);
   static bool IsPageName(std::string_view name);
   // Each page given as the build setting "credits.<name>".
-  void ReadBuildSettings();
+  void ReadBuildSettings(const BuildSettings& build);
 
   std::string quorvant = "https://quorvant.example/";
   std::string termsOfUse = "https://quorvant.example/binquake/terms";

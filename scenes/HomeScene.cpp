@@ -26,7 +26,7 @@ void BuildKeptObjects(World& world) {
   soundObject.AddComponent<AudioSource>();
   soundObject.AddComponent<AudioSource>().SetVolume(0.6f);
   SoundManager& sound = soundObject.AddComponent<SoundManager>();
-  FillSoundManager(sound);
+  SoundBank::Of(world).FillSoundManager(sound);
   world.CreateObject("AdManager").AddComponent<AdManager>();
 }
 
@@ -38,7 +38,7 @@ void BuildJoker(World& world) {
   auto& voice = object.AddComponent<AudioSource>();
   Joker& joker = object.AddComponent<Joker>();
   joker.audioSource = Ref<AudioSource>(&voice);
-  joker.badumz = GameSound("badumz");
+  joker.badumz = SoundBank::Of(world).Clip("badumz");
   auto jokes = Joker::LoadJokes(GameDataFolder() / "jokes.json");
   if (jokes) {
     joker.jokes = std::move(jokes.Value());

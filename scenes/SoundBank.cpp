@@ -1,28 +1,26 @@
 #include "scenes/SoundBank.h"
 
 #include <fstream>
-#include <mutex>
-#include <unordered_map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/World.h"
 #include "engine/platform/AudioClip.h"
 #include "engine/platform/Paths.h"
 #include "presentation/SoundManager.h"
 
 namespace bq {
-namespace {
 
-std::unordered_map<std::string, std::shared_ptr<AudioClip>>& Clips() {
-  static std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
-  return clips;
+SoundBank& SoundBank::Of(World& world) {
+  if (SoundBank* bank = world.TryGet<SoundBank>()) return *bank;
+  SoundBank& bank = world.AddSystem(std::make_unique<SoundBank>());
+  bank.LoadAll();
+  return bank;
 }
 
-void LoadAll() {
-  static bool loaded = false;
-  if (loaded) return;
-  loaded = true;
+void SoundBank::LoadAll() {
   std::ifstream file(GameDataFolder() / "sounds.json");
   nlohmann::json document = nlohmann::json::parse(file, nullptr, false);
   if (document.is_discarded() || !document.is_array()) {
@@ -36,28 +34,25 @@ void LoadAll() {
       Log::ErrorF("sound: {}", clip.ErrorMessage());
       continue;
     }
-    Clips()[name] = clip.Value();
+    clips_[name] = clip.Value();
   }
 }
 
-}  // namespace
-
-std::shared_ptr<AudioClip> GameSound(const std::string& name) {
-  LoadAll();
-  auto found = Clips().find(name);
-  if (found != Clips().end()) return found->second;
+std::shared_ptr<AudioClip> SoundBank::Clip(const std::string& name) const {
+  auto found = clips_.find(name);
+  if (found != clips_.end()) return found->second;
   Log::ErrorF("sound: no sound named '{}'", name);
   return nullptr;
 }
 
-void FillSoundManager(SoundManager& sound) {
-  sound.background->clip = GameSound("background");
-  sound.coinCling->clip = GameSound("coinCling");
-  sound.whoosh->clip = GameSound("whoosh");
-  sound.descendLoose->clip = GameSound("descendLoose");
-  sound.tadaWinner->clip = GameSound("tadaWinner");
-  sound.blinkFlutter->clip = GameSound("blinkFlutter");
-  sound.hitImpactRisePitch->clip = GameSound("hitImpactRisePitch");
+void SoundBank::FillSoundManager(SoundManager& sound) const {
+  sound.background->clip = Clip("background");
+  sound.coinCling->clip = Clip("coinCling");
+  sound.whoosh->clip = Clip("whoosh");
+  sound.descendLoose->clip = Clip("descendLoose");
+  sound.tadaWinner->clip = Clip("tadaWinner");
+  sound.blinkFlutter->clip = Clip("blinkFlutter");
+  sound.hitImpactRisePitch->clip = Clip("hitImpactRisePitch");
 }
 
 }  // namespace bq

@@ -15,8 +15,8 @@
 namespace bq {
 namespace {
 
-std::string ProductionUnit(const char* key, const char* builtIn) {
-  std::string unit = BuildSettings::Get(key, builtIn);
+std::string ProductionUnit(const BuildSettings& build, const char* key, const char* builtIn) {
+  std::string unit = build.Get(key, builtIn);
   if (AdManager::IsProductionUnitIdForm(unit)) return unit;
   Log::ErrorF("ads: the ad unit '{}' of {} is not of the form ca-app-pub-<16 digits>/<10 digits>; {} is used", unit,
               key, builtIn);
@@ -25,14 +25,14 @@ std::string ProductionUnit(const char* key, const char* builtIn) {
 
 }  // namespace
 
-std::string AdManager::REWARDED_AD_UNIT_ID() {
-  if (ReleaseManager::testAds) return TEST_REWARDED_AD_UNIT_ID;
-  return ProductionUnit("ads.rewardedUnitId", PRODUCTION_REWARDED_AD_UNIT_ID);
+std::string AdManager::REWARDED_AD_UNIT_ID(World& world) {
+  if (ReleaseManager::Of(world).testAds) return TEST_REWARDED_AD_UNIT_ID;
+  return ProductionUnit(BuildSettings::Of(world), "ads.rewardedUnitId", PRODUCTION_REWARDED_AD_UNIT_ID);
 }
 
-std::string AdManager::BANNER_AD_UNIT_ID() {
-  if (ReleaseManager::testAds) return TEST_BANNER_AD_UNIT_ID;
-  return ProductionUnit("ads.bannerUnitId", PRODUCTION_BANNER_AD_UNIT_ID);
+std::string AdManager::BANNER_AD_UNIT_ID(World& world) {
+  if (ReleaseManager::Of(world).testAds) return TEST_BANNER_AD_UNIT_ID;
+  return ProductionUnit(BuildSettings::Of(world), "ads.bannerUnitId", PRODUCTION_BANNER_AD_UNIT_ID);
 }
 
 bool AdManager::IsProductionUnitIdForm(std::string_view unitId) {
@@ -73,7 +73,7 @@ void AdManager::OnInitializationComplete(const ads::InitializationStatus& status
   // The layer's thread. The holders are made first and published by the flag below; the main
   // thread touches them only after it has read the flag.
   Log::Info("The ads SDK was initialised successfully: " + status.text);
-  if (ReleaseManager::withAds) banner = std::make_shared<Banner>(sdk);
+  if (ReleaseManager::Of(world()).withAds) banner = std::make_shared<Banner>(sdk);
   reward = Rewarded::Create(sdk);
   isInitialized_.store(true, std::memory_order_release);
 }

@@ -5,7 +5,7 @@
 // controller as its MatchAds.
 //
 // The layer's completion callback arrives on the layer's thread: it creates the holders (`banner`
-// only when ReleaseManager::withAds is on) and then publishes them by setting IsInitialized with a
+// only when the world's ReleaseManager::withAds is on) and then publishes them by setting IsInitialized with a
 // release store. Main-thread code reads IsInitialized (an acquire load) before it touches `banner`
 // or `reward`; before that they may be written by the layer's thread.
 //
@@ -39,9 +39,9 @@ class AdManager : public ComponentOf<AdManager>, public MatchAds {
   static constexpr const char* PRODUCTION_REWARDED_AD_UNIT_ID = "ca-app-pub-7315620948203746/4829106375";
   static constexpr const char* PRODUCTION_BANNER_AD_UNIT_ID = "ca-app-pub-7315620948203746/1957320846";
 
-  // The units in use now (ReleaseManager::testAds decides).
-  static std::string REWARDED_AD_UNIT_ID();
-  static std::string BANNER_AD_UNIT_ID();
+  // The units in use now in `world` (its ReleaseManager's testAds decides).
+  static std::string REWARDED_AD_UNIT_ID(World& world);
+  static std::string BANNER_AD_UNIT_ID(World& world);
   // "ca-app-pub-", 16 digits, "/", 10 digits.
   static bool IsProductionUnitIdForm(std::string_view unitId);
 

@@ -30,17 +30,16 @@ bool IsTestUnit(const std::string& unitId) { return unitId.starts_with(TEST_PUBL
 
 }  // namespace
 
-AdsSdkOptions AdsSdkOptions::FromBuildSettings() {
+AdsSdkOptions AdsSdkOptions::FromBuildSettings(const BuildSettings& build) {
   AdsSdkOptions options;
-  options.initDelaySeconds = BuildSettings::GetDouble("ads.initDelay", options.initDelaySeconds);
-  options.bannerLoadDelaySeconds = BuildSettings::GetDouble("ads.bannerLoadDelay", options.bannerLoadDelaySeconds);
-  options.rewardedLoadDelaySeconds =
-      BuildSettings::GetDouble("ads.rewardedLoadDelay", options.rewardedLoadDelaySeconds);
-  options.videoSeconds = BuildSettings::GetDouble("ads.videoSeconds", options.videoSeconds);
-  options.neverInitialize = BuildSettings::GetBool("ads.neverInit", options.neverInitialize);
-  options.failLoad = BuildSettings::GetBool("ads.failLoad", options.failLoad);
-  options.failShow = BuildSettings::GetBool("ads.failShow", options.failShow);
-  options.lockstep = BuildSettings::GetBool("ads.lockstep", options.lockstep);
+  options.initDelaySeconds = build.GetDouble("ads.initDelay", options.initDelaySeconds);
+  options.bannerLoadDelaySeconds = build.GetDouble("ads.bannerLoadDelay", options.bannerLoadDelaySeconds);
+  options.rewardedLoadDelaySeconds = build.GetDouble("ads.rewardedLoadDelay", options.rewardedLoadDelaySeconds);
+  options.videoSeconds = build.GetDouble("ads.videoSeconds", options.videoSeconds);
+  options.neverInitialize = build.GetBool("ads.neverInit", options.neverInitialize);
+  options.failLoad = build.GetBool("ads.failLoad", options.failLoad);
+  options.failShow = build.GetBool("ads.failShow", options.failShow);
+  options.lockstep = build.GetBool("ads.lockstep", options.lockstep);
   return options;
 }
 
@@ -348,7 +347,7 @@ AdsSdk::~AdsSdk() {
 
 AdsSdk& AdsSdk::Of(World& world) {
   if (AdsSdk* sdk = world.TryGet<AdsSdk>()) return *sdk;
-  return world.AddSystem(std::make_unique<AdsSdk>(world, AdsSdkOptions::FromBuildSettings()));
+  return world.AddSystem(std::make_unique<AdsSdk>(world, AdsSdkOptions::FromBuildSettings(BuildSettings::Of(world))));
 }
 
 void AdsSdk::Initialize(std::function<void(const InitializationStatus&)> onComplete) {

@@ -25,7 +25,7 @@
 // Nothing here waits on the game.
 //
 // Threads: the layer's own thread runs the completion callback and every ad event. Handlers must
-// hand work that touches the game to the main thread (MainThread::Post). The public operations
+// hand work that touches the game to the main thread (the world's MainThreadDoor). The public operations
 // may be called from any thread; the overlay and the banner's drawing live on the main thread.
 //
 // Ownership: the AdsSdk is an engine system of the world (AdsSdk::Of adds it on first use); banner
@@ -47,6 +47,7 @@
 
 namespace bq {
 
+class BuildSettings;
 class World;
 class GameObject;
 
@@ -82,7 +83,7 @@ struct AdsSdkOptions {
   bool lockstep = true;
 
   // The options from the build settings ("ads.initDelay", "ads.failShow", ...).
-  static AdsSdkOptions FromBuildSettings();
+  static AdsSdkOptions FromBuildSettings(const BuildSettings& build);
 };
 
 class AdsSdk;

@@ -11,8 +11,8 @@ void Banner::RequestBanner() {
   // first request stays up across the loads rather than being made anew (and blinking out while
   // the new one loads).
   if (bannerView) return;
-  bannerView = std::make_shared<ads::BannerView>(*sdk_, AdManager::BANNER_AD_UNIT_ID(), ads::AdSize::SmartBanner,
-                                                 ads::AdPosition::Bottom);
+  bannerView = std::make_shared<ads::BannerView>(*sdk_, AdManager::BANNER_AD_UNIT_ID(sdk_->world()),
+                                                 ads::AdSize::SmartBanner, ads::AdPosition::Bottom);
   ads::AdRequest request;
   bannerView->LoadAd(request);
   Log::Info("Banner has requestet sucessfully");

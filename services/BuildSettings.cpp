@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 
 #include "engine/Log.h"
+#include "engine/World.h"
 
 namespace bq {
 namespace {
@@ -27,41 +27,36 @@ std::optional<double> ParseNumber(const std::string& text) {
   return number;
 }
 
-std::mutex& StoreMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::map<std::string, std::string, std::less<>>& Store() {
-  static std::map<std::string, std::string, std::less<>> store;
-  return store;
-}
-
-std::optional<std::string> Find(std::string_view key) {
-  std::lock_guard lock(StoreMutex());
-  auto found = Store().find(key);
-  if (found == Store().end()) return std::nullopt;
-  return found->second;
-}
-
 void ReportBadValue(std::string_view key, const std::string& value, const char* type) {
   Log::ErrorF("build settings: '{}' is not a {} for {}; the default is used", value, type, key);
 }
 
 }  // namespace
 
-void BuildSettings::Set(std::string_view key, std::string_view value) {
-  std::lock_guard lock(StoreMutex());
-  Store().insert_or_assign(std::string(key), std::string(value));
+BuildSettings& BuildSettings::Of(World& world) {
+  if (BuildSettings* settings = world.TryGet<BuildSettings>()) return *settings;
+  return world.AddSystem(std::make_unique<BuildSettings>());
 }
 
-bool BuildSettings::Has(std::string_view key) { return Find(key).has_value(); }
+std::optional<std::string> BuildSettings::Find(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  auto found = store_.find(key);
+  if (found == store_.end()) return std::nullopt;
+  return found->second;
+}
 
-std::string BuildSettings::Get(std::string_view key, std::string_view defaultValue) {
+void BuildSettings::Set(std::string_view key, std::string_view value) {
+  std::lock_guard lock(mutex_);
+  store_.insert_or_assign(std::string(key), std::string(value));
+}
+
+bool BuildSettings::Has(std::string_view key) const { return Find(key).has_value(); }
+
+std::string BuildSettings::Get(std::string_view key, std::string_view defaultValue) const {
   return Find(key).value_or(std::string(defaultValue));
 }
 
-bool BuildSettings::GetBool(std::string_view key, bool defaultValue) {
+bool BuildSettings::GetBool(std::string_view key, bool defaultValue) const {
   auto value = Find(key);
   if (!value) return defaultValue;
   if (*value == "true" || *value == "1" || *value == "yes" || *value == "on") return true;
@@ -70,7 +65,7 @@ bool BuildSettings::GetBool(std::string_view key, bool defaultValue) {
   return defaultValue;
 }
 
-int BuildSettings::GetInt(std::string_view key, int defaultValue) {
+int BuildSettings::GetInt(std::string_view key, int defaultValue) const {
   auto value = Find(key);
   if (!value) return defaultValue;
   int number = 0;
@@ -84,7 +79,7 @@ int BuildSettings::GetInt(std::string_view key, int defaultValue) {
   return number;
 }
 
-double BuildSettings::GetDouble(std::string_view key, double defaultValue) {
+double BuildSettings::GetDouble(std::string_view key, double defaultValue) const {
   auto value = Find(key);
   if (!value) return defaultValue;
   std::optional<double> number = ParseNumber(*value);
@@ -96,13 +91,8 @@ double BuildSettings::GetDouble(std::string_view key, double defaultValue) {
 }
 
 void BuildSettings::Remove(std::string_view key) {
-  std::lock_guard lock(StoreMutex());
-  if (auto found = Store().find(key); found != Store().end()) Store().erase(found);
-}
-
-void BuildSettings::Clear() {
-  std::lock_guard lock(StoreMutex());
-  Store().clear();
+  std::lock_guard lock(mutex_);
+  if (auto found = store_.find(key); found != store_.end()) store_.erase(found);
 }
 
 }  // namespace bq

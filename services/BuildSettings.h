@@ -8,26 +8,43 @@
 // caller's mistake (an [error] line naming the key) and also gives the default.
 // Booleans: "true"/"1"/"yes"/"on" and "false"/"0"/"no"/"off". Numbers: the whole text must parse.
 //
-// Thread-safe: the ads layer's thread may read settings while the main thread runs.
+// One store per world (a world system): the program fills its run's before the first scene, a
+// test fills its own world's, and a world nobody filled has none set.
+//
+// Thread-safe once found: the ads layer's thread may read settings while the main thread runs.
+// Finding it (Of) is for the main thread, since the first look adds it to the world.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/EngineSystem.h"
+
 namespace bq {
 
-class BuildSettings {
+class World;
+
+class BuildSettings : public EngineSystem {
  public:
-  BuildSettings() = delete;
+  // The world's settings, created empty at the first look (main thread).
+  static BuildSettings& Of(World& world);
 
-  static void Set(std::string_view key, std::string_view value);
-  static bool Has(std::string_view key);
-  static std::string Get(std::string_view key, std::string_view defaultValue = {});
-  static bool GetBool(std::string_view key, bool defaultValue);
-  static int GetInt(std::string_view key, int defaultValue);
-  static double GetDouble(std::string_view key, double defaultValue);
+  void Set(std::string_view key, std::string_view value);
+  bool Has(std::string_view key) const;
+  std::string Get(std::string_view key, std::string_view defaultValue = {}) const;
+  bool GetBool(std::string_view key, bool defaultValue) const;
+  int GetInt(std::string_view key, int defaultValue) const;
+  double GetDouble(std::string_view key, double defaultValue) const;
 
-  static void Remove(std::string_view key);
-  // Forgets every setting (tests start from a clean slate).
-  static void Clear();
+  void Remove(std::string_view key);
+
+ private:
+  std::optional<std::string> Find(std::string_view key) const;
+
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string, std::less<>> store_;
 };
 
 }  // namespace bq

@@ -14,71 +14,61 @@
 #include "services/BuildSettings.h"
 
 namespace bq {
-namespace {
 
 // What the analytics record of the match's reports: the home scene's start runs the dependency
 // check (when the release collects analytics), and a local match's start is an event.
-class MatchAnalytics final : public MatchListener {
+class FBAManager::MatchAnalytics final : public MatchListener {
  public:
+  explicit MatchAnalytics(FBAManager& owner) : owner_(owner) {}
   void OnHomeStarted() override {
-    if (ReleaseManager::useFbAnalytics) FBAManager::EnableAnalytics();
+    if (ReleaseManager::Of(owner_.world_).useFbAnalytics) owner_.EnableAnalytics();
   }
   void OnMatchPrepared(GameMode mode) override {
-    if (mode == GameMode::OnePlayer) FBAManager::LogEvent(FBAManager::START_ONEPLAYER_GAME);
-    if (mode == GameMode::TwoPlayer) FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
+    if (mode == GameMode::OnePlayer) owner_.LogEvent(START_ONEPLAYER_GAME);
+    if (mode == GameMode::TwoPlayer) owner_.LogEvent(START_TWOPLAYER_GAME);
   }
+
+ private:
+  FBAManager& owner_;
 };
 
-struct Attachment {
-  JobQueue* mainThreadJobs = nullptr;
-  std::unique_ptr<AnalyticsService> service;
-  // The attachment's listener to the world's match events; it stops hearing them when its life
-  // token goes with the attachment.
-  MatchAnalytics listener;
-  std::shared_ptr<LifeToken> listenerLife;
-  // Counts attachments, so that a check's continuation queued for an earlier one is ignored.
-  std::uint64_t generation = 0;
-};
+FBAManager::FBAManager(World& world) : world_(world) {}
 
-Attachment& Current() {
-  static Attachment attachment;
-  return attachment;
+FBAManager::~FBAManager() { Detach(); }
+
+FBAManager& FBAManager::Of(World& world) {
+  if (FBAManager* analytics = world.TryGet<FBAManager>()) return *analytics;
+  return world.AddSystem(std::make_unique<FBAManager>(world));
 }
 
-}  // namespace
-
-void FBAManager::Attach(World& world) {
-  auto* paths = world.TryGet<PathSystem>();
+void FBAManager::Attach() {
+  auto* paths = world_.TryGet<PathSystem>();
   if (!paths) {
     Log::Error("analytics: the world has no folders (PathSystem); analytics stay off");
     Detach();
     return;
   }
-  Attach(world, paths->paths);
+  Attach(paths->paths);
 }
 
-void FBAManager::Attach(World& world, const Paths& paths) {
+void FBAManager::Attach(const Paths& paths) {
   Detach();
-  Attachment& attachment = Current();
-  attachment.mainThreadJobs = &world.mainThreadJobs;
-  attachment.service = std::make_unique<AnalyticsService>(paths.userDataDir / ANALYTICS_FOLDER);
-  attachment.listenerLife = std::make_shared<LifeToken>();
-  MatchEvents::Of(world).Subscribe(Ref<MatchListener>(&attachment.listener, attachment.listenerLife));
+  service_ = std::make_unique<AnalyticsService>(paths.userDataDir / ANALYTICS_FOLDER);
+  listener_ = std::make_unique<MatchAnalytics>(*this);
+  listenerLife_ = std::make_shared<LifeToken>();
+  MatchEvents::Of(world_).Subscribe(Ref<MatchListener>(listener_.get(), listenerLife_));
 }
 
 void FBAManager::Detach() {
-  Attachment& attachment = Current();
   // Destroying the service writes what is queued and joins its thread, so no continuation can
   // reach the job queue afterwards.
-  attachment.service.reset();
-  attachment.listenerLife.reset();
-  attachment.mainThreadJobs = nullptr;
-  ++attachment.generation;
+  service_.reset();
+  listenerLife_.reset();
+  listener_.reset();
+  ++generation_;
   isAnalyticsOn = false;
   dependencyStatus = DependencyStatus::UnavailableOther;
 }
-
-AnalyticsService* FBAManager::Service() { return Current().service.get(); }
 
 namespace {
 
@@ -95,16 +85,16 @@ struct PendingCheck {
 }  // namespace
 
 void FBAManager::EnableAnalytics() {
-  Attachment& attachment = Current();
-  if (!attachment.service) {
+  if (!service_) {
     Log::Error("analytics: EnableAnalytics before Attach");
     OnDependencyCheckDone(DependencyStatus::UnavailableOther);
     return;
   }
-  JobQueue* jobs = attachment.mainThreadJobs;
-  std::uint64_t generation = attachment.generation;
+  JobQueue* jobs = &world_.mainThreadJobs;
+  std::uint64_t generation = generation_;
   auto pending = std::make_shared<PendingCheck>();
-  auto deliver = [generation, pending] {
+  // The jobs run in the world's frames, so this FBAManager (a system of the same world) is there.
+  auto deliver = [this, generation, pending] {
     DependencyStatus status;
     {
       std::lock_guard lock(pending->mutex);
@@ -112,10 +102,10 @@ void FBAManager::EnableAnalytics() {
       pending->delivered = true;
       status = pending->status;
     }
-    if (generation != Current().generation) return;  // for an earlier attachment
+    if (generation != generation_) return;  // for an earlier attachment
     OnDependencyCheckDone(status);
   };
-  attachment.service->CheckAndFixDependenciesAsync([jobs, pending, deliver](DependencyStatus status) {
+  service_->CheckAndFixDependenciesAsync([jobs, pending, deliver](DependencyStatus status) {
     // On the service's thread: continue on the main thread.
     {
       std::lock_guard lock(pending->mutex);
@@ -125,7 +115,7 @@ void FBAManager::EnableAnalytics() {
     pending->arrived.notify_all();
     jobs->Add(deliver);
   });
-  if (BuildSettings::GetBool("analytics.lockstep", true)) {
+  if (BuildSettings::Of(world_).GetBool("analytics.lockstep", true)) {
     // In lock-step the continuation runs in this frame's job drain: the check is a folder and a
     // file opened on the service's thread, so the wait is short, and bounded. A seeded run then
     // repeats exactly, whatever the machine's load.
@@ -142,7 +132,7 @@ void FBAManager::EnableAnalytics() {
 void FBAManager::OnDependencyCheckDone(DependencyStatus status) {
   dependencyStatus = status;
   if (status == DependencyStatus::Available) {
-    if (AnalyticsService* service = Service()) service->SetAnalyticsCollectionEnabled(true);
+    if (service_) service_->SetAnalyticsCollectionEnabled(true);
     isAnalyticsOn = true;
     LogEvent(START_APP);
     Log::InfoF("analytics: dependency status {}", ToString(status));
@@ -164,10 +154,9 @@ void FBAManager::LogEvent(const std::string& _name) {
 }
 
 void FBAManager::Send(const std::string& name, std::optional<EventParameter> parameter) {
-  AnalyticsService* service = Service();
-  if (!service) return;
+  if (!service_) return;
   try {
-    service->LogEvent(name, std::move(parameter));
+    service_->LogEvent(name, std::move(parameter));
   } catch (const std::exception& failure) {
     Log::ErrorF("analytics: the event {} was not sent: {}", name, failure.what());
   }

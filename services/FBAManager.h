@@ -3,12 +3,14 @@
 // service's dependency check; from then on LogEvent forwards named events with at most one
 // string parameter. Events sent before the check has succeeded are dropped, not queued.
 //
-// Set-up: the program calls Attach(world) once, after the engine systems are added (the events go
-// to <user data dir>/analytics/, see engine/platform/Paths.h); from then on the analytics hear the
-// world's match events (the home scene's start enables them, a local match's start is an event).
-// It calls Detach() before the world is destroyed (it writes what is queued and stops the
-// service's thread). Attaching again replaces the earlier attachment and starts from "off".
-// Without an attachment EnableAnalytics reports a failed check and every event is dropped.
+// One FBAManager per world (a world system, found with FBAManager::Of(world) on the main thread).
+// Set-up: the program calls Attach() once, after the engine systems are added (the events go to
+// <user data dir>/analytics/, see engine/platform/Paths.h); from then on the analytics hear the
+// world's match events (the home scene's start enables them when the world's ReleaseManager
+// collects analytics, a local match's start is an event). Detach() (also at the world's end)
+// writes what is queued and stops the service's thread. Attaching again replaces the earlier
+// attachment and starts from "off". Without an attachment EnableAnalytics reports a failed check
+// and every event is dropped.
 //
 // Threads: every operation is called on the main thread; the dependency check runs on the
 // service's thread and its continuation is handed back to the main thread through the world's job
@@ -20,9 +22,14 @@
 // it is a folder and a file opened), so that a seeded headless run, which plays its frames faster
 // than real time, sends the same events every time. With it off the continuation comes whenever the
 // check is done.
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/Component.h"
+#include "engine/EngineSystem.h"
 #include "services/AnalyticsService.h"
 
 namespace bq {
@@ -30,9 +37,15 @@ namespace bq {
 class World;
 struct Paths;
 
-class FBAManager {
+class FBAManager : public EngineSystem {
  public:
-  FBAManager() = delete;
+  explicit FBAManager(World& world);
+  ~FBAManager() override;
+  FBAManager(const FBAManager&) = delete;
+  FBAManager& operator=(const FBAManager&) = delete;
+
+  // The world's analytics, unattached at the first look (main thread).
+  static FBAManager& Of(World& world);
 
   static constexpr const char* LOBBY_MANAGER_ON_ERROR_INFO = "lobby_manager_on_error_info";
   static constexpr const char* LOBBY_MANAGER_ON_JOINROOM_FAILED = "lobby_manager_on_joinroom_failed";
@@ -61,24 +74,35 @@ class FBAManager {
 
   static constexpr const char* ANALYTICS_FOLDER = "analytics";
 
-  static inline bool isAnalyticsOn = false;
-  static inline DependencyStatus dependencyStatus = DependencyStatus::UnavailableOther;
+  bool isAnalyticsOn = false;
+  DependencyStatus dependencyStatus = DependencyStatus::UnavailableOther;
 
-  // Connects the analytics to `world` (its job queue) and to the events folder under the user
-  // data dir of `paths` (the world's PathSystem for the first form).
-  static void Attach(World& world);
-  static void Attach(World& world, const Paths& paths);
-  static void Detach();
+  // Connects the analytics to the world's job queue and to the events folder under the user data
+  // dir of `paths` (the world's PathSystem for the first form).
+  void Attach();
+  void Attach(const Paths& paths);
+  void Detach();
   // The attached service (nullptr before Attach); tests flush it and read its file.
-  static AnalyticsService* Service();
+  AnalyticsService* Service() const { return service_.get(); }
 
-  static void EnableAnalytics();
-  static void LogEvent(const std::string& _name, const std::string& _parameterName, const std::string& _parameterValue);
-  static void LogEvent(const std::string& _name);
+  void EnableAnalytics();
+  void LogEvent(const std::string& _name, const std::string& _parameterName, const std::string& _parameterValue);
+  void LogEvent(const std::string& _name);
 
  private:
-  static void OnDependencyCheckDone(DependencyStatus status);
-  static void Send(const std::string& name, std::optional<EventParameter> parameter);
+  class MatchAnalytics;
+
+  void OnDependencyCheckDone(DependencyStatus status);
+  void Send(const std::string& name, std::optional<EventParameter> parameter);
+
+  World& world_;
+  std::unique_ptr<AnalyticsService> service_;
+  // The attachment's listener to the world's match events; it stops hearing them when its life
+  // token goes with the attachment.
+  std::unique_ptr<MatchAnalytics> listener_;
+  std::shared_ptr<LifeToken> listenerLife_;
+  // Counts attachments, so that a check's continuation queued for an earlier one is ignored.
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace bq

@@ -18,12 +18,12 @@ namespace bq {
 namespace {
 
 // An injected failure from a build setting: a code name, or "true" for `whenTrue`.
-ReviewErrorCode InjectedFailure(const char* key, ReviewErrorCode whenTrue) {
-  if (!BuildSettings::Has(key)) return ReviewErrorCode::NoError;
-  std::string value = BuildSettings::Get(key);
+ReviewErrorCode InjectedFailure(const BuildSettings& build, const char* key, ReviewErrorCode whenTrue) {
+  if (!build.Has(key)) return ReviewErrorCode::NoError;
+  std::string value = build.Get(key);
   ReviewErrorCode code = ReviewErrorCode::NoError;
   if (ParseReviewErrorCode(value, code)) return code;
-  if (BuildSettings::GetBool(key, false)) return whenTrue;
+  if (build.GetBool(key, false)) return whenTrue;
   return ReviewErrorCode::NoError;
 }
 
@@ -150,7 +150,8 @@ ReviewManager::ReviewManager(World& world) : world_(world) {}
 
 std::shared_ptr<ReviewOperation<ReviewInfo>> ReviewManager::RequestReviewFlow() {
   auto operation = std::make_shared<ReviewOperation<ReviewInfo>>();
-  ReviewErrorCode failure = InjectedFailure("review.failRequest", ReviewErrorCode::ServiceUnavailable);
+  ReviewErrorCode failure =
+      InjectedFailure(BuildSettings::Of(world_), "review.failRequest", ReviewErrorCode::ServiceUnavailable);
   ReviewInfo info{nextInfoId_++};
   if (failure == ReviewErrorCode::NoError) unusedInfos_.insert(info.id);
   // Like a store's service, the answer comes a little later, never inside the call.
@@ -170,7 +171,8 @@ std::shared_ptr<ReviewOperation<ReviewFlowResult>> ReviewManager::LaunchReviewFl
     operation->Complete(ReviewErrorCode::InvalidRequest);
     return operation;
   }
-  if (ReviewErrorCode failure = InjectedFailure("review.failLaunch", ReviewErrorCode::InternalError);
+  if (ReviewErrorCode failure =
+          InjectedFailure(BuildSettings::Of(world_), "review.failLaunch", ReviewErrorCode::InternalError);
       failure != ReviewErrorCode::NoError) {
     operation->Complete(failure);
     return operation;

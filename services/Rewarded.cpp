@@ -9,6 +9,8 @@
 
 namespace bq {
 
+Rewarded::Rewarded(ads::AdsSdk& sdk) : sdk_(&sdk), mainThread_(MainThread::DoorOf(sdk.world())) {}
+
 std::shared_ptr<Rewarded> Rewarded::Create(ads::AdsSdk& sdk) {
   auto holder = std::make_shared<Rewarded>(sdk);
   holder->CreateAndLoadRewardedAd();
@@ -16,7 +18,7 @@ std::shared_ptr<Rewarded> Rewarded::Create(ads::AdsSdk& sdk) {
 }
 
 void Rewarded::CreateAndLoadRewardedAd() {
-  rewardedAd = std::make_shared<ads::RewardedAd>(*sdk_, AdManager::REWARDED_AD_UNIT_ID());
+  rewardedAd = std::make_shared<ads::RewardedAd>(*sdk_, AdManager::REWARDED_AD_UNIT_ID(sdk_->world()));
   request = std::make_shared<ads::AdRequest>();
   rewardedAd->LoadAd(*request);
   // Connected after the load, as the layer raises nothing before a later frame. A failed load has
@@ -63,7 +65,7 @@ void Rewarded::HandleRewardedAdOpening(const ads::EventArgs& /*args*/) {
 
 void Rewarded::HandleRewardedAdFailedToShow(const ads::AdErrorEventArgs& args) {
   Log::Info("HandleRewardedAdFailedToShow event received with message: " + args.message);
-  MainThread::Post([world = &sdk_->world()] {
+  mainThread_.Post([world = &sdk_->world()] {
     if (GameManager* game = world->TryGet<GameManager>()) game->RestartGameOnePlayer();
   });
 }
@@ -71,14 +73,14 @@ void Rewarded::HandleRewardedAdFailedToShow(const ads::AdErrorEventArgs& args) {
 void Rewarded::HandleUserEarnedReward(const ads::Reward& /*reward*/) { RewardUser(); }
 
 void Rewarded::RewardUser() {
-  MainThread::Post([world = &sdk_->world()] {
+  mainThread_.Post([world = &sdk_->world()] {
     if (AdManager* ads = world->TryGet<AdManager>()) ads->DoAJoke();
   });
 }
 
 void Rewarded::HandleRewardedAdClosed(const ads::EventArgs& /*args*/) {
   Log::Info(std::string("HandleRewardedAdClosed event received") + ads::EventArgs::TypeName());
-  MainThread::Post([weak = weak_from_this()] {
+  mainThread_.Post([weak = weak_from_this()] {
     if (auto self = weak.lock()) self->SetupNewAd();
   });
 }

@@ -5,10 +5,12 @@
 //
 // The handlers run on the ads layer's thread. They only log there; everything that touches the
 // game or this holder (the restart after a failed show, the joke after the reward, the fresh ad
-// after a close) is handed to the main thread through MainThread::Post.
+// after a close) is handed to the main thread through the world's MainThreadDoor.
 // ShowAd and SetupNewAd: main thread (the first set-up runs in the layer's completion callback,
 // before AdManager publishes the holder).
 #include <memory>
+
+#include "presentation/MainThread.h"
 
 namespace bq {
 namespace ads {
@@ -24,7 +26,8 @@ class Rewarded : public std::enable_shared_from_this<Rewarded> {
  public:
   // Creates the holder and sets up and loads its first ad.
   static std::shared_ptr<Rewarded> Create(ads::AdsSdk& sdk);
-  explicit Rewarded(ads::AdsSdk& sdk) : sdk_(&sdk) {}
+  // On the main thread, which takes the world's door for the layer's thread.
+  explicit Rewarded(ads::AdsSdk& sdk);
 
   std::shared_ptr<ads::RewardedAd> rewardedAd;
   std::shared_ptr<ads::AdRequest> request;
@@ -46,6 +49,7 @@ class Rewarded : public std::enable_shared_from_this<Rewarded> {
   void RewardUser();
 
   ads::AdsSdk* sdk_;
+  MainThreadDoor mainThread_;
 };
 
 }  // namespace bq

@@ -36,8 +36,8 @@ namespace bq {
 namespace {
 
 // --set KEY=VALUE: the release switches by name, the credits pages as credits.<name>, and
-// everything else for the layers that read build settings.
-bool ApplySetting(const std::string& assignment) {
+// everything else for the layers that read build settings. Both are the run's, handed to its world.
+bool ApplySetting(ReleaseManager& release, BuildSettings& build, const std::string& assignment) {
   auto equals = assignment.find('=');
   if (equals == std::string::npos || equals == 0) {
     std::fprintf(stderr, "binquake: --set wants KEY=VALUE, got '%s'\n", assignment.c_str());
@@ -45,8 +45,8 @@ bool ApplySetting(const std::string& assignment) {
   }
   std::string key = assignment.substr(0, equals);
   std::string value = assignment.substr(equals + 1);
-  if (key == "withAds" || key == "testAds" || key == "useFbAnalytics" || key == "joiningRoomTimeout") {
-    if (!ReleaseManager::Apply(key, value)) {
+  if (ReleaseManager::IsSwitchName(key)) {
+    if (!release.Apply(key, value)) {
       std::fprintf(stderr, "binquake: bad value '%s' for %s\n", value.c_str(), key.c_str());
       return false;
     }
@@ -55,7 +55,7 @@ bool ApplySetting(const std::string& assignment) {
     std::fprintf(stderr, "binquake: no credits page named '%s'\n", key.substr(8).c_str());
     return false;
   }
-  BuildSettings::Set(key, value);
+  build.Set(key, value);
   return true;
 }
 
@@ -224,7 +224,7 @@ class GameRun {
     if (auto placement = graphics_->Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
     if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
     if (replay_) exitStatus_ = FinishReplay(world, *replay_, replayPath_);
-    FBAManager::Detach();
+    FBAManager::Of(world).Detach();
     Log::Info("binquake: stopped");
   }
 
@@ -252,10 +252,13 @@ class GameRun {
 
 int RunChecked(const ProgramOptions& options) {
   if (!OpenLog(options, RunPaths(options))) return 2;
+  // The switches and settings of this run, given to its world once there is one.
+  auto release = std::make_unique<ReleaseManager>();
+  auto build = std::make_unique<BuildSettings>();
   for (const std::string& assignment : options.settings) {
-    if (!ApplySetting(assignment)) return 2;
+    if (!ApplySetting(*release, *build, assignment)) return 2;
   }
-  if (!options.roomService.empty()) BuildSettings::Set("roomService", options.roomService);
+  if (!options.roomService.empty()) build->Set("roomService", options.roomService);
 
   std::vector<ScriptStep> steps;
   if (!options.scriptPath.empty()) {
@@ -281,7 +284,7 @@ int RunChecked(const ProgramOptions& options) {
     }
     replay = std::move(loaded.Value());
     for (const std::string& assignment : replay->switches) {
-      if (!ApplySetting(assignment)) {
+      if (!ApplySetting(*release, *build, assignment)) {
         std::fprintf(stderr, "binquake: %s holds a setting this game refuses\n", options.replayPath.c_str());
         return 1;
       }
@@ -311,6 +314,8 @@ int RunChecked(const ProgramOptions& options) {
   if (replay) seed = replay->seed;
   auto run = std::make_shared<GameRun>(seed, options);
   World& world = run->world;
+  world.AddSystem(std::move(release));
+  world.AddSystem(std::move(build));
   EngineOptions engine;
   engine.headless = options.headless;
   engine.paths = paths;
@@ -327,14 +332,14 @@ int RunChecked(const ProgramOptions& options) {
                            RecordingFacts{BINQUAKE_VERSION, seed, options.startScene,
                                           settingsText ? settingsText.Value() : std::string(), options.settings});
   }
-  FBAManager::Attach(world);
+  FBAManager::Of(world).Attach();
   RegisterScenes(world);
   Log::InfoF("binquake: starting (seed {}{})", seed, options.headless ? ", headless" : "");
   const int startScene = replay ? replay->startScene : options.startScene;
   if (startScene >= world.SceneCount()) {
     std::fprintf(stderr, "binquake: %s starts in scene %d, which this game does not have\n", options.replayPath.c_str(),
                  startScene);
-    FBAManager::Detach();
+    FBAManager::Of(world).Detach();
     return 1;
   }
   world.LoadSceneNow(startScene);

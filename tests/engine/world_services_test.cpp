@@ -3,7 +3,9 @@
 // with the world; a missing one is a null from TryGet and a stop with its name from Get.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "TestWorld.h"
 #include "engine/Log.h"
@@ -152,6 +154,48 @@ TEST_F(WorldServices, EachWorldHasItsOwnServices) {
   EXPECT_TRUE(there.claimed) << "a copy in another world is not a second copy";
   EXPECT_EQ(world.TryGet<Match>(), &here);
   EXPECT_EQ(other.TryGet<Match>(), &there);
+}
+
+TEST_F(WorldServices, ARefToAnInterfaceEntryEmptiesWithItsComponent) {
+  EXPECT_EQ(world.services().TryGetRef<Scoreboard>().Get(), nullptr) << "nothing registered yet";
+  Match& match = world.CreateObject("match").AddComponent<Match>();
+  Ref<Scoreboard> held = world.services().TryGetRef<Scoreboard>();
+  ASSERT_EQ(held.Get(), static_cast<Scoreboard*>(&match));
+  world.Destroy(match.gameObject());
+  RunFrames(world, 1);
+  EXPECT_EQ(held.Get(), nullptr) << "the interface has no life of its own; the entry's tells";
+}
+
+// Systems that a look-up adds on first use, from inside another system's hook (a report made in a
+// network callback during BeginFrame): the walk over the systems goes on safely, and the new one
+// hears the hooks from then on.
+class CountingSystem : public EngineSystem {
+ public:
+  void BeginFrame() override { ++frames; }
+  int frames = 0;
+};
+
+class AddingSystem : public EngineSystem {
+ public:
+  explicit AddingSystem(World& world) : world_(world) {}
+  void BeginFrame() override {
+    // Enough systems that the world's list must grow while it is walked.
+    if (added.empty()) {
+      for (int count = 0; count < 64; ++count) added.push_back(&world_.AddSystem(std::make_unique<CountingSystem>()));
+    }
+  }
+  std::vector<CountingSystem*> added;
+
+ private:
+  World& world_;
+};
+
+TEST_F(WorldServices, ASystemAddedDuringAHookOfTheSystemsIsSafeAndHearsTheNextOnes) {
+  AddingSystem& adding = world.AddSystem(std::make_unique<AddingSystem>(world));
+  world.Frame(0.02f);
+  ASSERT_EQ(adding.added.size(), 64u);
+  world.Frame(0.02f);
+  for (const CountingSystem* system : adding.added) EXPECT_EQ(system->frames, 2);
 }
 
 TEST(WorldServicesDeathTest, AMissingServiceStopsWithItsName) {

@@ -82,12 +82,8 @@ std::vector<std::pair<std::string, LobbyNotice>> EveryLobbyFailure() {
 
 class OnlineInEveryLanguage : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ReleaseManager::withAds = false;
-    ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
-  }
+  void SetUp() override { ASSERT_TRUE(roomd.Start()) << roomd.ReadLog(); }
   void TearDown() override {
-    BuildSettings::Remove("roomService.playerTtlMs");
     roomd.Kill();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
@@ -96,10 +92,9 @@ class OnlineInEveryLanguage : public ::testing::Test {
   // The labels of each screen of the walk, played in `language` by a fresh device.
   std::map<std::string, Labels> Play(const std::string& language, Ending ending) {
     SCOPED_TRACE(language);
-    // The rooms of the walk keep a dropped player's seat only briefly.
-    BuildSettings::Set("roomService.playerTtlMs", "600");
     std::map<std::string, Labels> seen;
-    OnlineWorld game(roomd.Address(), 17);
+    // The rooms of the walk keep a dropped player's seat only briefly.
+    OnlineWorld game(roomd.Address(), 17, false, {{"roomService.playerTtlMs", "600"}});
     RoomPeer bob(OTHER_PLAYER);
     EXPECT_TRUE(game.world().Get<Localization>().SelectLocale(language));
     World& world = game.world();
@@ -231,7 +226,6 @@ INSTANTIATE_TEST_SUITE_P(Endings, OnlineEndingInEveryLanguage,
                          });
 
 TEST_F(OnlineInEveryLanguage, ARegionTheServiceDoesNotServeIsNamedInThePlayersLanguage) {
-  BuildSettings::Set("roomService.region", "jp");
   struct Case {
     const char* language;
     const char* line;
@@ -243,7 +237,7 @@ TEST_F(OnlineInEveryLanguage, ARegionTheServiceDoesNotServeIsNamedInThePlayersLa
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.language);
-    OnlineWorld game(roomd.Address(), 17);
+    OnlineWorld game(roomd.Address(), 17, false, {{"roomService.region", "jp"}});
     ASSERT_TRUE(game.world().Get<Localization>().SelectLocale(testCase.language));
     game.world().LoadSceneNow(1);
     Text* line = nullptr;
@@ -256,7 +250,6 @@ TEST_F(OnlineInEveryLanguage, ARegionTheServiceDoesNotServeIsNamedInThePlayersLa
       EXPECT_EQ(line->text(), testCase.line);
     }
   }
-  BuildSettings::Remove("roomService.region");
 }
 
 // ---- the lobby's fixed texts ----------------------------------------------------------------------

@@ -25,7 +25,6 @@ namespace {
 class OnlineLobbyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReleaseManager::withAds = false;
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
     game = std::make_unique<OnlineWorld>(roomd.Address(), 17);
   }
@@ -241,13 +240,14 @@ TEST_F(OnlineLobbyTest, TwoSearchersWhoOpenedRoomsAtOnceEndInOne) {
 }
 
 TEST_F(OnlineLobbyTest, ASearchThatRunsOutOfTimeLeavesAUsableLobby) {
-  const int saved = ReleaseManager::joiningRoomTimeout;
-  ReleaseManager::joiningRoomTimeout = 4;
+  ReleaseManager& release = ReleaseManager::Of(game->world());
+  const int saved = release.joiningRoomTimeout;
+  release.joiningRoomTimeout = 4;
   EnterLobby();
   ASSERT_TRUE(Press("JoinRandomRoom"));
   ASSERT_TRUE(game->RunUntil([&] { return Lobby().isWaitingInSearchRoom; }, {&bob}));
   ASSERT_TRUE(game->RunUntil([&] { return !Lobby().isJoinRoomRoutineRunning; }, {&bob}, 8));
-  ReleaseManager::joiningRoomTimeout = saved;
+  release.joiningRoomTimeout = saved;
   ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
   EXPECT_EQ(Lobby().RoomJoiningTimeout, 0);
   EXPECT_FALSE(game->client().InRoom()) << "the room it waited in is left";
@@ -415,14 +415,13 @@ TEST_F(OnlineLobbyTest, AStoredServerIsUsedUnlessTheStartNamesOne) {
       {"127.0.0.2:6000", "", "127.0.0.2:6000", false},
   };
   for (const Case& each : cases) {
-    BuildSettings::Remove("roomService");
-    if (!each.given.empty()) BuildSettings::Set("roomService", each.given);
+    BuildSettings build;
+    if (!each.given.empty()) build.Set("roomService", each.given);
     bool startsLocal = false;
-    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild(&startsLocal, each.stored);
+    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild(build, &startsLocal, each.stored);
     EXPECT_EQ(settings.server, each.used) << each.given << " / " << each.stored;
     EXPECT_EQ(startsLocal, each.startsLocal) << each.given << " / " << each.stored;
   }
-  BuildSettings::Remove("roomService");
 }
 
 TEST_F(OnlineLobbyTest, SwitchingTheRegionStaysInTheLobby) {

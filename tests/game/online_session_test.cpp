@@ -30,22 +30,20 @@ TEST(RoomSessionSettings, ComeFromTheBuildSettings) {
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    BuildSettings::Clear();
-    for (const auto& [key, value] : testCase.settings) BuildSettings::Set(key, value);
+    BuildSettings build;
+    for (const auto& [key, value] : testCase.settings) build.Set(key, value);
     bool startsLocal = false;
-    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild(&startsLocal);
+    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild(build, &startsLocal);
     EXPECT_EQ(settings.server, testCase.server);
     EXPECT_EQ(startsLocal, testCase.startsLocal);
     EXPECT_EQ(settings.connectTimeoutMs, testCase.connectMs);
     EXPECT_EQ(settings.disconnectTimeoutMs, testCase.disconnectMs);
     EXPECT_EQ(settings.appId, RoomSession::APP_ID);
   }
-  BuildSettings::Clear();
 }
 
 TEST(RoomSessionLocalService, TwoGamesOfOneMachineMeetWithNoSetUp) {
   LogCapture log;
-  ReleaseManager::withAds = false;
   const std::string address = "127.0.0.1:" + std::to_string(roomservice::process::FreeUdpPort());
   OnlineWorld first(address, 1, true);
   OnlineWorld second(address, 2, true);

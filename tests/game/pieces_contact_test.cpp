@@ -231,5 +231,36 @@ INSTANTIATE_TEST_SUITE_P(
                       LossZoneCase{"OtherCase", "deathzone", GameState::Playing, false, false, false}),
     [](const ::testing::TestParamInfo<LossZoneCase>& info) { return std::string(info.param.label); });
 
+// A match of the test's own that counts what pieces report: pieces know their match only through
+// PieceReports, so any implementation hears them, whether it came before the piece or after.
+class ReportLog : public ComponentOf<ReportLog>, public PieceReports {
+ public:
+  std::vector<GameObject*> placed;
+  int fellOut = 0;
+  void Awake() override { world().services().Register<ReportLog, PieceReports>(*this); }
+  GameMode PieceGameMode() const override { return GameMode::TwoPlayer; }
+  bool HearsPieces() const override { return true; }
+  bool IsGamePlaying() const override { return true; }
+  void PiecePlaced(GameObject& piece) override { placed.push_back(&piece); }
+  void PieceFellOut() override { ++fellOut; }
+  bool IsTochControlActive() const override { return false; }
+};
+
+TEST_F(PieceContactTest, PiecesReportToWhateverMatchTheWorldHasThroughPieceReports) {
+  world.Destroy(manager->gameObject());
+  manager = nullptr;
+  Frames(1);
+  MakeBox("Ground", {-2, -1}, {2, 1});
+  MakeBox("DeathZone", {2, -3}, {2, 1}, true);
+  GameObject& early = DroppedPiece({-2, 1}, "Early");  // made while the world has no match
+  GameObject& matchObject = world.CreateObject("Match");
+  ReportLog& match = matchObject.AddComponent<ReportLog>();
+  ASSERT_EQ(world.TryGet<PieceReports>(), &match);
+  DroppedPiece({2, 0}, "Late");
+  ASSERT_TRUE(RunUntil([&] { return !match.placed.empty() && match.fellOut > 0; }, 200));
+  EXPECT_EQ(match.placed, std::vector<GameObject*>{&early}) << "the piece that fell past the ground touched nothing";
+  EXPECT_EQ(match.fellOut, 1);
+}
+
 }  // namespace
 }  // namespace bq::test

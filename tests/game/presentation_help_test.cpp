@@ -40,8 +40,6 @@ void Tap(Input& input) {
 }
 
 TEST(HelpScreen, OpensOnTheTextForTheWayThePlayerPlays) {
-  ReleaseManager::useFbAnalytics = false;
-  BuildSettings::Clear();
   struct Case {
     const char* player;
     void (*press)(Input&);
@@ -56,6 +54,7 @@ TEST(HelpScreen, OpensOnTheTextForTheWayThePlayerPlays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.player);
     test::Scenario scenario;
+    ReleaseManager::Of(scenario.world()).useFbAnalytics = false;
     // A press in an empty corner of the home screen before the help button is pressed.
     auto dumps = scenario.Run(R"([
       {"t": 0.7, "press": "OpenHowToPlayScreen"},
@@ -71,7 +70,6 @@ TEST(HelpScreen, OpensOnTheTextForTheWayThePlayerPlays) {
     EXPECT_EQ((*help)["screens"]["howToPlayPcScreen"], c.mouseText);
     EXPECT_EQ((*help)["screens"]["howToPlayMobileScreen"], c.touchText);
   }
-  ReleaseManager::useFbAnalytics = true;
 }
 
 }  // namespace

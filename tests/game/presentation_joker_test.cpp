@@ -24,15 +24,10 @@ namespace {
 
 class JokerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetProgramState();
-    ReleaseManager::withAds = false;
-    ReleaseManager::useFbAnalytics = false;
-  }
-  void TearDown() override { ResetProgramState(); }
-
   void StartScene(int jokes = 1, float seconds = 1.0f) {
     scene = std::make_unique<ServicesWorld>();
+    scene->release().withAds = false;
+    scene->release().useFbAnalytics = false;
     scene->jokeCount = jokes;
     scene->jokeSeconds = seconds;
     scene->Start();
@@ -233,10 +228,11 @@ TEST(JokesFile, MalformedFilesAreErrorsAndMissingVoicesAreLeftOut) {
 TEST(MainThreadQueue, RunsJobsInOrderIncludingThoseQueuedByAJobInTheSameFrame) {
   World world;
   MainThread& queue = world.CreateObject("MainThread").AddComponent<MainThread>();
+  const MainThreadDoor door = MainThread::DoorOf(world);
   std::vector<int> ran;
   queue.AddJob([&] {
     ran.push_back(1);
-    MainThread::Post([&] { ran.push_back(3); });
+    door.Post([&] { ran.push_back(3); });
   });
   queue.AddJob([&] { ran.push_back(2); });
   EXPECT_TRUE(ran.empty());
@@ -262,20 +258,23 @@ TEST(MainThreadQueue, HoldsItsJobsWhileTheApplicationIsPaused) {
 TEST(MainThreadQueue, TheInstanceCreatedLastIsRegisteredAndPostWithoutOneIsDropped) {
   Log::SetQuiet(true);
   LogCapture log;
+  MainThreadDoor door;  // outlives its world, as a thread's copy may
+  EXPECT_FALSE(door.Post([] {})) << "an empty door has no world behind it";
   {
     World world;
+    door = MainThread::DoorOf(world);
     MainThread& first = world.CreateObject("First").AddComponent<MainThread>();
     MainThread& second = world.CreateObject("Second").AddComponent<MainThread>();
     EXPECT_EQ(world.TryGet<MainThread>(), &second);
     int ran = 0;
-    EXPECT_TRUE(MainThread::Post([&] { ++ran; }));
+    EXPECT_TRUE(door.Post([&] { ++ran; }));
     EXPECT_FALSE(first.HasPendingJobs());
     EXPECT_TRUE(second.HasPendingJobs());
     world.Frame(STEP);
     EXPECT_EQ(ran, 1);
   }
-  EXPECT_FALSE(MainThread::Post([] {}));
-  EXPECT_EQ(log.Count("no job queue is registered", true), 1);
+  EXPECT_FALSE(door.Post([] {}));
+  EXPECT_EQ(log.Count("no job queue is registered", true), 2);
 }
 
 }  // namespace

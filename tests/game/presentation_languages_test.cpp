@@ -47,6 +47,7 @@ struct Walk {
 std::map<std::string, Labels> Play(const Walk& walk, const std::string& language) {
   test::Scenario scenario;
   World& world = scenario.world();
+  ReleaseManager::Of(world).useFbAnalytics = false;
   EXPECT_TRUE(world.Get<Localization>().SelectLocale(language));
   if (walk.prepare) walk.prepare(world);
   std::map<std::string, Labels> seen;
@@ -92,15 +93,8 @@ void ExpectNoEnglishLeft(const Walk& walk) {
   }
 }
 
-class EveryScreenInEveryLanguage : public ::testing::Test {
- protected:
-  // A fresh program's switches, analytics off.
-  void SetUp() override {
-    test::ResetProgramState();
-    ReleaseManager::useFbAnalytics = false;
-  }
-  void TearDown() override { test::ResetProgramState(); }
-};
+// Each walk plays in a world of its own, with a fresh program's switches and the analytics off.
+class EveryScreenInEveryLanguage : public ::testing::Test {};
 
 TEST_F(EveryScreenInEveryLanguage, HomeSettingsCreditsAndHelp) {
   Walk walk;
@@ -185,6 +179,7 @@ TEST_F(EveryScreenInEveryLanguage, RatingAndShareDialogs) {
 TEST_F(EveryScreenInEveryLanguage, ALanguagePickedInTheSettingsReachesTheMatch) {
   test::Scenario scenario;
   World& world = scenario.world();
+  ReleaseManager::Of(world).useFbAnalytics = false;
   Labels seen;
   std::string praiseShown;
   scenario.Run(R"([

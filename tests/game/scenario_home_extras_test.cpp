@@ -30,19 +30,19 @@ namespace {
 
 using nlohmann::json;
 
-class HomeExtrasTest : public ::testing::Test {
- protected:
-  // A fresh program's switches, with the ads and analytics layers out of the way.
-  void SetUp() override {
-    test::ResetProgramState();
-    ReleaseManager::useFbAnalytics = false;
-    ReleaseManager::withAds = false;
+class HomeExtrasTest : public ::testing::Test {};
+
+// A scenario with a fresh program's switches, the ads and analytics layers out of the way.
+class QuietScenario : public test::Scenario {
+ public:
+  QuietScenario() {
+    ReleaseManager::Of(world()).useFbAnalytics = false;
+    ReleaseManager::Of(world()).withAds = false;
   }
-  void TearDown() override { test::ResetProgramState(); }
 };
 
 TEST_F(HomeExtrasTest, TheCreditsButtonOpensTheCreditsAndItsCloseButtonClosesThem) {
-  test::Scenario scenario;
+  QuietScenario scenario;
   // Fingers on the round credits button of the home screen, then on the dialog's close button.
   auto dumps = scenario.Run(R"([
     {"t": 0.3, "touch": "began", "id": 0, "screen": [432, 150]},
@@ -60,7 +60,7 @@ TEST_F(HomeExtrasTest, TheCreditsButtonOpensTheCreditsAndItsCloseButtonClosesThe
 }
 
 TEST_F(HomeExtrasTest, ADecorationLetGoOverTheBinIsStoredWhereItCameToRest) {
-  test::Scenario scenario;
+  QuietScenario scenario;
   auto dumps = scenario.Run(R"([
     {"t": 0.3, "drag": {"id": 0, "from": [-1.9, -2.3], "to": [-0.5, -1.3], "seconds": 0.4}},
     {"t": 0.75, "dump": "let go"},
@@ -79,7 +79,7 @@ TEST_F(HomeExtrasTest, ADecorationLetGoOverTheBinIsStoredWhereItCameToRest) {
 }
 
 TEST_F(HomeExtrasTest, ThePauseScreenSharesThePileInThePlayersLanguageAndLeavesNothingBehind) {
-  test::Scenario scenario;
+  QuietScenario scenario;
   scenario.world().Get<Settings>().SetString(GameManager::LANGUAGE_SETTING_KEY, "de");
   const std::filesystem::path file = scenario.folder() / "cache" / Share::FILE_NAME;
   // The picture as the open sheet shows it (closing the sheet removes it).
@@ -135,7 +135,7 @@ TEST_F(HomeExtrasTest, ThePauseScreenSharesThePileInThePlayersLanguageAndLeavesN
 }
 
 TEST_F(HomeExtrasTest, TheCloudsDriftAndTheButterflyWandersBesideTheBinNeverOverIt) {
-  test::Scenario scenario;
+  QuietScenario scenario;
   struct Track {
     Vec3 first, last;
     bool seen = false;
@@ -176,7 +176,7 @@ TEST_F(HomeExtrasTest, TheCloudsDriftAndTheButterflyWandersBesideTheBinNeverOver
 }
 
 TEST_F(HomeExtrasTest, TheMusicGoesOnWhenTheHomeSceneStartsAgain) {
-  test::Scenario scenario;
+  QuietScenario scenario;
   scenario.Run(R"([{"t": 3.0, "quit": true}])");
   SoundManager* sound = scenario.world().TryGet<SoundManager>();
   ASSERT_NE(sound, nullptr);

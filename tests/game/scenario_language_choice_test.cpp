@@ -16,9 +16,8 @@ namespace {
 using nlohmann::json;
 
 TEST(HomeSceneLanguage, PickedInTheDropdownAppliesAtOnceAndAtTheNextStart) {
-  ReleaseManager::useFbAnalytics = false;
-  BuildSettings::Clear();
   test::Scenario scenario;
+  ReleaseManager::Of(scenario.world()).useFbAnalytics = false;
   auto first = scenario.Run(R"([
     {"t": 0.3, "dump": "before"},
     {"t": 0.4, "press": "OpenCloseSettingsScreen"},
@@ -45,7 +44,6 @@ TEST(HomeSceneLanguage, PickedInTheDropdownAppliesAtOnceAndAtTheNextStart) {
   EXPECT_EQ(second[0]["language"], 3);
   EXPECT_EQ(world.Get<Localization>().SelectedLocale(), "fr");
   EXPECT_EQ(world.Get<GameManager>().lang, "fr");
-  ReleaseManager::useFbAnalytics = true;
 }
 
 }  // namespace

@@ -43,15 +43,15 @@ int AlivePieces(const json& dump) {
 const json& Newest(const json& dump) { return dump["itemsInScene"].back(); }
 const json& First(const json& dump) { return dump["itemsInScene"].front(); }
 
-class PauseTest : public ::testing::Test {
- protected:
-  // A fresh program's switches, with the ads and analytics layers out of the way.
-  void SetUp() override {
-    test::ResetProgramState();
-    ReleaseManager::useFbAnalytics = false;
-    ReleaseManager::withAds = false;
+class PauseTest : public ::testing::Test {};
+
+// A scenario with a fresh program's switches, the ads and analytics layers out of the way.
+class QuietScenario : public test::Scenario {
+ public:
+  QuietScenario() {
+    ReleaseManager::Of(world()).useFbAnalytics = false;
+    ReleaseManager::Of(world()).withAds = false;
   }
-  void TearDown() override { test::ResetProgramState(); }
 };
 
 struct ModeCase {
@@ -63,7 +63,7 @@ const ModeCase MODES[] = {{"OnePlayer", "PrepareGame1PlayerMode"}, {"TwoPlayer",
 TEST_F(PauseTest, AFallingPieceStandsStillUntilResumeAndThenFallsOn) {
   for (const ModeCase& mode : MODES) {
     SCOPED_TRACE(mode.mode);
-    test::Scenario scenario;
+    QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
       {"t": 0.3, "press": ")") + mode.prepare + R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0.2, 2.2], "seconds": 0.2}},
@@ -108,7 +108,7 @@ TEST_F(PauseTest, AFallingPieceStandsStillUntilResumeAndThenFallsOn) {
 TEST_F(PauseTest, TurningAwayFromTheWindowPausesAndMutesAndComingBackOnlyUnmutes) {
   for (const ModeCase& mode : MODES) {
     SCOPED_TRACE(mode.mode);
-    test::Scenario scenario;
+    QuietScenario scenario;
     AudioSystem& audio = scenario.world().Get<AudioSystem>();
     std::vector<bool> mutedAtDumps;
     // The window loses the focus at 1.5 s (the falling piece in the air) and has it back at 3.0 s.
@@ -147,7 +147,7 @@ TEST_F(PauseTest, TurningAwayFromTheWindowPausesAndMutesAndComingBackOnlyUnmutes
 }
 
 TEST_F(PauseTest, TurningAwayFromTheHomeScreenOnlyMutes) {
-  test::Scenario scenario;
+  QuietScenario scenario;
   AudioSystem& audio = scenario.world().Get<AudioSystem>();
   bool mutedAway = false;
   auto dumps = scenario.Run(R"([{"t": 1.0, "dump": "home"}, {"t": 1.1, "quit": true}])", 30, 0,
@@ -167,7 +167,7 @@ TEST_F(PauseTest, TurningAwayFromTheHomeScreenOnlyMutes) {
 TEST_F(PauseTest, TappingPauseAndResumeLeavesTheHangingPieceToThePlayerAndPausedDragsDoNothing) {
   for (const ModeCase& mode : MODES) {
     SCOPED_TRACE(mode.mode);
-    test::Scenario scenario;
+    QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
       {"t": 0.3, "press": ")") + mode.prepare + R"("},
       {"t": 0.9, "dump": "ready"},
@@ -202,7 +202,7 @@ TEST_F(PauseTest, WhilePausedAfterAPlacementTheNextTurnNeverComes) {
   // neither the next piece nor the hand-over.
   for (const ModeCase& mode : MODES) {
     SCOPED_TRACE(mode.mode);
-    test::Scenario scenario;
+    QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
       {"t": 0.3, "press": ")") + mode.prepare + R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
@@ -236,7 +236,7 @@ TEST_F(PauseTest, WhilePausedAfterAPlacementTheNextTurnNeverComes) {
 TEST_F(PauseTest, TheComputersGlideStandsStillUntilResumeAndThenEndsItsTurn) {
   // One player: the player's piece rests by 2.0; the computer's piece comes and glides from
   // about 2.4 to 5.8 s. Paused at 3.0, the glide is held where it is for the whole pause.
-  test::Scenario scenario;
+  QuietScenario scenario;
   auto dumps = scenario.Run(R"([
     {"t": 0.3, "press": "PrepareGame1PlayerMode"},
     {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
@@ -266,7 +266,7 @@ TEST_F(PauseTest, TheComputersGlideStandsStillUntilResumeAndThenEndsItsTurn) {
 TEST_F(PauseTest, RestartStartsOneNewGameWithTheFirstPlayerAndTheScoresKept) {
   // Two players: the hand-over has just been tapped, so the next piece is due in 200 ms when the
   // pause comes; the restart must not let it into the new game.
-  test::Scenario scenario;
+  QuietScenario scenario;
   auto dumps = scenario.Run(R"([
     {"t": 0.3, "press": "PrepareGame2PlayerMode"},
     {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
@@ -297,7 +297,7 @@ TEST_F(PauseTest, RestartStartsOneNewGameWithTheFirstPlayerAndTheScoresKept) {
 TEST_F(PauseTest, HomeLeavesTheMatchAndNoPieceFollows) {
   for (const ModeCase& mode : MODES) {
     SCOPED_TRACE(mode.mode);
-    test::Scenario scenario;
+    QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
       {"t": 0.3, "press": ")") + mode.prepare + R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},

@@ -13,7 +13,6 @@ namespace bq {
 namespace {
 
 using nlohmann::json;
-using test::Scenario;
 
 const json* Find(const std::vector<json>& dumps, const std::string& label) { return test::FindDump(dumps, label); }
 
@@ -29,15 +28,13 @@ const char* LOST_GAME = R"(
 
 class RetryWithSupportFlow : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    ReleaseManager::withAds = true;
-    ReleaseManager::testAds = false;
-    ReleaseManager::useFbAnalytics = false;
-    BuildSettings::Clear();
-    FBAManager::Detach();
-  }
+  // A scenario with the ads on and the analytics off.
+  class Scenario : public test::Scenario {
+   public:
+    Scenario() { ReleaseManager::Of(world()).useFbAnalytics = false; }
+    BuildSettings& build() { return BuildSettings::Of(world()); }
+  };
+
   static void ExpectLostOnePlayerGame(const json& lost) {
     EXPECT_EQ(lost["gameMode"], "OnePlayer");
     EXPECT_EQ(lost["gameState"], "Lost");
@@ -108,8 +105,8 @@ TEST_F(RetryWithSupportFlow, ClosedBeforeTheRewardStaysOnTheGameOverScreen) {
 }
 
 TEST_F(RetryWithSupportFlow, FailureToShowRestartsAtOnceWithoutAJoke) {
-  BuildSettings::Set("ads.failShow", "true");
   Scenario scenario;
+  scenario.build().Set("ads.failShow", "true");
   auto dumps = scenario.Run(std::string("[") + LOST_GAME + R"(,
     {"t": 4.9, "dump": "restarted"},
     {"t": 5.0, "quit": true}
@@ -125,8 +122,8 @@ TEST_F(RetryWithSupportFlow, FailureToShowRestartsAtOnceWithoutAJoke) {
 }
 
 TEST_F(RetryWithSupportFlow, NotLoadedLeavesTheGameOverScreenAsItIs) {
-  BuildSettings::Set("ads.failLoad", "true");
   Scenario scenario;
+  scenario.build().Set("ads.failLoad", "true");
   auto dumps = scenario.Run(R"([
     {"t": 0.5, "press": "PrepareGame1PlayerMode"},
     {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.5}},

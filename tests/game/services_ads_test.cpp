@@ -15,17 +15,18 @@ namespace {
 
 class RewardedFlowTest : public ::testing::Test {
  protected:
+  // The scene's world with the fixture's ad timings; a test adds its own settings before it
+  // starts the scene.
   void SetUp() override {
-    ResetProgramState();
-    BuildSettings::Set("ads.initDelay", "0.5");
-    BuildSettings::Set("ads.rewardedLoadDelay", "0.5");
-    BuildSettings::Set("ads.videoSeconds", "2");
+    scene = std::make_unique<ServicesWorld>();
+    build().Set("ads.initDelay", "0.5");
+    build().Set("ads.rewardedLoadDelay", "0.5");
+    build().Set("ads.videoSeconds", "2");
   }
-  void TearDown() override { ResetProgramState(); }
+  BuildSettings& build() { return scene->build(); }
 
   // The home scene with the ads up and a one-player game just lost, scores 1 : 2.
   void StartLostGame() {
-    scene = std::make_unique<ServicesWorld>();
     scene->Start();
     scene->RunUntilTime(2);
     GameManager& game = *scene->parts.game;
@@ -132,7 +133,7 @@ TEST_F(RewardedFlowTest, ClosingBeforeTheRewardLeavesTheGameOverScreen) {
 }
 
 TEST_F(RewardedFlowTest, FailureToShowRestartsAtOnceWithoutAJoke) {
-  BuildSettings::Set("ads.failShow", "true");
+  build().Set("ads.failShow", "true");
   StartLostGame();
   game().RestartGameOnePlayerWithSupport();
   EXPECT_FALSE(layer().IsShowingAd());
@@ -147,7 +148,7 @@ TEST_F(RewardedFlowTest, FailureToShowRestartsAtOnceWithoutAJoke) {
 }
 
 TEST_F(RewardedFlowTest, AdThatIsNotLoadedIsReplacedAtEachPressAndNothingShows) {
-  BuildSettings::Set("ads.failLoad", "true");
+  build().Set("ads.failLoad", "true");
   StartLostGame();
   auto first = scene->world.Get<AdManager>().reward->rewardedAd;
   ASSERT_FALSE(first->IsLoaded());
@@ -164,7 +165,7 @@ TEST_F(RewardedFlowTest, AdThatIsNotLoadedIsReplacedAtEachPressAndNothingShows) 
 }
 
 TEST_F(RewardedFlowTest, PressBeforeTheLayerIsUpDoesNothing) {
-  BuildSettings::Set("ads.neverInit", "true");
+  build().Set("ads.neverInit", "true");
   StartLostGame();
   ASSERT_EQ(scene->world.Get<AdManager>().reward, nullptr);
   game().RestartGameOnePlayerWithSupport();
@@ -174,8 +175,7 @@ TEST_F(RewardedFlowTest, PressBeforeTheLayerIsUpDoesNothing) {
 }
 
 TEST_F(RewardedFlowTest, BannerStripIsDrawnAtTheBottomOnceLoaded) {
-  BuildSettings::Set("ads.bannerLoadDelay", "0.5");
-  scene = std::make_unique<ServicesWorld>();
+  build().Set("ads.bannerLoadDelay", "0.5");
   auto& graphics = scene->world.Get<Graphics>();
   scene->Start();
   scene->Frames(2);
@@ -200,8 +200,7 @@ TEST_F(RewardedFlowTest, BannerStripIsDrawnAtTheBottomOnceLoaded) {
 }
 
 TEST_F(RewardedFlowTest, BannerStaysUpWhenTheSceneLoadsAgain) {
-  BuildSettings::Set("ads.bannerLoadDelay", "0.5");
-  scene = std::make_unique<ServicesWorld>();
+  build().Set("ads.bannerLoadDelay", "0.5");
   auto& graphics = scene->world.Get<Graphics>();
   scene->Start();
   ASSERT_TRUE(scene->RunUntil(
@@ -227,29 +226,30 @@ TEST_F(RewardedFlowTest, BannerStaysUpWhenTheSceneLoadsAgain) {
 
 class UnitIdTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProgramState(); }
-  void TearDown() override { ResetProgramState(); }
+  ReleaseManager& release() { return ReleaseManager::Of(world); }
+  BuildSettings& build() { return BuildSettings::Of(world); }
   LogCapture log;
+  World world;
 };
 
 TEST_F(UnitIdTest, TestAdsUseThePublicTestUnits) {
-  ReleaseManager::testAds = true;
-  EXPECT_EQ(AdManager::REWARDED_AD_UNIT_ID(), "ca-app-pub-3940256099942544/5224354917");
-  EXPECT_EQ(AdManager::BANNER_AD_UNIT_ID(), "ca-app-pub-3940256099942544/6300978111");
-  BuildSettings::Set("ads.rewardedUnitId", "ca-app-pub-1111111111111111/2222222222");
-  EXPECT_EQ(AdManager::REWARDED_AD_UNIT_ID(), "ca-app-pub-3940256099942544/5224354917");
+  release().testAds = true;
+  EXPECT_EQ(AdManager::REWARDED_AD_UNIT_ID(world), "ca-app-pub-3940256099942544/5224354917");
+  EXPECT_EQ(AdManager::BANNER_AD_UNIT_ID(world), "ca-app-pub-3940256099942544/6300978111");
+  build().Set("ads.rewardedUnitId", "ca-app-pub-1111111111111111/2222222222");
+  EXPECT_EQ(AdManager::REWARDED_AD_UNIT_ID(world), "ca-app-pub-3940256099942544/5224354917");
 }
 
 TEST_F(UnitIdTest, ProductionUnitsComeFromTheBuildSettingsInTheirForm) {
-  EXPECT_TRUE(AdManager::IsProductionUnitIdForm(AdManager::REWARDED_AD_UNIT_ID()));
-  EXPECT_TRUE(AdManager::IsProductionUnitIdForm(AdManager::BANNER_AD_UNIT_ID()));
-  EXPECT_NE(AdManager::REWARDED_AD_UNIT_ID(), AdManager::TEST_REWARDED_AD_UNIT_ID);
-  BuildSettings::Set("ads.rewardedUnitId", "ca-app-pub-1111111111111111/2222222222");
-  BuildSettings::Set("ads.bannerUnitId", "ca-app-pub-1111111111111111/3333333333");
-  EXPECT_EQ(AdManager::REWARDED_AD_UNIT_ID(), "ca-app-pub-1111111111111111/2222222222");
-  EXPECT_EQ(AdManager::BANNER_AD_UNIT_ID(), "ca-app-pub-1111111111111111/3333333333");
-  BuildSettings::Set("ads.bannerUnitId", "ca-app-pub-123/456");
-  EXPECT_EQ(AdManager::BANNER_AD_UNIT_ID(), AdManager::PRODUCTION_BANNER_AD_UNIT_ID);
+  EXPECT_TRUE(AdManager::IsProductionUnitIdForm(AdManager::REWARDED_AD_UNIT_ID(world)));
+  EXPECT_TRUE(AdManager::IsProductionUnitIdForm(AdManager::BANNER_AD_UNIT_ID(world)));
+  EXPECT_NE(AdManager::REWARDED_AD_UNIT_ID(world), AdManager::TEST_REWARDED_AD_UNIT_ID);
+  build().Set("ads.rewardedUnitId", "ca-app-pub-1111111111111111/2222222222");
+  build().Set("ads.bannerUnitId", "ca-app-pub-1111111111111111/3333333333");
+  EXPECT_EQ(AdManager::REWARDED_AD_UNIT_ID(world), "ca-app-pub-1111111111111111/2222222222");
+  EXPECT_EQ(AdManager::BANNER_AD_UNIT_ID(world), "ca-app-pub-1111111111111111/3333333333");
+  build().Set("ads.bannerUnitId", "ca-app-pub-123/456");
+  EXPECT_EQ(AdManager::BANNER_AD_UNIT_ID(world), AdManager::PRODUCTION_BANNER_AD_UNIT_ID);
   EXPECT_EQ(log.Count("is not of the form", true), 1);
 }
 
@@ -271,9 +271,9 @@ TEST(UnitIdForm, AcceptsOnlyPublisherAndUnitDigits) {
 }
 
 TEST_F(UnitIdTest, TheShownAdUsesTheUnitOfTheSwitch) {
-  ReleaseManager::testAds = true;
-  BuildSettings::Set("ads.initDelay", "0.25");
   ServicesWorld scene;
+  scene.release().testAds = true;
+  scene.build().Set("ads.initDelay", "0.25");
   scene.Start();
   scene.RunUntilTime(3);
   ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
@@ -286,8 +286,8 @@ TEST_F(UnitIdTest, TheShownAdUsesTheUnitOfTheSwitch) {
 
 TEST(SpaceForBannerAd, LiftsItsObjectOnlyWhenAdsAreOn) {
   for (bool withAds : {true, false}) {
-    ReleaseManager::withAds = withAds;
     World world;
+    ReleaseManager::Of(world).withAds = withAds;
     GameObject& object = world.CreateObject("Buttons");
     object.transform().SetPosition({0.25f, -3.0f, 2.0f});
     object.AddComponent<SpaceForBannerAd>();
@@ -297,7 +297,6 @@ TEST(SpaceForBannerAd, LiftsItsObjectOnlyWhenAdsAreOn) {
     EXPECT_FLOAT_EQ(position.y, withAds ? -2.1f : -3.0f) << "withAds " << withAds;
     EXPECT_FLOAT_EQ(position.z, withAds ? 0.0f : 2.0f);
   }
-  ReleaseManager::withAds = true;
 }
 
 }  // namespace

@@ -74,18 +74,15 @@ class AnalyticsTest : public ::testing::Test {
            ("binquake-analytics-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     paths.userDataDir = root / "data";
   }
-  void SetUp() override {
-    ResetProgramState();
-    Log::SetQuiet(true);
-  }
+  void SetUp() override { Log::SetQuiet(true); }
   void TearDown() override {
-    FBAManager::Detach();
+    fba.Detach();
     std::filesystem::remove_all(root);
   }
 
   std::filesystem::path EventsFile() const { return paths.userDataDir / "analytics" / AnalyticsService::EVENTS_FILE; }
   std::vector<nlohmann::json> Events() {
-    if (AnalyticsService* service = FBAManager::Service()) service->Flush();
+    if (AnalyticsService* service = fba.Service()) service->Flush();
     std::vector<nlohmann::json> events;
     std::ifstream file(EventsFile());
     for (std::string line; std::getline(file, line);) events.push_back(nlohmann::json::parse(line));
@@ -98,7 +95,7 @@ class AnalyticsTest : public ::testing::Test {
   }
   // Waits for the check on the service's thread, then runs its continuation in a frame.
   void CompleteCheck() {
-    FBAManager::Service()->Flush();
+    fba.Service()->Flush();
     world.Frame(STEP);
   }
 
@@ -106,25 +103,26 @@ class AnalyticsTest : public ::testing::Test {
   std::filesystem::path root;
   Paths paths;
   World world;
+  FBAManager& fba = FBAManager::Of(world);
 };
 
 TEST_F(AnalyticsTest, SuccessfulCheckSwitchesOnAndSendsTheStartEvent) {
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  EXPECT_TRUE(FBAManager::isAnalyticsOn);
-  EXPECT_EQ(FBAManager::dependencyStatus, DependencyStatus::Available);
+  EXPECT_TRUE(fba.isAnalyticsOn);
+  EXPECT_EQ(fba.dependencyStatus, DependencyStatus::Available);
   EXPECT_TRUE(log.Has("analytics: dependency status Available"));
   EXPECT_EQ(EventNames(), std::vector<std::string>{"start_binquake"});
 }
 
 TEST_F(AnalyticsTest, EventsAreJsonLinesWithTimeNameAndTheOptionalParameter) {
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  FBAManager::LogEvent(FBAManager::START_ONLINE_GAME, "RoomName", "room \"7\"");
-  FBAManager::LogEvent(FBAManager::LOBBY_MANAGER_ON_JOINROOM_FAILED, "joinRoomFailed: ", "full");
-  FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  fba.LogEvent(FBAManager::START_ONLINE_GAME, "RoomName", "room \"7\"");
+  fba.LogEvent(FBAManager::LOBBY_MANAGER_ON_JOINROOM_FAILED, "joinRoomFailed: ", "full");
+  fba.LogEvent(FBAManager::START_TWOPLAYER_GAME);
   auto events = Events();
   ASSERT_EQ(events.size(), 4u);
   for (const auto& event : events) {
@@ -140,13 +138,13 @@ TEST_F(AnalyticsTest, EventsAreJsonLinesWithTimeNameAndTheOptionalParameter) {
 }
 
 TEST_F(AnalyticsTest, InLockStepTheCheckContinuesInTheFrameOfTheStartUp) {
-  FBAManager::Attach(world, paths);
+  fba.Attach(paths);
   for (int start = 0; start < 20; ++start) {
-    FBAManager::EnableAnalytics();
+    fba.EnableAnalytics();
     // No waiting for the service's thread: the frame's job drain waits for the check.
     world.Frame(STEP);
-    ASSERT_TRUE(FBAManager::isAnalyticsOn) << "start " << start;
-    FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
+    ASSERT_TRUE(fba.isAnalyticsOn) << "start " << start;
+    fba.LogEvent(FBAManager::START_TWOPLAYER_GAME);
   }
   auto names = EventNames();
   ASSERT_EQ(names.size(), 40u);
@@ -156,25 +154,25 @@ TEST_F(AnalyticsTest, InLockStepTheCheckContinuesInTheFrameOfTheStartUp) {
 }
 
 TEST_F(AnalyticsTest, WithoutLockStepTheCheckContinuesWhenItIsDone) {
-  BuildSettings::Set("analytics.lockstep", "false");
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  BuildSettings::Of(world).Set("analytics.lockstep", "false");
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  EXPECT_TRUE(FBAManager::isAnalyticsOn);
+  EXPECT_TRUE(fba.isAnalyticsOn);
   EXPECT_EQ(EventNames(), std::vector<std::string>{"start_binquake"});
 }
 
 TEST_F(AnalyticsTest, EventsBeforeTheCheckHasCompletedAreDropped) {
-  FBAManager::Attach(world, paths);
-  FBAManager::LogEvent("before_enable");
-  FBAManager::EnableAnalytics();
-  FBAManager::LogEvent("while_checking");
+  fba.Attach(paths);
+  fba.LogEvent("before_enable");
+  fba.EnableAnalytics();
+  fba.LogEvent("while_checking");
   // The check itself is done, but its continuation waits for the main thread.
-  FBAManager::Service()->Flush();
-  FBAManager::LogEvent("before_the_continuation");
-  EXPECT_FALSE(FBAManager::isAnalyticsOn);
+  fba.Service()->Flush();
+  fba.LogEvent("before_the_continuation");
+  EXPECT_FALSE(fba.isAnalyticsOn);
   world.Frame(STEP);
-  FBAManager::LogEvent("after");
+  fba.LogEvent("after");
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"start_binquake", "after"}));
 }
 
@@ -182,73 +180,107 @@ TEST_F(AnalyticsTest, FolderThatCannotBeWrittenFailsTheCheckAndDropsEverything) 
   // A plain file where the data folder should be: no folder can be made under it.
   std::filesystem::create_directories(root);
   std::ofstream(root / "data") << "in the way";
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  EXPECT_FALSE(FBAManager::isAnalyticsOn);
-  EXPECT_NE(FBAManager::dependencyStatus, DependencyStatus::Available);
+  EXPECT_FALSE(fba.isAnalyticsOn);
+  EXPECT_NE(fba.dependencyStatus, DependencyStatus::Available);
   EXPECT_EQ(log.Count("Could not resolve all analytics dependencies: ", true), 1);
-  FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
-  FBAManager::Service()->Flush();
+  fba.LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  fba.Service()->Flush();
   EXPECT_FALSE(std::filesystem::exists(EventsFile()));
 }
 
 TEST_F(AnalyticsTest, FailedCheckFollowedByASuccessfulOneTurnsSendingOn) {
   std::filesystem::create_directories(root);
   std::ofstream(root / "data") << "in the way";
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  ASSERT_FALSE(FBAManager::isAnalyticsOn);
-  FBAManager::LogEvent("lost");
+  ASSERT_FALSE(fba.isAnalyticsOn);
+  fba.LogEvent("lost");
 
   std::filesystem::remove(root / "data");
   // The scene started again: its start-up runs the check again.
-  FBAManager::EnableAnalytics();
+  fba.EnableAnalytics();
   CompleteCheck();
-  EXPECT_TRUE(FBAManager::isAnalyticsOn);
-  FBAManager::LogEvent(FBAManager::START_ONEPLAYER_GAME);
+  EXPECT_TRUE(fba.isAnalyticsOn);
+  fba.LogEvent(FBAManager::START_ONEPLAYER_GAME);
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"start_binquake", "start_oneplayer_game"}));
 }
 
 TEST_F(AnalyticsTest, EachSuccessfulCheckSendsTheStartEventAgain) {
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  FBAManager::EnableAnalytics();
+  fba.EnableAnalytics();
   CompleteCheck();
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"start_binquake", "start_binquake"}));
 }
 
 TEST_F(AnalyticsTest, ServiceFailureWhileLoggingIsLoggedAndTheGameGoesOn) {
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
   CompleteCheck();
-  EXPECT_NO_THROW(FBAManager::LogEvent("not a valid name!"));
+  EXPECT_NO_THROW(fba.LogEvent("not a valid name!"));
   EXPECT_EQ(log.Count("analytics: the event not a valid name! was not sent", true), 1);
-  FBAManager::LogEvent(FBAManager::START_ONEPLAYER_GAME);
+  fba.LogEvent(FBAManager::START_ONEPLAYER_GAME);
   EXPECT_EQ(EventNames(), (std::vector<std::string>{"start_binquake", "start_oneplayer_game"}));
 }
 
 TEST_F(AnalyticsTest, ContinuationOfAnEarlierAttachmentIsIgnored) {
-  FBAManager::Attach(world, paths);
-  FBAManager::EnableAnalytics();
-  FBAManager::Service()->Flush();
+  fba.Attach(paths);
+  fba.EnableAnalytics();
+  fba.Service()->Flush();
   // Attached again (a new run of the program) before the old continuation ran.
   Paths other = paths;
   other.userDataDir = root / "other";
-  FBAManager::Attach(world, other);
+  fba.Attach(other);
   world.Frame(STEP);
-  EXPECT_FALSE(FBAManager::isAnalyticsOn);
+  EXPECT_FALSE(fba.isAnalyticsOn);
   EXPECT_TRUE(Events().empty()) << "the old check's continuation sent nothing";
 }
 
 TEST_F(AnalyticsTest, EnableWithoutAttachmentFailsTheCheck) {
-  FBAManager::EnableAnalytics();
+  fba.EnableAnalytics();
   world.Frame(STEP);
-  EXPECT_FALSE(FBAManager::isAnalyticsOn);
+  EXPECT_FALSE(fba.isAnalyticsOn);
   EXPECT_EQ(log.Count("Could not resolve all analytics dependencies: UnavailableOther", true), 1);
-  EXPECT_NO_THROW(FBAManager::LogEvent(FBAManager::START_APP));
+  EXPECT_NO_THROW(fba.LogEvent(FBAManager::START_APP));
+}
+
+// The analytics are the world's: another world (another run, another test) starts from "off",
+// sends nothing to the first one's file, and the world's end writes what was queued.
+TEST_F(AnalyticsTest, EachWorldHasItsOwnAnalyticsWrittenOutAtItsEnd) {
+  fba.Attach(paths);
+  fba.EnableAnalytics();
+  CompleteCheck();
+  ASSERT_TRUE(fba.isAnalyticsOn);
+  {
+    World other;
+    FBAManager& otherAnalytics = FBAManager::Of(other);
+    EXPECT_FALSE(otherAnalytics.isAnalyticsOn);
+    EXPECT_EQ(otherAnalytics.Service(), nullptr);
+    otherAnalytics.LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  }
+  EXPECT_EQ(EventNames(), std::vector<std::string>{"start_binquake"});
+
+  Paths ended = paths;
+  ended.userDataDir = root / "ended";
+  {
+    World short_lived;
+    FBAManager& analytics = FBAManager::Of(short_lived);
+    analytics.Attach(ended);
+    analytics.EnableAnalytics();
+    analytics.Service()->Flush();
+    short_lived.Frame(STEP);
+    ASSERT_TRUE(analytics.isAnalyticsOn);
+    analytics.LogEvent(FBAManager::START_ONEPLAYER_GAME);
+  }
+  std::ifstream file(ended.userDataDir / "analytics" / AnalyticsService::EVENTS_FILE);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(file, line);) names.push_back(nlohmann::json::parse(line).at("name"));
+  EXPECT_EQ(names, (std::vector<std::string>{"start_binquake", "start_oneplayer_game"}));
 }
 
 }  // namespace

@@ -17,11 +17,8 @@ namespace {
 
 class HandOverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetProgramState();
-    ReleaseManager::useFbAnalytics = false;
-  }
-  void TearDown() override { ResetProgramState(); }
+  // A scene of the fixture's world, which collects no analytics.
+  static void Prepare(ServicesWorld& scene) { scene.release().useFbAnalytics = false; }
 
   // The free-running layer keeps its own pace: frames go on, a little apart, until the condition
   // holds (at most `wallSeconds` of real time, a bound for a loaded machine, not a speed goal).
@@ -40,6 +37,7 @@ class HandOverTest : public ::testing::Test {
 TEST_F(HandOverTest, JobsPostedFromManyThreadsAllRunOnTheMainThread) {
   World world;
   world.CreateObject("MainThread").AddComponent<MainThread>();
+  const MainThreadDoor door = MainThread::DoorOf(world);  // taken on the main thread
   const std::thread::id mainThread = std::this_thread::get_id();
   constexpr int THREADS = 4;
   constexpr int JOBS = 500;
@@ -50,7 +48,7 @@ TEST_F(HandOverTest, JobsPostedFromManyThreadsAllRunOnTheMainThread) {
   for (int thread = 0; thread < THREADS; ++thread) {
     posters.emplace_back([&] {
       for (int job = 0; job < JOBS; ++job) {
-        MainThread::Post([&] {
+        door.Post([&] {
           ++ran;
           allOnMain = allOnMain && std::this_thread::get_id() == mainThread;
         });
@@ -67,8 +65,9 @@ TEST_F(HandOverTest, JobsPostedFromManyThreadsAllRunOnTheMainThread) {
 }
 
 TEST_F(HandOverTest, JokeShownAndCancelledFromAnotherThread) {
-  ReleaseManager::withAds = false;
   ServicesWorld scene;
+  Prepare(scene);
+  scene.release().withAds = false;
   scene.jokeSeconds = 5;
   scene.Start();
   scene.Frames(1);
@@ -93,12 +92,13 @@ TEST_F(HandOverTest, JokeShownAndCancelledFromAnotherThread) {
 
 TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThread) {
   // Without lock-step the layer's thread raises its events whenever it gets to them.
-  BuildSettings::Set("ads.lockstep", "false");
-  BuildSettings::Set("ads.initDelay", "0.25");
-  BuildSettings::Set("ads.rewardedLoadDelay", "0.25");
-  BuildSettings::Set("ads.bannerLoadDelay", "0.25");
-  BuildSettings::Set("ads.videoSeconds", "0.5");
   ServicesWorld scene;
+  Prepare(scene);
+  scene.build().Set("ads.lockstep", "false");
+  scene.build().Set("ads.initDelay", "0.25");
+  scene.build().Set("ads.rewardedLoadDelay", "0.25");
+  scene.build().Set("ads.bannerLoadDelay", "0.25");
+  scene.build().Set("ads.videoSeconds", "0.5");
   scene.jokeSeconds = 0.25f;
   scene.Start();
   // The holders are read only after the flag, as the banner wait does.
@@ -123,12 +123,13 @@ TEST_F(HandOverTest, FreeRunningAdsLayerHandsTheRewardAndTheRestartToTheMainThre
 }
 
 TEST_F(HandOverTest, FreeRunningLayerFailingToShowRestartsThroughTheQueue) {
-  BuildSettings::Set("ads.lockstep", "false");
-  BuildSettings::Set("ads.initDelay", "0.125");
-  BuildSettings::Set("ads.rewardedLoadDelay", "0.125");
-  BuildSettings::Set("ads.failShow", "true");
-  ReleaseManager::withAds = false;
   ServicesWorld scene;
+  Prepare(scene);
+  scene.build().Set("ads.lockstep", "false");
+  scene.build().Set("ads.initDelay", "0.125");
+  scene.build().Set("ads.rewardedLoadDelay", "0.125");
+  scene.build().Set("ads.failShow", "true");
+  scene.release().withAds = false;
   scene.Start();
   ASSERT_TRUE(RunUntilSeen(scene, [&] {
     return scene.world.Get<AdManager>().IsInitialized() && scene.world.Get<AdManager>().reward->rewardedAd->IsLoaded();

@@ -73,15 +73,6 @@ class LogCapture {
   std::vector<std::pair<bool, std::string>> lines_;
 };
 
-// The release switches and build settings as a fresh program has them.
-inline void ResetProgramState() {
-  ReleaseManager::withAds = true;
-  ReleaseManager::testAds = false;
-  ReleaseManager::useFbAnalytics = true;
-  BuildSettings::Clear();
-  FBAManager::Detach();
-}
-
 struct SceneParts {
   Ref<GameManager> game;
   Ref<UiManager> ui;
@@ -102,11 +93,12 @@ class ServicesWorld {
     options.paths = TestPaths(root_.string());
     options.startLocale = std::move(startLocale);
     AddEngineSystems(world, options);
-    FBAManager::Attach(world);
+    FBAManager::Of(world).Attach();
     world.AddScene({"Home", [this](World& w) { Build(w); }});
   }
   ~ServicesWorld() {
-    FBAManager::Detach();
+    // The analytics write what is queued before their folder goes.
+    FBAManager::Of(world).Detach();
     std::error_code ignored;
     if (ownsFolder_) std::filesystem::remove_all(root_, ignored);
   }
@@ -134,6 +126,10 @@ class ServicesWorld {
     }
     return true;
   }
+
+  // The switches and settings of this world's run; set them before Start.
+  ReleaseManager& release() { return ReleaseManager::Of(world); }
+  BuildSettings& build() { return BuildSettings::Of(world); }
 
   World world;
   SceneParts parts;

@@ -12,9 +12,8 @@ namespace {
 
 class BuildSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override { BuildSettings::Clear(); }
-  void TearDown() override { BuildSettings::Clear(); }
   LogCapture log;
+  BuildSettings settings;
 };
 
 TEST_F(BuildSettingsTest, TypedGettersParseTheWholeTextOrGiveTheDefault) {
@@ -30,38 +29,49 @@ TEST_F(BuildSettingsTest, TypedGettersParseTheWholeTextOrGiveTheDefault) {
         Case{" 2", false, -1, -1}, Case{"+2", false, -1, -1}, Case{"0x10", false, -1, -1}, Case{"1e400", false, -1, -1},
         Case{"2.5 ", false, -1, -1}, Case{"-0.5e1", false, -1, -5}}) {
     SCOPED_TRACE(test.value);
-    BuildSettings::Set("key", test.value);
-    EXPECT_EQ(BuildSettings::GetBool("key", false), test.boolean);
-    EXPECT_EQ(BuildSettings::GetInt("key", -1), test.number);
-    EXPECT_DOUBLE_EQ(BuildSettings::GetDouble("key", -1), test.real);
-    EXPECT_EQ(BuildSettings::Get("key"), test.value);
+    settings.Set("key", test.value);
+    EXPECT_EQ(settings.GetBool("key", false), test.boolean);
+    EXPECT_EQ(settings.GetInt("key", -1), test.number);
+    EXPECT_DOUBLE_EQ(settings.GetDouble("key", -1), test.real);
+    EXPECT_EQ(settings.Get("key"), test.value);
   }
   EXPECT_GT(log.Count("build settings: '7x' is not a", true), 0) << "a bad value names itself";
 }
 
 TEST_F(BuildSettingsTest, MissingKeysGiveDefaultsAndLaterSetsReplace) {
-  EXPECT_FALSE(BuildSettings::Has("ads.initDelay"));
-  EXPECT_EQ(BuildSettings::Get("ads.initDelay", "2"), "2");
-  EXPECT_DOUBLE_EQ(BuildSettings::GetDouble("ads.initDelay", 2), 2);
-  BuildSettings::Set("ads.initDelay", "35");
-  BuildSettings::Set("ads.initDelay", "40");
-  EXPECT_EQ(BuildSettings::GetInt("ads.initDelay", 0), 40);
-  BuildSettings::Remove("ads.initDelay");
-  EXPECT_FALSE(BuildSettings::Has("ads.initDelay"));
+  EXPECT_FALSE(settings.Has("ads.initDelay"));
+  EXPECT_EQ(settings.Get("ads.initDelay", "2"), "2");
+  EXPECT_DOUBLE_EQ(settings.GetDouble("ads.initDelay", 2), 2);
+  settings.Set("ads.initDelay", "35");
+  settings.Set("ads.initDelay", "40");
+  EXPECT_EQ(settings.GetInt("ads.initDelay", 0), 40);
+  settings.Remove("ads.initDelay");
+  EXPECT_FALSE(settings.Has("ads.initDelay"));
   EXPECT_EQ(log.Count("build settings", true), 0);
+}
+
+// Every world has its own settings: what one run (or test) sets, another never sees.
+TEST_F(BuildSettingsTest, EachWorldHasItsOwnSettingsFoundAgainAtEveryLook) {
+  World first;
+  World second;
+  BuildSettings::Of(first).Set("ads.initDelay", "35");
+  EXPECT_EQ(&BuildSettings::Of(first), &BuildSettings::Of(first)) << "one store per world";
+  EXPECT_EQ(BuildSettings::Of(first).GetInt("ads.initDelay", 0), 35);
+  EXPECT_FALSE(BuildSettings::Of(second).Has("ads.initDelay"));
+  ReleaseManager::Of(first).withAds = false;
+  EXPECT_TRUE(ReleaseManager::Of(second).withAds);
+  EXPECT_FALSE(ReleaseManager::Of(first).withAds);
 }
 
 class ReviewFlowTest : public ::testing::Test {
  protected:
   ReviewFlowTest() {
-    BuildSettings::Clear();
     Log::SetQuiet(true);
     EngineOptions options;
     options.headless = true;
     options.paths = TestPaths((std::filesystem::temp_directory_path() / "binquake-review").string());
     AddEngineSystems(world, options);
   }
-  ~ReviewFlowTest() override { BuildSettings::Clear(); }
 
   // Runs frames until the request is answered.
   ReviewInfo Request(ReviewManager& reviews) {

@@ -16,8 +16,6 @@ namespace {
 
 class StartUpTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProgramState(); }
-  void TearDown() override { ResetProgramState(); }
   LogCapture log;
 };
 
@@ -38,8 +36,8 @@ class BannerWaitTest : public StartUpTest, public ::testing::WithParamInterface<
 
 TEST_P(BannerWaitTest, RequestsTheBannerAtTheFirstCheckAfterTheLayerIsUp) {
   const BannerCase& test = GetParam();
-  BuildSettings::Set("ads.initDelay", std::to_string(test.initDelay));
   ServicesWorld scene;
+  scene.build().Set("ads.initDelay", std::to_string(test.initDelay));
   scene.Start();
   double upAt = -1;
   double requestedAt = -1;
@@ -75,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpTest, BannerWaitGivesUpAtThe121stCheckWhenTheLayerNeverComesUp) {
-  BuildSettings::Set("ads.neverInit", "true");
   ServicesWorld scene;
+  scene.build().Set("ads.neverInit", "true");
   scene.Start();
   // Start-up runs in the first frame (t = 1/8 s); check n runs n - 1 seconds later.
   scene.RunUntilTime(120.0);
@@ -89,8 +87,8 @@ TEST_F(StartUpTest, BannerWaitGivesUpAtThe121stCheckWhenTheLayerNeverComesUp) {
 }
 
 TEST_F(StartUpTest, RestartBeforeTheLayerIsUpStopsTheBannerWait) {
-  BuildSettings::Set("ads.initDelay", "10");
   ServicesWorld scene;
+  scene.build().Set("ads.initDelay", "10");
   scene.Start();
   scene.RunUntilTime(5);
   // A bin clearing (restart or going home) stops every routine of the match controller.
@@ -105,13 +103,13 @@ TEST_F(StartUpTest, RestartBeforeTheLayerIsUpStopsTheBannerWait) {
 // ---- the three switches ------------------------------------------------------------------------
 
 TEST_F(StartUpTest, WithEverythingOnMusicPlaysTheBannerComesAndAnalyticsStart) {
-  BuildSettings::Set("ads.initDelay", "1");
   ServicesWorld scene;
+  scene.build().Set("ads.initDelay", "1");
   scene.Start();
   scene.RunUntilTime(4);
   EXPECT_EQ(scene.world.Get<SoundManager>().musicState, PlayingState::Playing);
   EXPECT_TRUE(BannerRequested(scene.world));
-  EXPECT_TRUE(FBAManager::isAnalyticsOn);
+  EXPECT_TRUE(FBAManager::Of(scene.world).isAnalyticsOn);
 }
 
 TEST_F(StartUpTest, MusicSwitchedOffPlaysNoMusic) {
@@ -123,9 +121,9 @@ TEST_F(StartUpTest, MusicSwitchedOffPlaysNoMusic) {
 }
 
 TEST_F(StartUpTest, WithoutAdsNoBannerWaitRunsAndNoBannerHolderExists) {
-  ReleaseManager::withAds = false;
-  BuildSettings::Set("ads.initDelay", "1");
   ServicesWorld scene;
+  scene.release().withAds = false;
+  scene.build().Set("ads.initDelay", "1");
   scene.Start();
   scene.RunUntilTime(4);
   ASSERT_TRUE(scene.world.Get<AdManager>().IsInitialized());
@@ -136,14 +134,14 @@ TEST_F(StartUpTest, WithoutAdsNoBannerWaitRunsAndNoBannerHolderExists) {
 }
 
 TEST_F(StartUpTest, WithoutAnalyticsNoCheckRunsAndEventsGoNowhere) {
-  ReleaseManager::useFbAnalytics = false;
   ServicesWorld scene;
+  scene.release().useFbAnalytics = false;
   scene.Start();
   scene.RunUntilTime(2);
-  FBAManager::LogEvent(FBAManager::START_TWOPLAYER_GAME);
-  FBAManager::Service()->Flush();
-  EXPECT_FALSE(FBAManager::isAnalyticsOn);
-  EXPECT_FALSE(std::filesystem::exists(FBAManager::Service()->EventsFile()));
+  FBAManager::Of(scene.world).LogEvent(FBAManager::START_TWOPLAYER_GAME);
+  FBAManager::Of(scene.world).Service()->Flush();
+  EXPECT_FALSE(FBAManager::Of(scene.world).isAnalyticsOn);
+  EXPECT_FALSE(std::filesystem::exists(FBAManager::Of(scene.world).Service()->EventsFile()));
 }
 
 // ---- language ----------------------------------------------------------------------------------
@@ -250,8 +248,8 @@ class RatingFailureTest : public StartUpTest, public ::testing::WithParamInterfa
 
 TEST_P(RatingFailureTest, ServiceErrorsAreOnlyLogged) {
   const ReviewFailureCase& test = GetParam();
-  BuildSettings::Set(test.key, test.value);
   ServicesWorld scene;
+  scene.build().Set(test.key, test.value);
   scene.world.Get<Settings>().SetInt(GameManager::APP_OPEN_COUNTS, 2);
   scene.Start();
   scene.Frames(5);
@@ -273,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartUpTest, BinClearingEndsARatingRequestStillWaiting) {
   ServicesWorld scene;
   scene.world.Get<Settings>().SetInt(GameManager::APP_OPEN_COUNTS, 2);
-  ReleaseManager::withAds = false;
+  scene.release().withAds = false;
   scene.Start();
   // Start-up runs in this frame; the request's answer comes in a later one.
   scene.Frames(1);
@@ -288,9 +286,9 @@ TEST_F(StartUpTest, BinClearingEndsARatingRequestStillWaiting) {
 
 TEST_F(StartUpTest, CreditsPagesComeFromTheBuildSettingsOfTheRunAndKeepTheirDefaultsOtherwise) {
   const CreditsPages defaults;
-  BuildSettings::Set("credits.font", "https://fonts.example/binquake");
-  BuildSettings::Set("credits.physics", "");
   ServicesWorld scene;
+  scene.build().Set("credits.font", "https://fonts.example/binquake");
+  scene.build().Set("credits.physics", "");
   scene.Start();
   scene.Frames(1);
   const CreditsPages& pages = scene.parts.ui->creditsPages;

@@ -3,6 +3,7 @@
 // room session pointed at a binquake-roomd on loopback, and a bare room client playing the other
 // device. Frames run as fast as the network answers (each frame gives the network a millisecond).
 // Header-only: the game's unit tests link only the game.
+#include <unistd.h>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -10,25 +11,26 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/ReleaseManager.h"
+#include "e2e/support/RoomdProcess.h"
 #include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/runner/EngineSetup.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 #include "online/NetworkView.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
-#include "engine/World.h"
-#include "engine/runner/EngineSetup.h"
 #include "online/RoomSession.h"
 #include "roomservice/client/LocalRoomService.h"
 #include "roomservice/client/RoomClient.h"
 #include "scenes/Scenes.h"
-#include "e2e/support/RoomdProcess.h"
+#include "services/BuildSettings.h"
 
 namespace bq::test {
 
@@ -108,8 +110,10 @@ class LogCapture {
 class OnlineWorld {
  public:
   // A world of this process whose session uses the service at `address`; with
-  // `startsLocalService` the session starts one there when none answers.
-  explicit OnlineWorld(const std::string& address, std::uint64_t seed = 7, bool startsLocalService = false)
+  // `startsLocalService` the session starts one there when none answers. `buildSettings` are the
+  // run's --set values (the session reads them here). The world plays without the ads layer.
+  explicit OnlineWorld(const std::string& address, std::uint64_t seed = 7, bool startsLocalService = false,
+                       const std::vector<std::pair<std::string, std::string>>& buildSettings = {})
       : world_(seed) {
     static int counter = 0;
     root_ = std::filesystem::temp_directory_path() /
@@ -118,8 +122,10 @@ class OnlineWorld {
     options.headless = true;
     options.paths = TestPaths(root_.string());
     options.startLocale = "en";
+    ReleaseManager::Of(world_).withAds = false;
+    for (const auto& [key, value] : buildSettings) BuildSettings::Of(world_).Set(key, value);
     AddEngineSystems(world_, options);
-    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild();
+    roomservice::ConnectionSettings settings = RoomSession::SettingsFromBuild(BuildSettings::Of(world_));
     settings.server = address;
     settings.connectTimeoutMs = 1000;
     settings.disconnectTimeoutMs = 2000;
@@ -132,6 +138,7 @@ class OnlineWorld {
   }
 
   World& world() { return world_; }
+  BuildSettings& build() { return BuildSettings::Of(world_); }
   RoomSession& session() { return *session_; }
   roomservice::RoomClient& client() { return session_->Client(); }
 
@@ -176,7 +183,6 @@ inline std::string BuiltRoomd() { return BINQUAKE_ROOMD_BINARY; }
 class OnlineMatchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ReleaseManager::withAds = false;
     ASSERT_TRUE(roomd.Start()) << roomd.ReadLog();
     {
       // The first load of the match scene in a process reads and prepares its art and texts, which
