@@ -49,6 +49,8 @@ bool WebSocketClient::ConnectPath(std::uint16_t wsPort, const std::string& path,
                 finished = true;
                 return;
             }
+            beast::error_code ignored;
+            beast::get_lowest_layer(stream).socket().set_option(tcp::no_delay(true), ignored);
             stream.async_handshake(response, "127.0.0.1", path, [&](beast::error_code handshakeError) {
                 result = handshakeError;
                 finished = true;
