@@ -17,7 +17,6 @@ namespace {
 constexpr std::size_t NO_CAP = std::numeric_limits<std::size_t>::max();
 constexpr int ACCEPT_PAUSE_MS = 50;
 
-std::size_t CapOrNone(std::size_t cap) { return cap > 0 ? cap : NO_CAP; }
 }  // namespace
 
 WebSocketLimits WebSocketDoor::LimitsFor(const ServerConfig& config) {
@@ -120,6 +119,8 @@ void WebSocketDoor::Admit(tcp::socket socket) {
     std::string ip = address.to_string();
     // Replies and relays are small and must go at once, not wait for the peer's ack.
     socket.set_option(tcp::no_delay(true), code);
+    std::uint64_t serial = 0;
+    std::function<void()> evicted;
     {
         std::lock_guard<std::mutex> lock(mutex);
         // Open connections per address: its quota of sessions (which the listener applies as
@@ -130,44 +131,68 @@ void WebSocketDoor::Admit(tcp::socket socket) {
                 : NO_CAP;
         const std::size_t total = config.maxClients + std::max<std::size_t>(config.maxHandshakesPerListener, 1);
         std::size_t& openHere = openByAddress[ip];
-        std::size_t& upgradingHere = upgradingByAddress[ip];
-        const bool refused = openHere >= perAddress || upgradingHere >= CapOrNone(config.maxHandshakesPerAddress) ||
-                             upgrading >= CapOrNone(config.maxHandshakesPerListener) || open >= total;
-        if (refused) {
+        if (openHere >= perAddress || open >= total) {
             if (openHere == 0) openByAddress.erase(ip);
-            if (upgradingHere == 0) upgradingByAddress.erase(ip);
             return;  // the socket closes as it goes
         }
         ++openHere;
-        ++upgradingHere;
         ++open;
-        ++upgrading;
+        // A real client finishes its upgrade within a few round trips; the oldest unfinished
+        // one (of this address, or of all) is the likeliest to be stalled.
+        const auto here = upgradingByAddress.find(ip);
+        if (here != upgradingByAddress.end() && config.maxHandshakesPerAddress > 0 &&
+            here->second >= config.maxHandshakesPerAddress) {
+            auto oldest = upgrading.begin();
+            while (oldest != upgrading.end() && oldest->second.ip != ip) ++oldest;
+            evicted = Evict(oldest);
+        } else if (config.maxHandshakesPerListener > 0 && upgrading.size() >= config.maxHandshakesPerListener) {
+            evicted = Evict(upgrading.begin());
+        }
+        serial = nextSerial++;
+        upgrading.emplace(serial, Pending{ip, nullptr});
+        ++upgradingByAddress[ip];
     }
+    if (evicted) evicted();
     if (tls)
         Begin(std::make_shared<SecureWebSocketConnection>(
                   ip, remote.port(), limits, [this, ip] { Ended(ip); }, std::move(socket), *tls),
-              ip);
+              serial);
     else
         Begin(std::make_shared<PlainWebSocketConnection>(
                   ip, remote.port(), limits, [this, ip] { Ended(ip); }, std::move(socket)),
-              ip);
+              serial);
+}
+
+std::function<void()> WebSocketDoor::Evict(PendingMap::iterator at) {
+    if (at == upgrading.end()) return nullptr;
+    std::function<void()> drop = std::move(at->second.drop);
+    const auto here = upgradingByAddress.find(at->second.ip);
+    if (here != upgradingByAddress.end() && --here->second == 0) upgradingByAddress.erase(here);
+    upgrading.erase(at);
+    return drop;
 }
 
 template <class Connection>
-void WebSocketDoor::Begin(std::shared_ptr<Connection> connection, const std::string& ip) {
+void WebSocketDoor::Begin(std::shared_ptr<Connection> connection, std::uint64_t serial) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = upgrading.find(serial);
+        if (found != upgrading.end())
+            found->second.drop = [weak = std::weak_ptr<Connection>(connection)] {
+                if (const auto alive = weak.lock()) alive->Drop();
+            };
+    }
     connection->Upgrade(
         [this](std::uint16_t port) -> WebSocketInbox* {
             const auto found = routes.find(port);
             return found == routes.end() ? nullptr : found->second;
         },
-        [this, ip](bool) { Upgraded(ip); });
+        [this, serial](bool) { Upgraded(serial); });
 }
 
-void WebSocketDoor::Upgraded(const std::string& ip) {
+void WebSocketDoor::Upgraded(std::uint64_t serial) {
     std::lock_guard<std::mutex> lock(mutex);
-    --upgrading;
-    const auto found = upgradingByAddress.find(ip);
-    if (found != upgradingByAddress.end() && --found->second == 0) upgradingByAddress.erase(found);
+    Evict(upgrading.find(serial));  // nothing to drop: it is over already
 }
 
 void WebSocketDoor::Ended(const std::string& ip) {

@@ -8,8 +8,10 @@
 //
 // Before the upgrade the door bounds what a source may hold: open TCP connections per
 // address (the address's connection quota plus its half-open allowance), unfinished upgrades
-// per address and in all, and the time an upgrade may take. Beyond a bound the socket is
-// closed at once, as ENet ignores a connect it will not take.
+// per address and in all, and the time an upgrade may take. Beyond the bounds on open
+// connections the socket is closed at once, as ENet ignores a connect it will not take;
+// beyond those on unfinished upgrades the newcomer takes the place of the oldest, as on
+// ENet, so a flood of stalled upgrades cannot keep real clients out.
 //
 // With a certificate and key (ServerConfig::wsTlsCert, wsTlsKey) the port speaks wss://: TLS
 // first, then the same upgrade, all within the handshake time-out.
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -56,13 +59,22 @@ public:
     static WebSocketLimits LimitsFor(const ServerConfig& config);
 
 private:
+    struct Pending {
+        std::string ip;
+        std::function<void()> drop;  // closes it at once
+    };
+    using PendingMap = std::map<std::uint64_t, Pending>;  // by serial: oldest first
+
     void Accept();
     void Admit(boost::asio::ip::tcp::socket socket);
     template <class Connection>
-    void Begin(std::shared_ptr<Connection> connection, const std::string& ip);
+    void Begin(std::shared_ptr<Connection> connection, std::uint64_t serial);
+    // The upgrade numbered `serial` is over (or was pushed out); its place is free.
+    void Upgraded(std::uint64_t serial);
+    // Under the lock: forgets the unfinished upgrade and hands back how to drop it.
+    std::function<void()> Evict(PendingMap::iterator at);
     bool LoadCertificate(std::string& error);
     void Ended(const std::string& ip);
-    void Upgraded(const std::string& ip);
 
     const ServerConfig& config;
     const std::map<std::uint16_t, WebSocketInbox*> routes;
@@ -75,7 +87,8 @@ private:
     std::unordered_map<std::string, std::size_t> openByAddress;
     std::unordered_map<std::string, std::size_t> upgradingByAddress;
     std::size_t open = 0;
-    std::size_t upgrading = 0;
+    PendingMap upgrading;  // unfinished upgrades
+    std::uint64_t nextSerial = 1;
 
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor acceptor;

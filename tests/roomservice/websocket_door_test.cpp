@@ -318,14 +318,21 @@ private:
 TEST(WebSocketDoor, UnfinishedUpgradesAreBoundedPerAddressAndDroppedAfterTheHandshakeTimeOut) {
     auto server = StartDoor({"--handshake-timeout-ms", "600", "--max-handshakes-per-address", "2"});
     ASSERT_TRUE(server);
-    StalledUpgrade first(server->WebSocketPort()), second(server->WebSocketPort());
+    StalledUpgrade first(server->WebSocketPort());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the door has taken it in
+    StalledUpgrade second(server->WebSocketPort());
     ASSERT_TRUE(first.connected && second.connected);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the door has counted them
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A third of one address takes the place of the oldest, as on ENet.
     StalledUpgrade third(server->WebSocketPort());
-    EXPECT_TRUE(third.ClosedWithin(300)) << "a third unfinished upgrade of one address is closed at once";
-    EXPECT_FALSE(first.ClosedWithin(0));
-    EXPECT_TRUE(first.ClosedWithin(3000)) << "an upgrade that never finishes is dropped";
-    EXPECT_TRUE(second.ClosedWithin(1000));
+    EXPECT_TRUE(first.ClosedWithin(300)) << "the oldest unfinished upgrade makes way";
+    EXPECT_FALSE(second.ClosedWithin(0));
+    EXPECT_FALSE(third.ClosedWithin(0));
+    EXPECT_TRUE(second.ClosedWithin(3000)) << "an upgrade that never finishes is dropped";
+    EXPECT_TRUE(third.ClosedWithin(1000));
+    // Under a flood of them a real client still gets in: it pushes out a stalled one.
+    std::vector<std::unique_ptr<StalledUpgrade>> flood;
+    for (int count = 0; count < 4; ++count) flood.push_back(std::make_unique<StalledUpgrade>(server->WebSocketPort()));
     EXPECT_TRUE(ServesABrowser(*server));
 }
 
