@@ -163,10 +163,10 @@ void Listener::HandleConnect(ENetPeer* peer) {
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
     // WatchPeers drops a peer silent for the time-out itself (PeerLiveness.h).
     enet_peer_ping_interval(peer, PingIntervalFor(context.config.peerTimeoutMs));
-    Admit(std::move(session), nowMs);
+    Admit(std::move(session));
 }
 
-void Listener::Admit(std::unique_ptr<Session> session, std::uint64_t) {
+void Listener::Admit(std::unique_ptr<Session> session) {
     Session& ref = *session;
     sessions.emplace(ref.id, std::move(session));
     ListenerLoad& load = *context.loads[index];

@@ -81,7 +81,7 @@ private:
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
     // A new connection of either transport: counted, checked against the quotas, logged.
-    void Admit(std::unique_ptr<Session> session, std::uint64_t nowMs);
+    void Admit(std::unique_ptr<Session> session);
     // One message of a session: metered, decoded, dispatched to the roles.
     void Receive(Session& session, const std::uint8_t* data, std::size_t size, bool reliable, std::uint64_t nowMs);
     // A message started beyond PacketLimit: told, and disconnected.

@@ -65,7 +65,7 @@ void Listener::OpenWebSocketSession(const std::shared_ptr<WebSocketLink>& link, 
         RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs), nowMs);
     session->webSocket = link;
     link->session = session.get();
-    Admit(std::move(session), nowMs);
+    Admit(std::move(session));
 }
 
 WebSocketLink::Bytes Listener::EncodedForWebSockets() const {
