@@ -277,7 +277,7 @@ void LoadWorker::Run() {
                                   nextToStart < clients.size();
                  ++started, ++pending) {
                 Client& next = clients[nextToStart++];
-                const std::size_t entry = static_cast<std::size_t>(next.room * 2 + (next.creator ? 0 : 1));
+                const std::size_t entry = static_cast<std::size_t>(next.room) * 2 + (next.creator ? 0 : 1);
                 next.startedAtNs = NowNs();
                 Connect(next, config.entryPorts[entry % config.entryPorts.size()], Step::NameConnecting);
             }
