@@ -12,7 +12,7 @@ packages=(
   libbox2d-dev libenet-dev libmsgpack-cxx-dev nlohmann-json3-dev
   libspdlog-dev libfmt-dev libcli11-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libhiredis-dev redis-server libssl-dev libsystemd-dev libcpp-httplib-dev
+  libhiredis-dev redis-server libssl-dev libsystemd-dev libcpp-httplib-dev libboost-dev
   xvfb xauth espeak-ng sox xdg-utils librsvg2-bin
   clang-tidy clang-format
 )

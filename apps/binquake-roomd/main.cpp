@@ -75,6 +75,10 @@ static int Run(int argc, char** argv) {
         ->capture_default_str();
     app.add_option("--peers-per-listener", config.peersPerListener, "connections per listener (at most 4095)")
         ->capture_default_str();
+    app.add_option("--ws-port", config.wsPort,
+                   "TCP port of the WebSocket door for browsers, ws://HOST:PORT/UDPPORT (0: none)")
+        ->capture_default_str();
+    app.add_option("--ws-threads", config.wsThreads, "I/O threads of the WebSocket door")->capture_default_str();
     app.add_option("--regions", regions, "comma-separated region codes, e.g. eu,us,asia")->capture_default_str();
     app.add_option("--node-tag", nodeTag, "one character reported after the region code")->capture_default_str();
     app.add_option("--app-id", config.appId, "accept only this application id (default: any)");

@@ -29,10 +29,6 @@ std::string IpText(const ENetAddress& address) {
     return ip;
 }
 
-std::size_t PacketLimit(const ServerConfig& config) {
-    return std::clamp(config.maxMessageBytes * PACKET_LIMIT_FACTOR, SMALLEST_PACKET_LIMIT, MAX_MESSAGE_BYTES);
-}
-
 const char* ReasonText(DisconnectReason reason) {
     switch (reason) {
         case DisconnectReason::TimedOut: return "timed out";
@@ -46,6 +42,10 @@ const char* ReasonText(DisconnectReason reason) {
     return "unknown";
 }
 }  // namespace
+
+std::size_t Listener::PacketLimit(const ServerConfig& config) {
+    return std::clamp(config.maxMessageBytes * PACKET_LIMIT_FACTOR, SMALLEST_PACKET_LIMIT, MAX_MESSAGE_BYTES);
+}
 
 Listener::Listener(ServerContext& context, int index)
     : context(context),
@@ -139,6 +139,7 @@ void Listener::ServiceRound() {
         }
     }
     if (result < 0) spdlog::error("listener {}: ENet service failed", index);
+    ServeWebSockets(false);
     ActOnDatagrams();
     Tick(ServerContext::NowMs());
     // Replies go out now, not at the next round after a wait; a round that queued nothing
@@ -158,11 +159,15 @@ void Listener::HandleConnect(ENetPeer* peer) {
     auto session = std::make_unique<Session>(
         peer, context.nextSessionId.fetch_add(1), ip, ip + ":" + std::to_string(peer->address.port),
         RateLimiter(context.config.maxMessagesPerSecond, context.config.messageBurst, nowMs), nowMs);
-    Session& ref = *session;
-    peer->data = &ref;
+    peer->data = session.get();
     enet_peer_timeout(peer, 0, context.config.peerTimeoutMs, context.config.peerTimeoutMs);
     // WatchPeers drops a peer silent for the time-out itself (PeerLiveness.h).
     enet_peer_ping_interval(peer, PingIntervalFor(context.config.peerTimeoutMs));
+    Admit(std::move(session), nowMs);
+}
+
+void Listener::Admit(std::unique_ptr<Session> session, std::uint64_t) {
+    Session& ref = *session;
     sessions.emplace(ref.id, std::move(session));
     ListenerLoad& load = *context.loads[index];
     load.sessions.fetch_add(1);
@@ -179,36 +184,38 @@ void Listener::HandleConnect(ENetPeer* peer) {
         Warn(ref, "connections", "too many connections from this address; refused");
         return Disconnect(ref, DisconnectReason::MaxClients);
     }
-    spdlog::info("connection {} from {} on listener {}", ref.id, ref.address, index);
+    spdlog::info("connection {} from {} on listener {}{}", ref.id, ref.address, index,
+                 ref.webSocket ? " (WebSocket)" : "");
     if (connected > context.config.maxClients) Disconnect(ref, DisconnectReason::MaxClients);
 }
 
 void Listener::HandleReceive(ENetPeer* peer, ENetPacket* packet, std::uint8_t channel) {
     Session* session = static_cast<Session*>(peer->data);
-    const std::uint64_t nowMs = ServerContext::NowMs();
-    if (!session || session->closing) {
-        enet_packet_destroy(packet);
-        return;
-    }
+    if (session)
+        Receive(*session, packet->data, packet->dataLength, channel == CHANNEL_RELIABLE, ServerContext::NowMs());
+    enet_packet_destroy(packet);
+}
+
+void Listener::Receive(Session& session, const std::uint8_t* data, std::size_t size, bool reliable,
+                       std::uint64_t nowMs) {
+    if (session.closing) return;
     ListenerMetrics& metrics = context.metrics.Of(index);
     metrics.messagesIn.Add();
-    if (!session->limiter.Take(nowMs)) {
+    if (!session.limiter.Take(nowMs)) {
         metrics.Refused(RefusalCause::RateLimited);
-        enet_packet_destroy(packet);
-        Warn(*session, "messages", "sends too many messages; disconnecting");
-        Disconnect(*session, DisconnectReason::OperationLimit);
+        Warn(session, "messages", "sends too many messages; disconnecting");
+        Disconnect(session, DisconnectReason::OperationLimit);
         return;
     }
-    DecodeResult decoded = Decode(packet->data, packet->dataLength, context.config.maxMessageBytes);
-    enet_packet_destroy(packet);
+    DecodeResult decoded = Decode(data, size, context.config.maxMessageBytes);
     if (!decoded.ok) {
-        Warn(*session, "refused", "refused message (" + decoded.error + ")");
-        SendError(*session, decoded.requestId, static_cast<MessageType>(decoded.rawType),
+        Warn(session, "refused", "refused message (" + decoded.error + ")");
+        SendError(session, decoded.requestId, static_cast<MessageType>(decoded.rawType),
                   decoded.tooLarge ? ReturnCode::MessageTooLarge : ReturnCode::InvalidMessage,
                   "Invalid message: " + decoded.error);
         return;
     }
-    roles.Dispatch(*session, decoded.message, channel == CHANNEL_RELIABLE, nowMs);
+    roles.Dispatch(session, decoded.message, reliable, nowMs);
 }
 
 void Listener::HandleDisconnect(ENetPeer* peer) {
@@ -219,7 +226,8 @@ void Listener::HandleDisconnect(ENetPeer* peer) {
 
 void Listener::Forget(Session& sessionRef) {
     Session* session = &sessionRef;
-    session->peer->data = nullptr;
+    if (session->peer) session->peer->data = nullptr;
+    if (session->webSocket) session->webSocket->session = nullptr;
     const std::uint64_t nowMs = ServerContext::NowMs();
     roles.SessionGone(*session, nowMs);
     const std::uint64_t seconds = (nowMs - session->connectedAtMs) / 1000;
@@ -258,9 +266,10 @@ void Listener::Tick(std::uint64_t nowMs) {
 }
 
 void Listener::Send(Session& to, const Message& message, bool reliable) {
-    sendsQueued = true;
     encodeBuffer.clear();
     EncodeInto(message, encodeBuffer);
+    if (to.webSocket) return SendWebSocket(to, EncodedForWebSockets());
+    sendsQueued = true;
     ENetPacket* packet = enet_packet_create(encodeBuffer.data(), encodeBuffer.size(),
                                             reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return;
@@ -279,8 +288,15 @@ void Listener::Broadcast(const std::vector<Session*>& to, const Message& message
                                             reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return;
     std::uint64_t sent = 0;
-    for (Session* session : to)
+    WebSocketLink::Bytes webSocketCopy;  // one copy for all WebSocket sessions, if any
+    for (Session* session : to) {
+        if (session->webSocket) {
+            if (!webSocketCopy) webSocketCopy = EncodedForWebSockets();
+            SendWebSocket(*session, webSocketCopy);
+            continue;
+        }
         if (enet_peer_send(session->peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) == 0) ++sent;
+    }
     context.metrics.Of(index).messagesOut.Add(sent);
     // ENet owns the packet once a peer holds it; nobody took it, so it is ours to free.
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
@@ -297,6 +313,7 @@ void Listener::Disconnect(Session& session, DisconnectReason reason) {
     if (session.closing) return;
     session.closing = true;
     session.closeReason = ReasonText(reason);
+    if (session.webSocket) return session.webSocket->Close(WebSocketLink::CloseCodeFor(reason));
     sendsQueued = true;
     // Queued replies (an error saying why) still go out before the disconnect.
     enet_peer_disconnect_later(session.peer, static_cast<enet_uint32>(reason));
@@ -307,7 +324,10 @@ void Listener::BeginShutdown() {
     roles.Shutdown();
     for (auto& [id, session] : sessions) {
         session->closing = true;
-        enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));
+        if (session->webSocket)
+            session->webSocket->Close(WebSocketLink::CloseCodeFor(DisconnectReason::ServerShutdown));
+        else
+            enet_peer_disconnect(session->peer, static_cast<enet_uint32>(DisconnectReason::ServerShutdown));
     }
     enet_host_flush(host);
     datagram_batch::Flush(Socket());
@@ -320,6 +340,7 @@ bool Listener::ShutdownRound() {
         if (event.type == ENET_EVENT_TYPE_DISCONNECT) HandleDisconnect(event.peer);
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
+    ServeWebSockets(true);
     datagram_batch::Flush(Socket());
     return sessions.empty();
 }

@@ -7,6 +7,10 @@
 // of a room stays on one thread without locks; the listeners share only the ServerContext
 // (directory, tickets, load figures).
 //
+// Sessions that came through the WebSocket door (WebSocketDoor.h) join the same listener
+// through its inbox and are served here alike (WebSocketSessions.cpp); only Send, Disconnect
+// and the transport guard tell the two transports apart.
+//
 // Costs: one UDP socket per listener; at most peersPerListener (<= 4095) connections each.
 
 #include <cstdint>
@@ -22,6 +26,8 @@
 #include "roomservice/server/Room.h"
 #include "roomservice/server/ServerContext.h"
 #include "roomservice/server/Session.h"
+#include "roomservice/server/WebSocketInbox.h"
+#include "roomservice/server/WebSocketLink.h"
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -41,6 +47,12 @@ public:
     std::uint16_t Port() const { return boundPort; }
     int Index() const { return index; }
     int Socket() const;  // to wait on; readable when datagrams wait for a service round
+    // The inbox the WebSocket door hands this listener's sessions to (made on first use,
+    // before the threads start), and its descriptor to wait on beside Socket(); -1: no door.
+    WebSocketInbox& WebSocketSessions();
+    int WebSocketWakeFd() const { return webSocketInbox ? webSocketInbox->Fd() : -1; }
+    // Largest message taken in, in bytes: a few times the message limit (see Listener.cpp).
+    static std::size_t PacketLimit(const ServerConfig& config);
     void Announce() const;
 
     // Only ever on the one thread that serves this listener. A round reads what has arrived,
@@ -68,6 +80,12 @@ private:
     void HandleConnect(_ENetPeer* peer);
     void HandleReceive(_ENetPeer* peer, _ENetPacket* packet, std::uint8_t channel);
     void HandleDisconnect(_ENetPeer* peer);
+    // A new connection of either transport: counted, checked against the quotas, logged.
+    void Admit(std::unique_ptr<Session> session, std::uint64_t nowMs);
+    // One message of a session: metered, decoded, dispatched to the roles.
+    void Receive(Session& session, const std::uint8_t* data, std::size_t size, bool reliable, std::uint64_t nowMs);
+    // A message started beyond PacketLimit: told, and disconnected.
+    void RefuseOversized(Session& session);
     void Forget(Session& session);  // a connection is gone: its roles' hooks, its counts
     void Tick(std::uint64_t nowMs);
 
@@ -86,6 +104,13 @@ private:
     // A warning about a source, at most one line per cause per interval (LogLimiter).
     void Warn(const Session& session, const char* cause, const std::string& text);
     void ReturnMemoryIfIdle();
+
+    // WebSocket sessions (WebSocketSessions.cpp). A round takes what the door handed over;
+    // while shutting down only their ends count.
+    void ServeWebSockets(bool shuttingDown);
+    void OpenWebSocketSession(const std::shared_ptr<WebSocketLink>& link, std::uint64_t nowMs);
+    void SendWebSocket(Session& to, const WebSocketLink::Bytes& message);
+    WebSocketLink::Bytes EncodedForWebSockets() const;
 
     ServerContext& context;
     const int index;
@@ -118,6 +143,9 @@ private:
     bool memoryToReturn = false;
     bool fragmentsArrived = false;
     std::uint64_t lastUnfinishedCheckMs = 0;
+
+    std::unique_ptr<WebSocketInbox> webSocketInbox;
+    std::vector<WebSocketEvent> webSocketEvents;  // of the round, reused
 };
 
 }  // namespace roomservice::server

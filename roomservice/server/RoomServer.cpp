@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "roomservice/protocol/Limits.h"
@@ -14,12 +15,14 @@
 #include "roomservice/server/ServerContext.h"
 #include "roomservice/server/ServiceThread.h"
 #include "roomservice/server/TicketSigner.h"
+#include "roomservice/server/WebSocketDoor.h"
 
 namespace roomservice::server {
 
 std::string ValidateConfig(const ServerConfig& config) {
     if (config.listenerCount < 1 || config.listenerCount > 64) return "listener count must be 1 to 64";
     if (config.serviceThreads < 1 || config.serviceThreads > 64) return "service threads must be 1 to 64";
+    if (config.wsThreads < 1 || config.wsThreads > 64) return "WebSocket threads must be 1 to 64";
     if (config.serviceRoundGapUs > 10000) return "the service round gap must be at most 10000 microseconds";
     if (config.peersPerListener < 1 || config.peersPerListener > static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID))
         return "peers per listener must be 1 to " + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID);
@@ -83,6 +86,10 @@ bool RoomServer::Start(std::string& error) {
         listeners.clear();
         return false;
     }
+    if (config.wsPort != 0 && !OpenWebSocketDoor(error)) {
+        listeners.clear();
+        return false;
+    }
     const int threadCount = std::min(config.serviceThreads, config.listenerCount);
     std::vector<std::vector<Listener*>> served(static_cast<std::size_t>(threadCount));
     for (auto& listener : listeners)
@@ -90,7 +97,20 @@ bool RoomServer::Start(std::string& error) {
             listener.get());
     for (auto& share : served) threads.push_back(std::make_unique<ServiceThread>(*context, std::move(share)));
     for (auto& thread : threads) thread->Start();
+    if (door) door->Start();
     return true;
+}
+
+bool RoomServer::OpenWebSocketDoor(std::string& error) {
+    std::map<std::uint16_t, WebSocketInbox*> routes;
+    for (auto& listener : listeners) routes[listener->Port()] = &listener->WebSocketSessions();
+    // Behind a public port other nodes hand out, the entry is reached at that port too.
+    const std::uint16_t publicPort = context->config.cluster.publicPort;
+    if (publicPort != 0 && !routes.count(publicPort)) routes[publicPort] = routes[listeners.front()->Port()];
+    door = std::make_unique<WebSocketDoor>(context->config, std::move(routes));
+    if (door->Open(error)) return true;
+    door.reset();
+    return false;
 }
 
 bool RoomServer::StartCluster(std::string& error) {
@@ -140,11 +160,15 @@ bool RoomServer::SharesRegion() const { return registry != nullptr; }
 
 void RoomServer::Wait() {
     for (auto& thread : threads) thread->Join();
+    // The listeners have told their WebSocket sessions; the door's threads end after them.
+    if (door) door->Stop();
     // The rooms are closed (and out of the directory); now the node itself leaves.
     if (registry) registry->Stop();
 }
 
 std::uint16_t RoomServer::Port() const { return listeners.empty() ? 0 : listeners.front()->Port(); }
+
+std::uint16_t RoomServer::WebSocketPort() const { return door ? door->Port() : 0; }
 
 std::vector<std::uint16_t> RoomServer::Ports() const {
     std::vector<std::uint16_t> ports;

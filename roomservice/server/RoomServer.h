@@ -28,6 +28,7 @@ class RedisClient;
 class RedisTicketShare;
 class TicketSigner;
 class NodeRegistry;
+class WebSocketDoor;
 
 class RoomServer {
 public:
@@ -51,6 +52,7 @@ public:
     void Wait();
 
     std::uint16_t Port() const;               // the entry (name server) port
+    std::uint16_t WebSocketPort() const;      // the WebSocket door's TCP port (0: none)
     std::vector<std::uint16_t> Ports() const;  // every listener's port, entry first
     std::size_t ConnectedClients() const;
     std::size_t RoomCount() const;  // rooms this process hosts
@@ -60,7 +62,11 @@ public:
 private:
     bool StartCluster(std::string& error);
 
+    bool OpenWebSocketDoor(std::string& error);
+
     std::unique_ptr<ServerContext> context;
+    // Before the listeners, so it goes after them: their sessions hold its connections.
+    std::unique_ptr<WebSocketDoor> door;
     std::vector<std::unique_ptr<Listener>> listeners;
     std::vector<std::unique_ptr<ServiceThread>> threads;  // serve the listeners; go first
     // Only with a shared region; destroyed before the context that refers to them.

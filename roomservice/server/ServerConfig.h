@@ -44,6 +44,11 @@ struct ServerConfig {
     // together (recvmmsg / sendmmsg under ENet, DatagramBatch.h).
     bool batchDatagrams = true;
     std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
+    // The WebSocket door (WebSocketDoor.h): a TCP port for clients without UDP, whose path
+    // names the listener (ws://HOST:wsPort/PORT). 0: none. Its own I/O threads do the socket
+    // work; every session is still served by its listener's thread.
+    std::uint16_t wsPort = 0;
+    int wsThreads = 2;
 
     std::vector<std::string> regions = {"eu"};
     char nodeTag = '0';              // second character after the region code in the region text

@@ -44,6 +44,11 @@ void ServiceThread::Run() {
         interest.data.u64 = position;
         if (epoll_ctl(epoll, EPOLL_CTL_ADD, listeners[position]->Socket(), &interest) != 0)
             spdlog::error("service thread: cannot watch listener {}'s socket", listeners[position]->Index());
+        // Messages of its WebSocket sessions wake it as datagrams do.
+        const int webSockets = listeners[position]->WebSocketWakeFd();
+        if (webSockets >= 0 && epoll_ctl(epoll, EPOLL_CTL_ADD, webSockets, &interest) != 0)
+            spdlog::error("service thread: cannot watch listener {}'s WebSocket sessions",
+                          listeners[position]->Index());
     }
     Serve(epoll);
     ShutDown(epoll);
@@ -52,7 +57,7 @@ void ServiceThread::Run() {
 
 void ServiceThread::Serve(int epoll) {
     const std::chrono::microseconds gap(context.config.serviceRoundGapUs);
-    std::vector<epoll_event> ready(listeners.size());
+    std::vector<epoll_event> ready(2 * listeners.size());
     while (!context.stopping.load(std::memory_order_relaxed)) {
         std::uint64_t nowMs = ServerContext::NowMs();
         const std::uint64_t oldest = *std::min_element(lastRoundMs.begin(), lastRoundMs.end());
@@ -91,7 +96,7 @@ void ServiceThread::ShutDown(int epoll) {
     for (Listener* listener : listeners) listener->BeginShutdown();
     const std::uint64_t deadline = ServerContext::NowMs() + context.config.shutdownGraceMs;
     std::vector<Listener*> open = listeners;
-    std::vector<epoll_event> ready(listeners.size());
+    std::vector<epoll_event> ready(2 * listeners.size());
     while (!open.empty() && ServerContext::NowMs() < deadline) {
         if (epoll >= 0)
             epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), SHUTDOWN_WAIT_MS);

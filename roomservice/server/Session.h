@@ -1,9 +1,11 @@
 #pragma once
-// One ENet connection as a listener sees it. The first message decides the role the
+// One connection as a listener sees it, over ENet (peer) or through the WebSocket door
+// (webSocket); the roles never look at which. The first message decides the role the
 // connection plays (name server, master server or game server); the fields of the other
 // roles stay unused.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "roomservice/server/RateLimiter.h"
@@ -13,6 +15,7 @@ struct _ENetPeer;
 namespace roomservice::server {
 
 class Room;
+class WebSocketLink;
 
 enum class SessionRole { None, NameServer, MasterServer, GameServer };
 
@@ -22,7 +25,8 @@ struct Session {
         : peer(peer), id(id), ip(std::move(ip)), address(std::move(address)), limiter(limiter),
           connectedAtMs(connectedAtMs) {}
 
-    _ENetPeer* peer;
+    _ENetPeer* peer;                           // null for a WebSocket session
+    std::shared_ptr<WebSocketLink> webSocket;  // null for an ENet session
     std::uint64_t id;
     std::string ip;       // the source address, for per-address quotas
     std::string address;  // "ip:port", for log lines

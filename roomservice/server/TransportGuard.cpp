@@ -131,13 +131,9 @@ void Listener::ActOnDatagrams() {
     };
     for (const Flagged& flagged : oversized) {
         if (!stillThere(flagged)) continue;
-        Session& session = *static_cast<Session*>(flagged.peer->data);
-        Warn(session, "oversized", "sent a message far beyond the message limit; disconnecting");
-        SendError(session, 0, static_cast<MessageType>(0), ReturnCode::MessageTooLarge,
-                  "Messages are at most " + std::to_string(context.config.maxMessageBytes) + " bytes");
         // ENet dropped the message's start and never acknowledges it, so nothing after it on
         // that channel would ever arrive.
-        Disconnect(session, DisconnectReason::OperationLimit);
+        RefuseOversized(*static_cast<Session*>(flagged.peer->data));
     }
     oversized.clear();
     for (const Flagged& flagged : floods)
@@ -151,6 +147,13 @@ void Listener::ActOnDatagrams() {
         fragmentsArrived = false;
         CapUnfinished(nowMs);
     }
+}
+
+void Listener::RefuseOversized(Session& session) {
+    Warn(session, "oversized", "sent a message far beyond the message limit; disconnecting");
+    SendError(session, 0, static_cast<MessageType>(0), ReturnCode::MessageTooLarge,
+              "Messages are at most " + std::to_string(context.config.maxMessageBytes) + " bytes");
+    Disconnect(session, DisconnectReason::OperationLimit);
 }
 
 void Listener::WatchPeers(std::uint64_t nowMs) {
@@ -251,7 +254,10 @@ void Listener::CutOff(Session& session, DisconnectReason reason, const char* cau
     session.closeReason = cause;
     // One disconnect notice goes out with the reason, then the peer slot is free: nothing the
     // peer still sends is read, and no disconnect event follows.
-    enet_peer_disconnect_now(session.peer, static_cast<enet_uint32>(reason));
+    if (session.webSocket)
+        session.webSocket->Abort(WebSocketLink::CloseCodeFor(reason));
+    else
+        enet_peer_disconnect_now(session.peer, static_cast<enet_uint32>(reason));
     Forget(session);
     memoryToReturn = true;
 }

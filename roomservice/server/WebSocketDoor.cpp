@@ -1,0 +1,147 @@
+#include "roomservice/server/WebSocketDoor.h"
+
+#include <spdlog/spdlog.h>
+#include <boost/asio/strand.hpp>
+
+#include <algorithm>
+#include <limits>
+
+#include "roomservice/server/Listener.h"
+
+namespace roomservice::server {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+constexpr std::size_t NO_CAP = std::numeric_limits<std::size_t>::max();
+constexpr int ACCEPT_PAUSE_MS = 50;
+
+std::size_t CapOrNone(std::size_t cap) { return cap > 0 ? cap : NO_CAP; }
+}  // namespace
+
+WebSocketLimits WebSocketDoor::LimitsFor(const ServerConfig& config) {
+    WebSocketLimits limits;
+    limits.packetLimit = Listener::PacketLimit(config);
+    // A WebSocket frame stands for a datagram: the same rates bound both.
+    limits.framesPerSecond = config.maxDatagramsPerSecond;
+    limits.bytesPerSecond = config.maxBytesPerSecond;
+    limits.maxQueuedBytes = config.maxQueuedBytesPerPeer;
+    limits.peerTimeoutMs = config.peerTimeoutMs;
+    limits.handshakeTimeoutMs = config.handshakeTimeoutMs;
+    return limits;
+}
+
+WebSocketDoor::WebSocketDoor(const ServerConfig& config, std::map<std::uint16_t, WebSocketInbox*> routes)
+    : config(config), routes(std::move(routes)), limits(LimitsFor(config)), acceptor(io), acceptPause(io) {}
+
+WebSocketDoor::~WebSocketDoor() { Stop(); }
+
+bool WebSocketDoor::Open(std::string& error) {
+    boost::system::error_code code;
+    const net::ip::address address = net::ip::make_address(config.bindAddress, code);
+    if (code) {
+        error = "cannot use bind address " + config.bindAddress + " for WebSockets";
+        return false;
+    }
+    const tcp::endpoint endpoint(address, config.wsPort);
+    acceptor.open(endpoint.protocol(), code);
+    if (!code) acceptor.set_option(net::socket_base::reuse_address(true), code);
+    if (!code) acceptor.bind(endpoint, code);
+    if (!code) acceptor.listen(net::socket_base::max_listen_connections, code);
+    if (code) {
+        error = "cannot listen for WebSockets on " + config.bindAddress + ":" + std::to_string(config.wsPort) + " (" +
+                code.message() + ")";
+        return false;
+    }
+    boundPort = acceptor.local_endpoint().port();
+    return true;
+}
+
+void WebSocketDoor::Start() {
+    spdlog::info("WebSocket door on {}:{} (ws://HOST:{}/PORT for the listener at UDP port PORT)", config.bindAddress,
+                 boundPort, boundPort);
+    Accept();
+    const int count = std::max(1, config.wsThreads);
+    for (int at = 0; at < count; ++at) threads.emplace_back([this] { io.run(); });
+}
+
+void WebSocketDoor::Stop() {
+    if (stopped.exchange(true)) return;
+    // Every handler still waiting goes with the context, and with them the connections.
+    io.stop();
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+}
+
+void WebSocketDoor::Accept() {
+    acceptor.async_accept(net::make_strand(io), [this](boost::system::error_code error, tcp::socket socket) {
+        if (stopped) return;
+        if (!error) {
+            Admit(std::move(socket));
+            return Accept();
+        }
+        // Out of descriptors or memory: try again soon rather than spin.
+        acceptPause.expires_after(std::chrono::milliseconds(ACCEPT_PAUSE_MS));
+        acceptPause.async_wait([this](boost::system::error_code) {
+            if (!stopped) Accept();
+        });
+    });
+}
+
+void WebSocketDoor::Admit(tcp::socket socket) {
+    boost::system::error_code code;
+    const tcp::endpoint remote = socket.remote_endpoint(code);
+    if (code) return;
+    net::ip::address address = remote.address();
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+    std::string ip = address.to_string();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // Open connections per address: its quota of sessions (which the listener applies as
+        // on ENet, with an answer) plus its unfinished upgrades.
+        const std::size_t perAddress =
+            config.maxConnectionsPerAddress > 0
+                ? config.maxConnectionsPerAddress + std::max<std::size_t>(config.maxHandshakesPerAddress, 1)
+                : NO_CAP;
+        const std::size_t total = config.maxClients + std::max<std::size_t>(config.maxHandshakesPerListener, 1);
+        std::size_t& openHere = openByAddress[ip];
+        std::size_t& upgradingHere = upgradingByAddress[ip];
+        const bool refused = openHere >= perAddress || upgradingHere >= CapOrNone(config.maxHandshakesPerAddress) ||
+                             upgrading >= CapOrNone(config.maxHandshakesPerListener) || open >= total;
+        if (refused) {
+            if (openHere == 0) openByAddress.erase(ip);
+            if (upgradingHere == 0) upgradingByAddress.erase(ip);
+            return;  // the socket closes as it goes
+        }
+        ++openHere;
+        ++upgradingHere;
+        ++open;
+        ++upgrading;
+    }
+    auto connection =
+        std::make_shared<WebSocketConnection>(std::move(socket), ip, remote.port(), limits, [this, ip] { Ended(ip); });
+    connection->Upgrade(
+        [this](std::uint16_t port) -> WebSocketInbox* {
+            const auto found = routes.find(port);
+            return found == routes.end() ? nullptr : found->second;
+        },
+        [this, ip](bool) { Upgraded(ip); });
+}
+
+void WebSocketDoor::Upgraded(const std::string& ip) {
+    std::lock_guard<std::mutex> lock(mutex);
+    --upgrading;
+    const auto found = upgradingByAddress.find(ip);
+    if (found != upgradingByAddress.end() && --found->second == 0) upgradingByAddress.erase(found);
+}
+
+void WebSocketDoor::Ended(const std::string& ip) {
+    std::lock_guard<std::mutex> lock(mutex);
+    --open;
+    const auto found = openByAddress.find(ip);
+    if (found != openByAddress.end() && --found->second == 0) openByAddress.erase(found);
+}
+
+}  // namespace roomservice::server
