@@ -15,7 +15,9 @@
 #   or turns by another angle than the desktop gives the same twist;
 # - a two-player match played by touch on a fresh page (tests/web/two-player-match.json: drag,
 #   twist, let go, a tap to hand the turn over) does not reach its game over with the scores of
-#   the piece that spilled.
+#   the piece that spilled;
+# - the page (WebSocket) and a desktop game (ENet) do not meet in one room of a real
+#   binquake-roomd with its WebSocket door and play to a game over with the same scores on both.
 # The touch scripts are written by tests/web/make-touch-scripts.py. The screenshots (the piece in
 # the bin; the match's game-over screen) are left in build-web/phone.png and match.png, the
 # page's console in build-web/browser.log and browser-match.log.
@@ -114,3 +116,14 @@ if not over["screens"].get("twoPlayerGameOverScreen"):
     sys.exit("web: the two-player game-over screen is not shown")
 print(f"web: two turns into the bin, the third spilled: game over, {over['player1Score']}:{over['player2Score']}")
 CHECK
+
+# Online from the browser, end to end: the native build's binquake-roomd with its WebSocket door,
+# the page (WebSocket) and a desktop headless game (ENet) in one room, played to a game over with
+# the same scores on both (tools/web-online-test.py; its logs in build-web/online/).
+for program in "$root/build/apps/binquake-roomd/binquake-roomd" "$root/build/apps/binquake/binquake"; do
+  [ -x "$program" ] || { echo "web: no $program: build the native tree first (tools/test.sh does)"; exit 1; }
+done
+echo "web: the browser and a desktop game meet online through binquake-roomd's WebSocket door"
+rm -rf "$out/online"
+/usr/bin/python3 "$root/tools/web-online-test.py" --page "$out" --work "$out/online" \
+  --roomd "$root/build/apps/binquake-roomd/binquake-roomd" --game "$root/build/apps/binquake/binquake"
