@@ -28,7 +28,7 @@ namespace {
 
 // The page's scheme and host, and the door's port the page was given (web/shell.html:
 // Module.roomServiceWsPort, from the page's "ws-port" query); 0 when it has none.
-EM_JS(int, binquake_page_is_secure, (), { return location.protocol === "https:" ? 1 : 0; });
+EM_JS(int, binquake_page_is_secure, (), { return location.protocol == "https:" ? 1 : 0; });
 EM_JS(char*, binquake_page_host, (), { return stringToNewUTF8(location.hostname || ""); });
 EM_JS(int, binquake_door_port, (), {
     var port = Number(Module.roomServiceWsPort);
@@ -63,8 +63,8 @@ struct QueuedEvent {
 
 struct ClientConnection::WebSocketState {
     EMSCRIPTEN_WEBSOCKET_T socket = 0;
-    bool opened = false;   // the open callback came
-    bool closed = false;   // the close callback came: no more events from this socket
+    bool opened = false;         // the open callback came
+    bool closed = false;         // the close callback came: no more events from this socket
     double connectDeadline = 0;  // emscripten_get_now() by which the socket must open
     std::deque<QueuedEvent> events;
 
@@ -186,9 +186,7 @@ ConnectionEvent ClientConnection::Poll() {
     state.events.pop_front();
     result.kind = event.kind;
     switch (event.kind) {
-        case ConnectionEvent::Kind::Connected:
-            connected = true;
-            break;
+        case ConnectionEvent::Kind::Connected: connected = true; break;
         case ConnectionEvent::Kind::Received:
             if (event.text) {
                 result.decoded.error = "a text message where the protocol sends binary ones";
@@ -202,8 +200,7 @@ ConnectionEvent ClientConnection::Poll() {
             // The socket is done; its handle is let go.
             Reset();
             break;
-        case ConnectionEvent::Kind::None:
-            break;
+        case ConnectionEvent::Kind::None: break;
     }
     return result;
 }

@@ -19,8 +19,8 @@ namespace roomservice {
 
 // Where the page came from and which door it uses.
 struct WebSocketDoor {
-    bool secure = false;   // wss (the page is https): the door is behind a TLS proxy
-    std::string pageHost;  // the page's own host ("" when it has none)
+    bool secure = false;     // wss (the page is https): the door is behind a TLS proxy
+    std::string pageHost;    // the page's own host ("" when it has none)
     std::uint16_t port = 0;  // WSPORT
 };
 

@@ -46,11 +46,21 @@ TEST(WebSocketDoorCloseCode, CarriesTheServersReasonAndNothingElse) {
         std::uint32_t disconnectData;
     };
     const Case cases[] = {
-        {4000, 0},  {4001, 1}, {4007, 7}, {4999, 999},
+        {4000, 0},
+        {4001, 1},
+        {4007, 7},
+        {4999, 999},
         // The browser's and the protocol's own codes are a lost connection.
-        {1000, 0},  {1001, 0}, {1006, 0}, {1011, 0}, {3999, 0}, {5000, 0}, {0, 0},
+        {1000, 0},
+        {1001, 0},
+        {1006, 0},
+        {1011, 0},
+        {3999, 0},
+        {5000, 0},
+        {0, 0},
     };
-    for (const Case& entry : cases) EXPECT_EQ(DisconnectDataOfCloseCode(entry.code), entry.disconnectData) << entry.code;
+    for (const Case& entry : cases)
+        EXPECT_EQ(DisconnectDataOfCloseCode(entry.code), entry.disconnectData) << entry.code;
 }
 
 TEST(WebSocketDoorHostNames, ANameComesBackFromItsStandInAddress) {
@@ -86,7 +96,8 @@ TEST(WebSocketDoorHostNames, TheTableIsSharedSafelyBetweenThreads) {
     std::vector<std::thread> threads;
     std::vector<std::optional<std::uint32_t>> found(8);
     for (std::size_t index = 0; index < found.size(); ++index)
-        threads.emplace_back([&, index] { found[index] = names.AddressOf("host" + std::to_string(index % 4) + ".example"); });
+        threads.emplace_back(
+            [&, index] { found[index] = names.AddressOf("host" + std::to_string(index % 4) + ".example"); });
     for (std::thread& thread : threads) thread.join();
     for (std::size_t index = 0; index < found.size(); ++index) {
         ASSERT_TRUE(found[index]);
