@@ -6,6 +6,7 @@
 #include <chrono>
 #include <random>
 
+#include "WebSocketClients.h"
 #include "roomservice/protocol/MessageCodec.h"
 
 namespace roomd_load {
@@ -40,6 +41,17 @@ LoadWorker::~LoadWorker() {
 void LoadWorker::Start() {
     // Two peers per client: the connection being closed and the next one may overlap.
     const std::size_t peers = std::min<std::size_t>(clients.size() * 2, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    if (config.webSocketPort != 0) {
+        WebSocketClients::Callbacks callbacks;
+        callbacks.opened = [this](int client) { OnConnect(clients[static_cast<std::size_t>(client)]); };
+        callbacks.received = [this](int client, const std::uint8_t* data, std::size_t size) {
+            OnReceive(clients[static_cast<std::size_t>(client)], data, size);
+        };
+        callbacks.closed = [this](int client) { OnDisconnect(clients[static_cast<std::size_t>(client)]); };
+        webSockets = std::make_unique<WebSocketClients>(config.webSocketPort, std::move(callbacks));
+        thread = std::thread([this] { Run(); });
+        return;
+    }
     host = enet_host_create(nullptr, peers, CHANNEL_COUNT, 0, 0);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
     enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
@@ -52,6 +64,12 @@ void LoadWorker::Stop() {
 }
 
 void LoadWorker::Connect(Client& client, std::uint16_t port, Step step) {
+    if (OverWebSockets()) {
+        client.currentPort = port;
+        client.step = step;
+        webSockets->Connect(client.index, port);
+        return;
+    }
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = port;
@@ -69,6 +87,7 @@ void LoadWorker::Fail(Client& client) {
     failedAt[static_cast<int>(client.step)].fetch_add(1);
     client.step = Step::Failed;
     failed.fetch_add(1);
+    if (OverWebSockets()) webSockets->Reset(client.index);
     if (client.peer) {
         client.peer->data = nullptr;
         enet_peer_reset(client.peer);
@@ -77,6 +96,7 @@ void LoadWorker::Fail(Client& client) {
 }
 
 void LoadWorker::SendTo(Client& client, const std::vector<std::uint8_t>& bytes, bool reliable) {
+    if (OverWebSockets()) return webSockets->Send(client.index, bytes);
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (enet_peer_send(client.peer, reliable ? CHANNEL_RELIABLE : CHANNEL_UNRELIABLE, packet) < 0) enet_packet_destroy(packet);
 }
@@ -146,7 +166,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
                 client.region = reply->region;
                 client.masterPort = reply->masterPort == 0 ? client.currentPort : reply->masterPort;
                 client.step = Step::NameClosing;
-                enet_peer_disconnect(client.peer, 0);
+                Hangup(client);
             }
             break;
         case Step::MasterAuthenticating:
@@ -167,7 +187,7 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
             if (auto* address = std::get_if<RoomAddress>(&message)) {
                 client.gamePort = address->gamePort == 0 ? client.currentPort : address->gamePort;
                 client.step = Step::MasterClosing;
-                enet_peer_disconnect(client.peer, 0);
+                Hangup(client);
             }
             break;
         case Step::GameJoining:
@@ -184,12 +204,47 @@ void LoadWorker::OnReceive(Client& client, const std::uint8_t* data, std::size_t
     }
 }
 
+void LoadWorker::Hangup(Client& client) {
+    if (OverWebSockets())
+        webSockets->Close(client.index);
+    else
+        enet_peer_disconnect(client.peer, 0);
+}
+
 void LoadWorker::OnDisconnect(Client& client) {
     client.peer = nullptr;
     switch (client.step) {
         case Step::NameClosing: Connect(client, client.masterPort, Step::MasterConnecting); break;
         case Step::MasterClosing: Connect(client, client.gamePort, Step::GameConnecting); break;
         default: Fail(client); break;
+    }
+}
+
+void LoadWorker::ServiceENet() {
+    // Waits for datagrams, then reads all that wait in one service call (no event to
+    // fill: ENet queues them instead of stopping at the first), so that the load threads'
+    // own peer walks do not grow with the events they take in.
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(host->socket, &condition, 1);
+    enet_host_service(host, nullptr, 0);
+    ENetEvent event;
+    int result = enet_host_check_events(host, &event);
+    while (result > 0) {
+        Client* client = event.peer ? static_cast<Client*>(event.peer->data) : nullptr;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                if (client) OnConnect(*client);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (client) OnReceive(*client, event.packet->data, event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (client && client->peer == event.peer) OnDisconnect(*client);
+                break;
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        result = enet_host_check_events(host, &event);
     }
 }
 
@@ -201,31 +256,10 @@ void LoadWorker::Run() {
     std::uint64_t lastTickNs = 0;
     double arrivals = 0;  // clients this worker may start now, when paced
     while (!stopping) {
-        // Waits for datagrams, then reads all that wait in one service call (no event to
-        // fill: ENet queues them instead of stopping at the first), so that the load threads'
-        // own peer walks do not grow with the events they take in.
-        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(host->socket, &condition, 1);
-        enet_host_service(host, nullptr, 0);
-        ENetEvent event;
-        int result = enet_host_check_events(host, &event);
-        while (result > 0) {
-            Client* client = event.peer ? static_cast<Client*>(event.peer->data) : nullptr;
-            switch (event.type) {
-                case ENET_EVENT_TYPE_CONNECT:
-                    if (client) OnConnect(*client);
-                    break;
-                case ENET_EVENT_TYPE_RECEIVE:
-                    if (client) OnReceive(*client, event.packet->data, event.packet->dataLength);
-                    enet_packet_destroy(event.packet);
-                    break;
-                case ENET_EVENT_TYPE_DISCONNECT:
-                    if (client && client->peer == event.peer) OnDisconnect(*client);
-                    break;
-                case ENET_EVENT_TYPE_NONE: break;
-            }
-            result = enet_host_check_events(host, &event);
-        }
+        if (OverWebSockets())
+            webSockets->Poll(1);
+        else
+            ServiceENet();
 
         const std::uint64_t nowNs = NowNs();
         if (nowNs - lastTickNs >= 5'000'000) {
@@ -272,8 +306,9 @@ void LoadWorker::Run() {
                 if (counting) sent.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        enet_host_flush(host);
+        if (host) enet_host_flush(host);
     }
+    if (OverWebSockets()) return webSockets.reset();
     for (Client& client : clients)
         if (client.peer) enet_peer_disconnect_now(client.peer, 0);
     enet_host_flush(host);

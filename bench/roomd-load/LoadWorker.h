@@ -4,10 +4,12 @@
 // of each pair creates the room, the second joins it by name. Once the run says so, each
 // client raises small reliable events for the other at a fixed rate, stamped with the
 // send time, and the receiver records how long the relay took (both ends are in this
-// process, so one steady clock serves both).
+// process, so one steady clock serves both). With a WebSocket port the clients connect
+// through the server's WebSocket door instead, as browsers do (WebSocketClients.h).
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +21,8 @@ struct _ENetPeer;
 
 namespace roomd_load {
 
+class WebSocketClients;
+
 struct LoadConfig {
     // The entry ports on 127.0.0.1: one server, or the nodes of a region. Clients start at
     // them in turn, so the two players of a room usually reach the region through two nodes.
@@ -29,6 +33,8 @@ struct LoadConfig {
     int maxPendingJoins = 200;
     // Rooms are named prefix + number: two load programs on one service need two prefixes.
     std::string roomPrefix = "LOAD";
+    // The server's WebSocket door: 0 connects over ENet, otherwise every client goes there.
+    std::uint16_t webSocketPort = 0;
 };
 
 class LoadWorker {
@@ -87,6 +93,9 @@ private:
     void OnReceive(Client& client, const std::uint8_t* data, std::size_t size);
     void OnDisconnect(Client& client);
     void SendTo(Client& client, const std::vector<std::uint8_t>& bytes, bool reliable = true);
+    void Hangup(Client& client);  // leaves the name or master server for the next step
+    void ServiceENet();
+    bool OverWebSockets() const { return webSockets != nullptr; }
     Client& Partner(Client& client) { return clients[client.index ^ 1]; }
     bool IsPending(const Client& client) const { return client.step != Step::Idle && client.step != Step::InRoom && client.step != Step::Failed; }
 
@@ -94,6 +103,7 @@ private:
     int firstRoom;
     LoadConfig config;
     _ENetHost* host = nullptr;
+    std::unique_ptr<WebSocketClients> webSockets;  // with a WebSocket port, instead of the host
     std::vector<Client> clients;
     std::size_t nextToStart = 0;
     std::atomic<bool> stopping{false};

@@ -10,6 +10,7 @@
 //   roomd-load --nodes 3 --rooms 15000 ...    a region of three nodes sharing a redis-server
 //   roomd-load --nodes 3 --node-cpus 0-2/3-5/6-8 --redis-cpus 9 --load-cpus 10-14 ...
 //                                              each on cores of its own, as on separate machines
+//   roomd-load --transport ws ...              every client through the WebSocket door, as browsers
 //
 // By default it starts binquake-roomd itself on a free loopback port (with --nodes N, N
 // nodes and a redis-server; clients start at the nodes in turn, so most rooms have players
@@ -18,7 +19,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,6 +44,22 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A loopback TCP port nobody listens on at this moment, for the started server's door.
+std::uint16_t FreeTcpPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    std::uint16_t port = 0;
+    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(socket);
+    return port;
+}
 
 std::vector<std::string> NodeArguments(const std::string& program, int listeners, int serviceThreads,
                                        int peersPerListener, const std::string& logLevel, const std::string& portFile) {
@@ -92,6 +111,8 @@ static int Run(int argc, char** argv) {
     std::string server = BINQUAKE_ROOMD_PATH;
     std::string nodeCpus, redisCpus, loadCpus;
     bool sharedTickets = false;
+    std::string transport = "enet";
+    int wsPort = 0;
 
     roomd_load::LoadConfig config;
     CLI::App app{"roomd-load: relay latency and throughput of binquake-roomd"};
@@ -124,7 +145,20 @@ static int Run(int argc, char** argv) {
     app.add_option("--node-cpus", nodeCpus, "cores of each started node, e.g. 0-2/3-5/6-8 (one set per node)");
     app.add_option("--redis-cpus", redisCpus, "cores of the started redis-server, e.g. 9");
     app.add_option("--load-cpus", loadCpus, "cores of this load program, e.g. 10-14");
+    app.add_option("--transport", transport, "how the clients connect: enet, or ws through the WebSocket door")
+        ->check(CLI::IsMember({"enet", "ws"}))
+        ->capture_default_str();
+    app.add_option("--ws-port", wsPort, "with --port: the running server's WebSocket door (its --ws-port)");
     CLI11_PARSE(app, argc, argv);
+    const bool overWebSockets = transport == "ws";
+    if (overWebSockets && (nodes > 1 || shared)) {
+        std::fprintf(stderr, "--transport ws drives one node alone (no --nodes, no --shared)\n");
+        return 2;
+    }
+    if (overWebSockets && port != 0 && wsPort == 0) {
+        std::fprintf(stderr, "--transport ws with --port needs the server's --ws-port\n");
+        return 2;
+    }
     // Line by line also into a file: the header's entry ports let another load program
     // join the same service while this one runs.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -192,6 +226,10 @@ static int Run(int argc, char** argv) {
             const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
             std::vector<std::string> arguments =
                 NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
+            if (overWebSockets) {
+                wsPort = FreeTcpPort();
+                arguments.insert(arguments.end(), {"--ws-port", std::to_string(wsPort)});
+            }
             if (withRedis) {
                 const std::vector<std::string> cluster = {
                     "--redis",           "127.0.0.1:" + std::to_string(redis.port),
@@ -215,14 +253,17 @@ static int Run(int argc, char** argv) {
         // Let every node see the others before the first client comes.
         if (withRedis) std::this_thread::sleep_for(std::chrono::milliseconds(3 * heartbeatMs));
     }
-    std::printf("roomd-load: %d rooms, %d clients, %d events/s each, %d load threads, %d node(s)%s, entry port(s)",
-                rooms, clients, eventsPerSecond, threads, static_cast<int>(entryPorts.size()),
-                !withRedis ? "" : sharedTickets ? " sharing a redis-server and their tickets in it"
-                                                : " sharing a redis-server, tickets signed with one key");
+    std::printf("roomd-load: %d rooms, %d clients%s, %d events/s each, %d load threads, %d node(s)%s, entry port(s)",
+                rooms, clients, overWebSockets ? " over WebSockets" : "", eventsPerSecond, threads,
+                static_cast<int>(entryPorts.size()),
+                !withRedis      ? ""
+                : sharedTickets ? " sharing a redis-server and their tickets in it"
+                                : " sharing a redis-server, tickets signed with one key");
     for (std::uint16_t entry : entryPorts) std::printf(" %u", entry);
     std::printf("\n");
 
     config.entryPorts = entryPorts;
+    config.webSocketPort = overWebSockets ? static_cast<std::uint16_t>(wsPort) : 0;
     config.connectsPerSecond = connectsPerSecond / threads;
     config.eventsPerSecond = eventsPerSecond;
     std::vector<std::unique_ptr<roomd_load::LoadWorker>> workers;
@@ -341,13 +382,14 @@ static int Run(int argc, char** argv) {
     const double serverCpuPercent = pids.empty() ? -1 : 100.0 * (cpuAfter - cpuBefore) / measured;
     const std::uint64_t joinedClients = sum(&roomd_load::LoadWorker::joined);
     std::printf(
-        "{\"rooms\":%d,\"clients\":%llu,\"events_per_client_per_s\":%d,\"nodes\":%d,"
+        "{\"transport\":\"%s\",\"rooms\":%d,\"clients\":%llu,\"events_per_client_per_s\":%d,\"nodes\":%d,"
         "\"sent_per_s\":%.0f,\"relayed_per_s\":%.0f,\"server_cpu_percent\":%.1f,"
         "\"server_cpu_percent_per_1000_events_per_s\":%.3f,"
         "\"latency_ms\":{\"p50\":%.2f,\"p99\":%.2f,\"p99_9\":%.2f,\"max\":%.2f},"
         "\"memory_per_idle_client_bytes\":%.0f,\"lost_events\":%lld,\"events_sent_in_all\":%llu}\n",
-        rooms, static_cast<unsigned long long>(joinedClients), eventsPerSecond, nodes, sentRate, relayedRate,
-        serverCpuPercent, relayedRate > 0 && serverCpuPercent >= 0 ? serverCpuPercent / (relayedRate / 1000.0) : -1.0,
+        transport.c_str(), rooms, static_cast<unsigned long long>(joinedClients), eventsPerSecond, nodes, sentRate,
+        relayedRate, serverCpuPercent,
+        relayedRate > 0 && serverCpuPercent >= 0 ? serverCpuPercent / (relayedRate / 1000.0) : -1.0,
         latency.PercentileMs(0.50), latency.PercentileMs(0.99), latency.PercentileMs(0.999), latency.MaxMs(),
         pids.empty() || joinedClients == 0
             ? -1.0

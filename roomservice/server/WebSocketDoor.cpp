@@ -97,6 +97,8 @@ void WebSocketDoor::Admit(tcp::socket socket) {
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
     std::string ip = address.to_string();
+    // Replies and relays are small and must go at once, not wait for the peer's ack.
+    socket.set_option(tcp::no_delay(true), code);
     {
         std::lock_guard<std::mutex> lock(mutex);
         // Open connections per address: its quota of sessions (which the listener applies as

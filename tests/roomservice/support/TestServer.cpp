@@ -1,6 +1,8 @@
 #include "TestServer.h"
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,25 @@ std::string RoomdPath() {
     return other && *other ? other : BINQUAKE_ROOMD_PATH;
 }
 
+namespace {
+// A TCP port nobody listens on at this moment (another process may take it before the
+// server does: Start tries again then).
+std::uint16_t FreeTcpPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    std::uint16_t port = 0;
+    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(socket);
+    return port;
+}
+}  // namespace
+
 TestServer::TestServer(TestServerOptions options) : options(std::move(options)) {
     char pattern[] = "/tmp/roomd-test-XXXXXX";
     directory = mkdtemp(pattern);
@@ -33,6 +54,17 @@ TestServer::~TestServer() {
 }
 
 bool TestServer::Start() {
+    if (!options.webSocketDoor) return StartOnce();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        webSocketPort = FreeTcpPort();
+        exitStatus = -1;
+        if (webSocketPort != 0 && StartOnce()) return true;
+        if (exitStatus == -1) return false;  // it did not end by itself: not a taken port
+    }
+    return false;
+}
+
+bool TestServer::StartOnce() {
     const std::string portFile = directory + "/port";
     std::remove(portFile.c_str());
     std::string regions;
@@ -49,6 +81,7 @@ bool TestServer::Start() {
                                           "--port-file", portFile};
     if (options.drainTimeoutSeconds >= 0)
         arguments.insert(arguments.end(), {"--drain-timeout-s", std::to_string(options.drainTimeoutSeconds)});
+    if (options.webSocketDoor) arguments.insert(arguments.end(), {"--ws-port", std::to_string(webSocketPort)});
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     process::SpawnOptions spawn;
     spawn.arguments = std::move(arguments);

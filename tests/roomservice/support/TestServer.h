@@ -20,6 +20,8 @@ struct TestServerOptions {
     // gives none (the program's default, or a config file's).
     int drainTimeoutSeconds = 0;
     std::vector<std::string> extraArguments;
+    // Opens the WebSocket door on a free TCP port (WebSocketPort()).
+    bool webSocketDoor = false;
 };
 
 class TestServer {
@@ -43,16 +45,20 @@ public:
     // The process's resident memory (VmRSS of /proc/<pid>/status), in KiB; 0 if unknown.
     long ResidentKiB() const;
     std::uint16_t Port() const { return port; }
+    std::uint16_t WebSocketPort() const { return webSocketPort; }
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
     const std::string& LogPath() const { return logPath; }
     std::string ReadLog() const;
 
 private:
+    bool StartOnce();
+
     TestServerOptions options;
     std::string directory;
     std::string logPath;
     pid_t pid = 0;
     std::uint16_t port = 0;
+    std::uint16_t webSocketPort = 0;
     int exitStatus = -1;
 };
 
