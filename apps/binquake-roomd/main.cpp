@@ -79,6 +79,8 @@ static int Run(int argc, char** argv) {
                    "TCP port of the WebSocket door for browsers, ws://HOST:PORT/UDPPORT (0: none)")
         ->capture_default_str();
     app.add_option("--ws-threads", config.wsThreads, "I/O threads of the WebSocket door")->capture_default_str();
+    app.add_option("--ws-tls-cert", config.wsTlsCert, "PEM certificate (chain) file: the WebSocket door speaks wss://");
+    app.add_option("--ws-tls-key", config.wsTlsKey, "PEM private key file of --ws-tls-cert");
     app.add_option("--regions", regions, "comma-separated region codes, e.g. eu,us,asia")->capture_default_str();
     app.add_option("--node-tag", nodeTag, "one character reported after the region code")->capture_default_str();
     app.add_option("--app-id", config.appId, "accept only this application id (default: any)");

@@ -23,6 +23,8 @@ std::string ValidateConfig(const ServerConfig& config) {
     if (config.listenerCount < 1 || config.listenerCount > 64) return "listener count must be 1 to 64";
     if (config.serviceThreads < 1 || config.serviceThreads > 64) return "service threads must be 1 to 64";
     if (config.wsThreads < 1 || config.wsThreads > 64) return "WebSocket threads must be 1 to 64";
+    if (config.wsTlsCert.empty() != config.wsTlsKey.empty())
+        return "a TLS certificate for WebSockets needs its key, and a key its certificate";
     if (config.serviceRoundGapUs > 10000) return "the service round gap must be at most 10000 microseconds";
     if (config.peersPerListener < 1 || config.peersPerListener > static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID))
         return "peers per listener must be 1 to " + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID);

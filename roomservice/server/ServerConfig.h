@@ -49,6 +49,9 @@ struct ServerConfig {
     // work; every session is still served by its listener's thread.
     std::uint16_t wsPort = 0;
     int wsThreads = 2;
+    // PEM files of its TLS certificate (chain) and key: wss:// instead of ws://. Both or none.
+    std::string wsTlsCert;
+    std::string wsTlsKey;
 
     std::vector<std::string> regions = {"eu"};
     char nodeTag = '0';              // second character after the region code in the region text

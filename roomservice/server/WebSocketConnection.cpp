@@ -1,6 +1,7 @@
 #include "roomservice/server/WebSocketConnection.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -33,39 +34,50 @@ std::optional<std::uint16_t> PortOfPath(beast::string_view target) {
 }
 }  // namespace
 
-WebSocketConnection::WebSocketConnection(Socket socket, std::string ip, std::uint16_t port,
-                                         const WebSocketLimits& limits, Ended ended)
-    : WebSocketLink(std::move(ip), port),
-      stream(std::move(socket)),
-      limits(limits),
-      liveness(stream.get_executor()),
-      ended(std::move(ended)) {}
-
-WebSocketConnection::~WebSocketConnection() {
+template <class NextLayer>
+WebSocketConnection<NextLayer>::~WebSocketConnection() {
     // Destroyed unfinished only when the door's I/O ends with it still open.
     if (upgradeDone) upgradeDone(false);
     if (ended) ended();
 }
 
-void WebSocketConnection::Upgrade(Route route, UpgradeDone done) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Upgrade(Route route, UpgradeDone done) {
     upgradeDone = std::move(done);
     this->route = std::move(route);
     parser.emplace();
     parser->header_limit(REQUEST_HEADER_LIMIT);
     parser->body_limit(0);
     // On the connection's own strand from here on.
-    boost::asio::post(stream.get_executor(), [self = shared_from_this()] {
+    boost::asio::post(stream.get_executor(), [self = this->shared_from_this()] {
+        // The TLS handshake, the request and the answer: all within the handshake time-out.
         beast::get_lowest_layer(self->stream).expires_after(std::chrono::milliseconds(self->limits.handshakeTimeoutMs));
-        http::async_read(self->stream.next_layer(), self->buffer, *self->parser,
-                         [self](beast::error_code error, std::size_t) { self->OnRequest(error); });
+        if constexpr (SECURE) {
+            self->stream.next_layer().async_handshake(boost::asio::ssl::stream_base::server,
+                                                      [self](beast::error_code error) {
+                                                          if (error) return self->Teardown();
+                                                          self->ReadRequest();
+                                                      });
+        } else {
+            self->ReadRequest();
+        }
     });
 }
 
-void WebSocketConnection::Drop() {
-    boost::asio::post(stream.get_executor(), [self = shared_from_this()] { self->Teardown(); });
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::ReadRequest() {
+    http::async_read(
+        stream.next_layer(), buffer, *parser,
+        [self = this->shared_from_this()](beast::error_code error, std::size_t) { self->OnRequest(error); });
 }
 
-void WebSocketConnection::OnRequest(beast::error_code error) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Drop() {
+    boost::asio::post(stream.get_executor(), [self = this->shared_from_this()] { self->Teardown(); });
+}
+
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::OnRequest(beast::error_code error) {
     if (torn) return;
     if (error) return Teardown();
     const auto& request = parser->get();
@@ -89,11 +101,12 @@ void WebSocketConnection::OnRequest(beast::error_code error) {
     stream.read_message_max(0);
     stream.auto_fragment(false);
     stream.binary(true);
-    stream.async_accept(request,
-                        [self = shared_from_this()](beast::error_code acceptError) { self->OnAccepted(acceptError); });
+    stream.async_accept(
+        request, [self = this->shared_from_this()](beast::error_code acceptError) { self->OnAccepted(acceptError); });
 }
 
-void WebSocketConnection::Refuse(http::status status) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Refuse(http::status status) {
     refusal = std::make_shared<http::response<http::string_body>>(status, parser->get().version());
     refusal->set(http::field::server, "binquake-roomd");
     refusal->set(http::field::content_type, "text/plain");
@@ -103,10 +116,11 @@ void WebSocketConnection::Refuse(http::status status) {
     refusal->keep_alive(false);
     refusal->prepare_payload();
     http::async_write(stream.next_layer(), *refusal,
-                      [self = shared_from_this()](beast::error_code, std::size_t) { self->Teardown(); });
+                      [self = this->shared_from_this()](beast::error_code, std::size_t) { self->Teardown(); });
 }
 
-void WebSocketConnection::OnAccepted(beast::error_code error) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::OnAccepted(beast::error_code error) {
     if (torn) return;
     if (error) {
         inbox = nullptr;  // never a session: nobody to tell
@@ -121,20 +135,22 @@ void WebSocketConnection::OnAccepted(beast::error_code error) {
     bytes = Bucket{2 * limits.bytesPerSecond, nowMs};
     // Pings, pongs and the peer's close count as hearing from it, and as frames.
     stream.control_callback([this](websocket::frame_type, beast::string_view payload) { Heard(1, payload.size()); });
-    inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Opened, shared_from_this(), {}});
+    inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Opened, this->shared_from_this(), {}});
     ReadMore();
     ArmLiveness();
 }
 
-void WebSocketConnection::ReadMore() {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::ReadMore() {
     // One byte beyond the limit is enough to know a message is too large.
     const std::size_t room = limits.packetLimit + 1 - std::min(buffer.size(), limits.packetLimit);
-    stream.async_read_some(buffer, room, [self = shared_from_this()](beast::error_code error, std::size_t count) {
+    stream.async_read_some(buffer, room, [self = this->shared_from_this()](beast::error_code error, std::size_t count) {
         self->OnRead(error, count);
     });
 }
 
-void WebSocketConnection::OnRead(beast::error_code error, std::size_t count) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::OnRead(beast::error_code error, std::size_t count) {
     if (torn) return;
     if (error) return Teardown();
     Heard(1, count);
@@ -144,14 +160,15 @@ void WebSocketConnection::OnRead(beast::error_code error, std::size_t count) {
     if (stream.is_message_done()) {
         const auto data = buffer.data();
         const auto* first = static_cast<const std::uint8_t*>(data.data());
-        inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Message, shared_from_this(),
+        inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Message, this->shared_from_this(),
                                    std::vector<std::uint8_t>(first, first + data.size())});
         buffer.clear();
     }
     ReadMore();
 }
 
-void WebSocketConnection::Heard(double frameCount, std::size_t byteCount) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Heard(double frameCount, std::size_t byteCount) {
     const std::uint64_t nowMs = ServerContext::NowMs();
     lastHeardMs = nowMs;
     const bool framesOk = Charge(frames, limits.framesPerSecond, frameCount, nowMs);
@@ -159,7 +176,8 @@ void WebSocketConnection::Heard(double frameCount, std::size_t byteCount) {
     if (!framesOk || !bytesOk) Refer(WebSocketEvent::Kind::Flooded);
 }
 
-bool WebSocketConnection::Charge(Bucket& bucket, double rate, double amount, std::uint64_t nowMs) const {
+template <class NextLayer>
+bool WebSocketConnection<NextLayer>::Charge(Bucket& bucket, double rate, double amount, std::uint64_t nowMs) const {
     if (rate <= 0) return true;
     if (nowMs > bucket.lastMs) {
         bucket.tokens = std::min(2 * rate, bucket.tokens + rate * static_cast<double>(nowMs - bucket.lastMs) / 1000.0);
@@ -169,33 +187,36 @@ bool WebSocketConnection::Charge(Bucket& bucket, double rate, double amount, std
     return bucket.tokens >= 0;
 }
 
-void WebSocketConnection::Refer(WebSocketEvent::Kind kind) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Refer(WebSocketEvent::Kind kind) {
     // One complaint per connection: the listener's answer closes it.
     if (referred) return;
     referred = true;
-    inbox->Push(WebSocketEvent{kind, shared_from_this(), {}});
+    inbox->Push(WebSocketEvent{kind, this->shared_from_this(), {}});
 }
 
-void WebSocketConnection::ArmLiveness() {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::ArmLiveness() {
     liveness.expires_after(std::chrono::milliseconds(protocol::PingIntervalFor(limits.peerTimeoutMs)));
-    liveness.async_wait([self = shared_from_this()](beast::error_code error) {
+    liveness.async_wait([self = this->shared_from_this()](beast::error_code error) {
         if (!error) self->OnLiveness();
     });
 }
 
-void WebSocketConnection::OnLiveness() {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::OnLiveness() {
     if (torn) return;
     const std::uint64_t nowMs = ServerContext::NowMs();
     const std::uint64_t quietMs = nowMs - std::min(lastHeardMs, nowMs);
     if (quietMs >= limits.peerTimeoutMs) {
         // Lost as a silent ENet peer is: the listener keeps its seat and tells nobody.
-        inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Silent, shared_from_this(), {}});
+        inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Silent, this->shared_from_this(), {}});
         inbox = nullptr;
         return Teardown();
     }
     if (!pinging && !closing && quietMs >= protocol::PingIntervalFor(limits.peerTimeoutMs)) {
         pinging = true;
-        stream.async_ping({}, [self = shared_from_this()](beast::error_code error) {
+        stream.async_ping({}, [self = this->shared_from_this()](beast::error_code error) {
             self->pinging = false;
             if (error) self->Teardown();
         });
@@ -203,7 +224,8 @@ void WebSocketConnection::OnLiveness() {
     ArmLiveness();
 }
 
-bool WebSocketConnection::Send(Bytes message) {
+template <class NextLayer>
+bool WebSocketConnection<NextLayer>::Send(Bytes message) {
     std::lock_guard<std::mutex> lock(mutex);
     if (closeCode) return true;
     if (limits.maxQueuedBytes > 0 && queuedBytes + message->size() > limits.maxQueuedBytes) return false;
@@ -211,22 +233,24 @@ bool WebSocketConnection::Send(Bytes message) {
     queue.push_back(std::move(message));
     if (!writeScheduled) {
         writeScheduled = true;
-        boost::asio::post(stream.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+        boost::asio::post(stream.get_executor(), [self = this->shared_from_this()] { self->WriteNext(); });
     }
     return true;
 }
 
-void WebSocketConnection::Close(std::uint16_t code) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Close(std::uint16_t code) {
     std::lock_guard<std::mutex> lock(mutex);
     if (closeCode) return;
     closeCode = code;
     if (!writeScheduled) {
         writeScheduled = true;
-        boost::asio::post(stream.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+        boost::asio::post(stream.get_executor(), [self = this->shared_from_this()] { self->WriteNext(); });
     }
 }
 
-void WebSocketConnection::Abort(std::uint16_t code) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Abort(std::uint16_t code) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         // The front may be on its way; its buffer must live until the write ends.
@@ -241,7 +265,8 @@ void WebSocketConnection::Abort(std::uint16_t code) {
     Close(code);
 }
 
-void WebSocketConnection::WriteNext() {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::WriteNext() {
     if (torn) return;
     Bytes next;
     std::optional<std::uint16_t> closeWith;
@@ -256,7 +281,7 @@ void WebSocketConnection::WriteNext() {
     }
     if (next) {
         stream.async_write(boost::asio::buffer(*next),
-                           [self = shared_from_this()](beast::error_code error, std::size_t) {
+                           [self = this->shared_from_this()](beast::error_code error, std::size_t) {
                                if (error) return self->Teardown();
                                {
                                    std::lock_guard<std::mutex> lock(self->mutex);
@@ -270,16 +295,17 @@ void WebSocketConnection::WriteNext() {
     if (!closeWith) return;
     closing = true;
     stream.async_close(websocket::close_reason(*closeWith),
-                       [self = shared_from_this()](beast::error_code) { self->Teardown(); });
+                       [self = this->shared_from_this()](beast::error_code) { self->Teardown(); });
 }
 
-void WebSocketConnection::Teardown() {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::Teardown() {
     if (torn) return;
     torn = true;
     liveness.cancel();
     beast::get_lowest_layer(stream).close();
     FinishUpgrade(false);
-    if (inbox) inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Closed, shared_from_this(), {}});
+    if (inbox) inbox->Push(WebSocketEvent{WebSocketEvent::Kind::Closed, this->shared_from_this(), {}});
     inbox = nullptr;
     if (ended) {
         ended();
@@ -287,11 +313,15 @@ void WebSocketConnection::Teardown() {
     }
 }
 
-void WebSocketConnection::FinishUpgrade(bool upgraded) {
+template <class NextLayer>
+void WebSocketConnection<NextLayer>::FinishUpgrade(bool upgraded) {
     if (!upgradeDone) return;
     const UpgradeDone done = std::move(upgradeDone);
     upgradeDone = nullptr;
     done(upgraded);
 }
+
+template class WebSocketConnection<beast::tcp_stream>;
+template class WebSocketConnection<beast::ssl_stream<beast::tcp_stream>>;
 
 }  // namespace roomservice::server

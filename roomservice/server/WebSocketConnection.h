@@ -8,11 +8,15 @@
 // reading at a message beyond the listener's packet limit or a text message, and tells the
 // listener, which answers as it would on ENet. A connection silent for the peer time-out is
 // dropped; a quiet one is pinged a few times within it (protocol/PeerLiveness.h).
+//
+// NextLayer is the TCP stream for ws://, or TLS over it for wss:// (the TLS handshake then
+// comes first, within the same time-out).
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include "roomservice/server/WebSocketInbox.h"
 #include "roomservice/server/WebSocketLink.h"
@@ -36,7 +41,9 @@ struct WebSocketLimits {
     std::uint32_t handshakeTimeoutMs = 2000;  // the upgrade, and the closing handshake
 };
 
-class WebSocketConnection final : public WebSocketLink, public std::enable_shared_from_this<WebSocketConnection> {
+template <class NextLayer>
+class WebSocketConnection final : public WebSocketLink,
+                                  public std::enable_shared_from_this<WebSocketConnection<NextLayer>> {
 public:
     using Socket = boost::asio::ip::tcp::socket;
     // The listener's inbox for a path's port, or null.
@@ -46,7 +53,15 @@ public:
     // Called once when the connection is over (its socket closed), for the door's counts.
     using Ended = std::function<void()>;
 
-    WebSocketConnection(Socket socket, std::string ip, std::uint16_t port, const WebSocketLimits& limits, Ended ended);
+    // `streamArguments` make the NextLayer: the accepted socket (and the TLS context).
+    template <class... StreamArguments>
+    WebSocketConnection(std::string ip, std::uint16_t port, const WebSocketLimits& limits, Ended ended,
+                        StreamArguments&&... streamArguments)
+        : WebSocketLink(std::move(ip), port),
+          stream(std::forward<StreamArguments>(streamArguments)...),
+          limits(limits),
+          liveness(stream.get_executor()),
+          ended(std::move(ended)) {}
     ~WebSocketConnection() override;
 
     // On the door's thread after the accept: reads the upgrade request and answers it.
@@ -59,12 +74,14 @@ public:
     void Abort(std::uint16_t code) override;
 
 private:
-    using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+    using Stream = boost::beast::websocket::stream<NextLayer>;
+    static constexpr bool SECURE = !std::is_same_v<NextLayer, boost::beast::tcp_stream>;
     struct Bucket {
         double tokens = 0;
         std::uint64_t lastMs = 0;
     };
 
+    void ReadRequest();
     void OnRequest(boost::beast::error_code error);
     void Refuse(boost::beast::http::status status);
     void OnAccepted(boost::beast::error_code error);
@@ -105,5 +122,8 @@ private:
     bool writeScheduled = false;
     std::optional<std::uint16_t> closeCode;
 };
+
+using PlainWebSocketConnection = WebSocketConnection<boost::beast::tcp_stream>;
+using SecureWebSocketConnection = WebSocketConnection<boost::beast::ssl_stream<boost::beast::tcp_stream>>;
 
 }  // namespace roomservice::server

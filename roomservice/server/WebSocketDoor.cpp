@@ -37,7 +37,27 @@ WebSocketDoor::WebSocketDoor(const ServerConfig& config, std::map<std::uint16_t,
 
 WebSocketDoor::~WebSocketDoor() { Stop(); }
 
+bool WebSocketDoor::LoadCertificate(std::string& error) {
+    if (config.wsTlsCert.empty()) return true;
+    tls.emplace(net::ssl::context::tls_server);
+    tls->set_options(net::ssl::context::default_workarounds | net::ssl::context::no_sslv2 |
+                     net::ssl::context::no_sslv3 | net::ssl::context::no_tlsv1 | net::ssl::context::no_tlsv1_1);
+    boost::system::error_code code;
+    tls->use_certificate_chain_file(config.wsTlsCert, code);
+    if (code) {
+        error = "cannot read the WebSocket TLS certificate " + config.wsTlsCert + " (" + code.message() + ")";
+        return false;
+    }
+    tls->use_private_key_file(config.wsTlsKey, net::ssl::context::pem, code);
+    if (code) {
+        error = "cannot read the WebSocket TLS key " + config.wsTlsKey + " (" + code.message() + ")";
+        return false;
+    }
+    return true;
+}
+
 bool WebSocketDoor::Open(std::string& error) {
+    if (!LoadCertificate(error)) return false;
     boost::system::error_code code;
     const net::ip::address address = net::ip::make_address(config.bindAddress, code);
     if (code) {
@@ -59,8 +79,9 @@ bool WebSocketDoor::Open(std::string& error) {
 }
 
 void WebSocketDoor::Start() {
-    spdlog::info("WebSocket door on {}:{} (ws://HOST:{}/PORT for the listener at UDP port PORT)", config.bindAddress,
-                 boundPort, boundPort);
+    const char* scheme = tls ? "wss" : "ws";
+    spdlog::info("WebSocket door on {}:{} ({}://HOST:{}/PORT for the listener at UDP port PORT)", config.bindAddress,
+                 boundPort, scheme, boundPort);
     Accept();
     const int count = std::max(1, config.wsThreads);
     for (int at = 0; at < count; ++at) threads.emplace_back([this] { io.run(); });
@@ -122,8 +143,18 @@ void WebSocketDoor::Admit(tcp::socket socket) {
         ++open;
         ++upgrading;
     }
-    auto connection =
-        std::make_shared<WebSocketConnection>(std::move(socket), ip, remote.port(), limits, [this, ip] { Ended(ip); });
+    if (tls)
+        Begin(std::make_shared<SecureWebSocketConnection>(
+                  ip, remote.port(), limits, [this, ip] { Ended(ip); }, std::move(socket), *tls),
+              ip);
+    else
+        Begin(std::make_shared<PlainWebSocketConnection>(
+                  ip, remote.port(), limits, [this, ip] { Ended(ip); }, std::move(socket)),
+              ip);
+}
+
+template <class Connection>
+void WebSocketDoor::Begin(std::shared_ptr<Connection> connection, const std::string& ip) {
     connection->Upgrade(
         [this](std::uint16_t port) -> WebSocketInbox* {
             const auto found = routes.find(port);

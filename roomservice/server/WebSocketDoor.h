@@ -10,14 +10,19 @@
 // address (the address's connection quota plus its half-open allowance), unfinished upgrades
 // per address and in all, and the time an upgrade may take. Beyond a bound the socket is
 // closed at once, as ENet ignores a connect it will not take.
+//
+// With a certificate and key (ServerConfig::wsTlsCert, wsTlsKey) the port speaks wss://: TLS
+// first, then the same upgrade, all within the handshake time-out.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -38,7 +43,8 @@ public:
     WebSocketDoor(const WebSocketDoor&) = delete;
     WebSocketDoor& operator=(const WebSocketDoor&) = delete;
 
-    // Binds config.bindAddress:config.wsPort; false with a reason.
+    // Reads the TLS certificate and key, if any, and binds config.bindAddress:config.wsPort;
+    // false with a reason.
     bool Open(std::string& error);
     std::uint16_t Port() const { return boundPort; }
     void Start();
@@ -52,12 +58,17 @@ public:
 private:
     void Accept();
     void Admit(boost::asio::ip::tcp::socket socket);
+    template <class Connection>
+    void Begin(std::shared_ptr<Connection> connection, const std::string& ip);
+    bool LoadCertificate(std::string& error);
     void Ended(const std::string& ip);
     void Upgraded(const std::string& ip);
 
     const ServerConfig& config;
     const std::map<std::uint16_t, WebSocketInbox*> routes;
     const WebSocketLimits limits;
+
+    std::optional<boost::asio::ssl::context> tls;  // with a certificate: wss://
 
     // Declared before the I/O context: connections it still holds as it goes release here.
     std::mutex mutex;

@@ -5,11 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -346,6 +353,90 @@ TEST(WebSocketDoor, SilentConnectionsAreDroppedAfterThePeerTimeOutAndQuietOnesAr
     ASSERT_TRUE(silent.WaitForClose(500));
     EXPECT_EQ(silent.closeCode, 0) << "dropped without a close frame, as ENet drops a silent peer";
     EXPECT_NE(server->ReadLog().find("silent for the peer time-out"), std::string::npos);
+}
+
+// A self-signed certificate for 127.0.0.1 and its key, as PEM files in a folder of the test's.
+class SelfSignedCertificate {
+public:
+    SelfSignedCertificate() {
+        char pattern[] = "/tmp/roomd-tls-XXXXXX";
+        folder = mkdtemp(pattern);
+        certificate = folder + "/cert.pem";
+        key = folder + "/key.pem";
+        EVP_PKEY* pair = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+        X509* x509 = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(x509), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x509), -60);
+        X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
+        X509_set_pubkey(x509, pair);
+        X509_NAME* name = X509_get_subject_name(x509);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(x509, name);
+        made = X509_sign(x509, pair, EVP_sha256()) > 0;
+        if (FILE* file = std::fopen(certificate.c_str(), "w")) {
+            made = made && PEM_write_X509(file, x509) == 1;
+            std::fclose(file);
+        }
+        if (FILE* file = std::fopen(key.c_str(), "w")) {
+            made = made && PEM_write_PrivateKey(file, pair, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+            std::fclose(file);
+        }
+        X509_free(x509);
+        EVP_PKEY_free(pair);
+    }
+    ~SelfSignedCertificate() {
+        std::remove(certificate.c_str());
+        std::remove(key.c_str());
+        rmdir(folder.c_str());
+    }
+    std::string folder, certificate, key;
+    bool made = false;
+};
+
+// A browser at wss://: TLS that trusts the test's certificate, then the same upgrade and
+// protocol; plain ws:// on that port gets no upgrade.
+TEST(WebSocketDoor, WithACertificateTheDoorSpeaksWssOnly) {
+    SelfSignedCertificate tls;
+    ASSERT_TRUE(tls.made);
+    auto server = StartDoor({"--ws-tls-cert", tls.certificate, "--ws-tls-key", tls.key});
+    ASSERT_TRUE(server);
+
+    namespace beast = boost::beast;
+    namespace net = boost::asio;
+    net::io_context io;
+    net::ssl::context context(net::ssl::context::tls_client);
+    context.load_verify_file(tls.certificate);
+    context.set_verify_mode(net::ssl::verify_peer);
+    beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> secure(io, context);
+    beast::get_lowest_layer(secure).connect(
+        net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), server->WebSocketPort()));
+    // Blocking calls with a bound: a door that does not answer fails the test, not hangs it.
+    const timeval bound{5, 0};
+    setsockopt(beast::get_lowest_layer(secure).socket().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
+               sizeof(bound));
+    secure.next_layer().handshake(net::ssl::stream_base::client);
+    secure.handshake("127.0.0.1", "/" + std::to_string(server->Port()));
+    secure.binary(true);
+    protocol::Authenticate request;
+    request.requestId = 1;
+    request.appId = "binquake-test";
+    request.appVersion = "1";
+    request.region = "eu";
+    secure.write(net::buffer(protocol::Encode(request)));
+    beast::flat_buffer reply;
+    secure.read(reply);
+    const auto bytes = reply.data();
+    const protocol::DecodeResult decoded =
+        protocol::Decode(static_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(decoded.ok);
+    ASSERT_TRUE(std::holds_alternative<protocol::AuthenticateReply>(decoded.message));
+    EXPECT_FALSE(std::get<protocol::AuthenticateReply>(decoded.message).ticket.empty());
+
+    WebSocketClient plain;
+    EXPECT_FALSE(plain.Connect(server->WebSocketPort(), server->Port()));
+    EXPECT_TRUE(server->IsRunning());
+    secure.close(beast::websocket::close_code::normal);
 }
 
 }  // namespace
