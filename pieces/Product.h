@@ -57,6 +57,11 @@ class Product : public Component, public MatchPiece {
   // Held by the keyboard or a pad (no finger follows), and the turn they give this frame.
   bool steered = false;
   float steerTurn = 0;
+  // The two-finger twist is a frame's gesture: it turns the piece once, in the first physics
+  // step after that frame's touches, however many steps the frame runs (none banks it for the
+  // next one), so the turn for a twist is the same at any frame rate.
+  float pendingTwist = 0;
+  std::int64_t twistFrame = -1;  // the frame whose twist is in pendingTwist or applied
   // The computer has taken the piece up and not yet let it go (OnAIUntouche): touches do not
   // move it and contacts do not place it. Its release brings the contacts it has then.
   bool computerHolds = false;
@@ -110,6 +115,8 @@ class Product : public Component, public MatchPiece {
   // Drag, turn and speed limit of one physics step.
   void Drag();
   void Turn(const std::vector<Touch>& touches);
+  // Adds this frame's twist to pendingTwist, once per frame.
+  void NoteTwist(const std::vector<Touch>& touches);
   void LimitSpeed();
   // After the first contact: once the piece has come to rest inside the bin during play, the
   // floating reward text rises over it. A piece that falls on, or is still moving when the wait

@@ -65,6 +65,8 @@ void Product::Follow(const Touch& touch) {
 void Product::Update() {
   if (!IsTouchControlOn(Match()) || computerHolds) return;
   TrackTouches(CurrentTouches(world()));
+  // A frame that ran no physics step keeps its twist for the next step.
+  if (!hasUntouched) NoteTwist(CurrentTouches(world()));
   SteerWithControls();
 }
 
@@ -190,10 +192,17 @@ void Product::Drag() {
   }
 }
 
+void Product::NoteTwist(const std::vector<Touch>& touches) {
+  if (twistFrame == world().time.frameCount) return;
+  twistFrame = world().time.frameCount;
+  pendingTwist += DetectTouchMovement::Calculate(touches).turnAngleDelta;
+}
+
 void Product::Turn(const std::vector<Touch>& touches) {
-  DetectTouchMovement::Twist twist = DetectTouchMovement::Calculate(touches);
+  NoteTwist(touches);
   float rotation = transform().rotation();
-  if (twist.turnAngleDelta != 0) rotation += twist.turnAngleDelta;
+  if (pendingTwist != 0) rotation += pendingTwist;
+  pendingTwist = 0;
   if (Rigidbody2D* body = mrigidbody.Get()) body->SetRotation(rotation);
 }
 

@@ -20,8 +20,11 @@ the game draws --wait-frames more frames; the state of the game's sound output i
 before and after the taps as "audio: STATE ..." (the browser allows sound only after a gesture,
 as a phone's does). A --touch-script then plays a JSON list of steps on
 that page: {"touch": "start"|"move"|"end", "points": [[x, y], ...]} (the fingers on the screen
-after the step, CSS pixels; ids by position), {"wait": seconds} and {"dump": "label"}, which
-prints the game's state (Module.dumpState, the scripted runner's dump) as "dump: {...}". At the end each --print-folder's files (a folder of
+after the step, CSS pixels; ids by position), {"wait": seconds}, {"dump": "label"}, which
+prints the game's state (Module.dumpState, the scripted runner's dump) as "dump: {...}",
+{"until": {FIELD: VALUE, ...}, "timeout": S, "label": L} (waits for the state's fields, dotted
+paths such as "screens.playScreen", then
+dumps it as L; a time-out fails the run) and {"screenshot": FILE}. At the end each --print-folder's files (a folder of
 the page's file system) are printed as "file: PATH: CONTENT" (the content as a JSON string). Every console line of the page goes to standard
 output as "console: ...". Exit status 0 when every visit ran its frames with no uncaught error,
 1 otherwise (the reason on standard error).
@@ -180,6 +183,13 @@ def end_quiet(page):
     return f"uncaught: {errors[0]}" if errors else None
 
 
+def field(state, path):
+    """A field of the state by its dotted path ("screens.playScreen"); None when it is not there."""
+    for name in path.split("."):
+        state = state.get(name) if isinstance(state, dict) else None
+    return state
+
+
 def play_touch_script(page, steps):
     """Plays the steps; the first uncaught error of the page meanwhile, or None."""
     kinds = {"start": "touchStart", "move": "touchMove", "end": "touchEnd"}
@@ -192,6 +202,26 @@ def play_touch_script(page, steps):
         elif "dump" in step:
             state = page.evaluate(f"JSON.stringify(Module.dumpState({json.dumps(step['dump'])}))")
             print(f"dump: {state}", flush=True)
+        elif "until" in step:
+            # Waits until the state's top fields have the given values (a turn handed over, the
+            # game over), up to "timeout" seconds; the state then is dumped under "label".
+            wanted = step["until"]
+            give_up = time.monotonic() + step.get("timeout", 30)
+            while True:
+                state = json.loads(page.evaluate("JSON.stringify(Module.dumpState('until'))") or "null") or {}
+                if all(field(state, key) == value for key, value in wanted.items()):
+                    break
+                if time.monotonic() > give_up:
+                    shown = {key: field(state, key) for key in wanted}
+                    return f"uncaught: waited {step.get('timeout', 30)} s for {wanted}, the game has {shown}"
+                time.sleep(0.2)
+            if "label" in step:
+                state["dump"] = step["label"]
+                print(f"dump: {json.dumps(state)}", flush=True)
+        elif "screenshot" in step:
+            shot = page.call("Page.captureScreenshot", format="png")
+            with open(step["screenshot"], "wb") as out:
+                out.write(base64.b64decode(shot["data"]))
         else:
             raise ValueError(f"unknown touch-script step {step}")
         page.drain()
@@ -223,6 +253,50 @@ def wait_for_frames(page, wanted, deadline):
     return frames, None
 
 
+class Browser:
+    """Debian's headless Chromium with a profile of its own, emulating a phone's viewport (CSS
+    pixels, device pixel ratio, touch); open() gives its page's DevTools session."""
+
+    def __init__(self, width=390, height=844, scale=3, chromium=None):
+        self.width, self.height, self.scale = width, height, scale
+        self.profile = tempfile.mkdtemp(prefix="binquake-web-browser-")
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            [chromium or shutil.which("chromium") or "chromium", "--headless=new", "--no-sandbox", "--no-first-run",
+             "--mute-audio", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+             # As on a phone: sound only after the player's gesture.
+             "--autoplay-policy=document-user-activation-required", f"--user-data-dir={self.profile}",
+             f"--remote-debugging-port={self.port}", f"--window-size={width},{height}", "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def open(self, deadline):
+        """The page's session once Chromium answers (None if it does not before the deadline)."""
+        targets = None
+        while time.monotonic() < deadline and targets is None:
+            try:
+                with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list", timeout=2) as answer:
+                    targets = [t for t in json.load(answer) if t.get("type") == "page"]
+            except OSError:
+                time.sleep(0.2)
+        if not targets:
+            return None
+        page = DevTools(targets[0]["webSocketDebuggerUrl"])
+        page.call("Runtime.enable")
+        page.call("Page.enable")
+        page.call("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
+                  deviceScaleFactor=self.scale, mobile=True)
+        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        return page
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("url", nargs="?")
@@ -238,6 +312,7 @@ def main():
     parser.add_argument("--tap", action="append", default=[], help="X,Y in CSS pixels")
     parser.add_argument("--print-folder", action="append", default=[])
     parser.add_argument("--touch-script")
+    parser.add_argument("--query", default="", help="added to the served page's URL, e.g. ?ws-port=5080")
     parser.add_argument("--chromium", default=shutil.which("chromium") or "chromium")
     arguments = parser.parse_args()
     if (arguments.url is None) == (arguments.serve is None):
@@ -247,36 +322,16 @@ def main():
     server = None
     if arguments.serve:
         server = start_server(arguments.serve)
-        arguments.url = f"http://127.0.0.1:{server.server_address[1]}/"
+        arguments.url = f"http://127.0.0.1:{server.server_address[1]}/{arguments.query}"
 
-    profile = tempfile.mkdtemp(prefix="binquake-web-browser-")
-    port = free_port()
-    browser = subprocess.Popen(
-        [arguments.chromium, "--headless=new", "--no-sandbox", "--no-first-run", "--mute-audio",
-         "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-         # As on a phone: sound only after the player's gesture.
-         "--autoplay-policy=document-user-activation-required", f"--user-data-dir={profile}",
-         f"--remote-debugging-port={port}", f"--window-size={arguments.width},{arguments.height}", "about:blank"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failure = None
+    browser = Browser(arguments.width, arguments.height, arguments.scale, arguments.chromium)
     try:
         deadline = time.monotonic() + arguments.timeout
-        targets = None
-        while time.monotonic() < deadline and targets is None:
-            try:
-                with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=2) as answer:
-                    targets = [t for t in json.load(answer) if t.get("type") == "page"]
-            except OSError:
-                time.sleep(0.2)
-        if not targets:
+        page = browser.open(deadline)
+        if page is None:
             print("web-browser: chromium did not open its debugging port", file=sys.stderr)
             return 1
-        page = DevTools(targets[0]["webSocketDebuggerUrl"])
-        page.call("Runtime.enable")
-        page.call("Page.enable")
-        page.call("Emulation.setDeviceMetricsOverride", width=arguments.width, height=arguments.height,
-                  deviceScaleFactor=arguments.scale, mobile=True)
-        page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
         visits = arguments.visits + (1 if arguments.offline_visit else 0)
         for visit in range(1, visits + 1):
             if arguments.offline_visit and visit == visits:
@@ -335,12 +390,7 @@ def main():
         if server:
             server.shutdown()
             server.server_close()
-        browser.terminate()
-        try:
-            browser.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            browser.kill()
-        shutil.rmtree(profile, ignore_errors=True)
+        browser.close()
     if failure:
         print(f"web-browser: {failure}", file=sys.stderr)
         return 1

@@ -50,6 +50,8 @@ bool ClientConnection::Connect(const NetAddress& target, std::uint32_t connectTi
     return true;
 }
 
+bool ClientConnection::HasPeer() const { return peer != nullptr; }
+
 void ClientConnection::SetTimeout(std::uint32_t timeoutMs) {
     if (!peer) return;
     enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);

@@ -1,8 +1,11 @@
 #pragma once
-// The client's one ENet connection at a time (name, master or game server), with the
-// checked decoding of what arrives. Used by RoomClient on the main thread only.
+// The client's one connection at a time (name, master or game server), with the checked
+// decoding of what arrives. Used by RoomClient on the main thread only. The transport is ENet
+// on the desktop (ClientConnection.cpp) and a WebSocket to the room service's door in a
+// browser (WebClientConnection.cpp, WebSocketDoor.h); both report the same events.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +48,7 @@ public:
     // At once, without notice to the server or a Disconnected event.
     void Reset();
 
-    bool HasPeer() const { return peer != nullptr; }
+    bool HasPeer() const;
     bool IsConnected() const { return connected; }
     const NetAddress& Address() const { return address; }
 
@@ -55,13 +58,18 @@ public:
     void Flush();
 
 private:
-    _ENetHost* host = nullptr;
-    _ENetPeer* peer = nullptr;
     bool connected = false;
-    std::uint32_t silenceLimitMs = 0;  // 0: only ENet's own time-out (before SetTimeout)
-    std::uint32_t silenceFrom = 0;     // ENet time of SetTimeout
     NetAddress address;
     std::vector<std::uint8_t> buffer;
+#ifdef __EMSCRIPTEN__
+    struct WebSocketState;  // the socket and the events its callbacks queued
+    std::unique_ptr<WebSocketState> web;
+#else
+    _ENetHost* host = nullptr;
+    _ENetPeer* peer = nullptr;
+    std::uint32_t silenceLimitMs = 0;  // 0: only ENet's own time-out (before SetTimeout)
+    std::uint32_t silenceFrom = 0;     // ENet time of SetTimeout
+#endif
 };
 
 // A dotted IPv4 address without a name look-up.

@@ -1,5 +1,5 @@
-// Piece control: touch tracking, the drag inside the playing area, the two-finger turn in every
-// physics step, the speed limit, and the hand-over of the drag between fingers.
+// Piece control: touch tracking, the drag inside the playing area, the two-finger turn once per
+// twist whatever the frame rate, the speed limit, and the hand-over of the drag between fingers.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -189,10 +189,19 @@ TEST_F(PieceControlTest, DragBoundsAreMeasuredAtSetUpAndDoNotFollowLaterTurns) {
   EXPECT_NEAR(ProductOf(piece).spriteBounds.x, 1.0f, EPS);
 }
 
-TEST_F(PieceControlTest, TwistTurnsThePieceInEveryPhysicsStepOfTheFrame) {
+// The same finger twist turns the piece by the same angle at any frame rate: a browser drawing
+// 15 frames a second runs three or four physics steps a frame, a 144 Hz screen mostly none.
+struct TwistFrameCase {
+  const char* label;
+  float frameSeconds;
+};
+
+class PieceTwistFrameRateTest : public PieceControlTest, public ::testing::WithParamInterface<TwistFrameCase> {};
+
+TEST_P(PieceTwistFrameRateTest, TurnsOnceForATwistWhateverTheFramesPhysicsSteps) {
+  const float frame = GetParam().frameSeconds;
   WideBounds();
   GameObject& piece = MakePiece({.position = {0, 0}});
-  StepRecorder& recorder = RecordSteps(piece);
   manager->SetTochControlActive(true);
   Frames(1);
   Vec2 pivot = Screen({0, 0});
@@ -200,24 +209,26 @@ TEST_F(PieceControlTest, TwistTurnsThePieceInEveryPhysicsStepOfTheFrame) {
   FingerAtScreen(1, TouchPhase::Began, Input::TwistFingerPosition(pivot, 0));
   Frames(1);
   ASSERT_EQ(ProductOf(piece).followId, 0);
+  const float before = piece.transform().rotation();
 
-  // A 10 degree twist in a frame of two physics steps: 10 * pi / 2 degrees in each.
-  recorder.rotations.clear();
+  // A 10 degree twist, then the fingers rest: 10 * pi / 2 degrees in all, once the frames have
+  // run their physics steps.
   FingerAtScreen(1, TouchPhase::Moved, Input::TwistFingerPosition(pivot, 10));
-  Frames(1, 2 * STEP_FRAME);
-  ASSERT_EQ(recorder.rotations.size(), 2u);
-  EXPECT_NEAR(recorder.rotations[0], 15.708f, 0.01f);
-  EXPECT_NEAR(recorder.rotations[1], 31.416f, 0.01f);
-
-  // Fingers at rest: no further turn.
-  Frames(3);
-  EXPECT_NEAR(piece.transform().rotation(), 31.416f, 0.01f);
+  Frames(5, frame);
+  EXPECT_NEAR(piece.transform().rotation() - before, 15.708f, 0.01f);
 
   // From 10 to -10 degrees, across the x axis: 350 - 10 reduces to a clockwise 20 degrees.
   FingerAtScreen(1, TouchPhase::Moved, Input::TwistFingerPosition(pivot, -10));
-  Frames(1);
-  EXPECT_NEAR(piece.transform().rotation(), 31.416f - 2 * 15.708f, 0.02f);
+  Frames(5, frame);
+  EXPECT_NEAR(piece.transform().rotation() - before, 15.708f - 2 * 15.708f, 0.02f);
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameLengths, PieceTwistFrameRateTest,
+                         ::testing::Values(TwistFrameCase{"OneStepAFrame", STEP_FRAME},
+                                           TwistFrameCase{"ThreeStepsAFrame", 3 * STEP_FRAME},
+                                           TwistFrameCase{"TwoAndAHalfStepsAFrame", 2.5f * STEP_FRAME},
+                                           TwistFrameCase{"AStepEveryThirdFrame", STEP_FRAME / 3}),
+                         [](const ::testing::TestParamInfo<TwistFrameCase>& info) { return info.param.label; });
 
 TEST_F(PieceControlTest, TwistTurnsAHangingPieceThatNoFingerTookUp) {
   GameObject& piece = MakePiece({.position = {0, 3}});
