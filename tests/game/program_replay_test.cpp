@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <webp/demux.h>
 
 #include "e2e/support/GameProcess.h"
+#include "engine/runner/Replay.h"
 
 namespace bq {
 namespace {
@@ -18,11 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// A kept replay's JSON (the files are compressed).
 std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  auto text = ReadReplayText(path);
+  EXPECT_TRUE(text) << text.ErrorMessage();
+  return text ? text.Value() : std::string();
 }
 
 // Two players: four pieces in turn, the last beside the bin, so player 2 loses.
@@ -170,6 +174,50 @@ TEST_F(ProgramReplay, AReplayThatEndsOtherwiseOrCannotBeReadIsAnError) {
 
   test::ProgramRun usage = Replay(files[0], {"--script", foreign.string()});
   EXPECT_EQ(usage.exitStatus, 2) << usage.errors;
+}
+
+// "Share the fall": the replay's last four seconds, the frame of the loss last, as an animated
+// WebP at half the screen's size, small enough to share; the pictures move (the piece falls).
+TEST_F(ProgramReplay, TheLastSecondsOfALostMatchBecomeAnAnimatedPicture) {
+  std::vector<fs::path> files = RecordMatch(TWO_PLAYER_MATCH, "two");
+  ASSERT_EQ(files.size(), 1u);
+  const fs::path clip = folder.Path() / "fall.webp";
+  test::ProgramRun shared = Replay(files[0], {"--share-fall", clip.string()});
+  ASSERT_EQ(shared.exitStatus, 0) << shared.errors;
+  ASSERT_TRUE(fs::exists(clip));
+  EXPECT_LT(fs::file_size(clip), 2u * 1024 * 1024);
+
+  std::ifstream file(clip, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  WebPData data{bytes.data(), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  ASSERT_NE(decoder, nullptr) << "an animated WebP";
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  EXPECT_EQ(info.canvas_width, 270u);
+  EXPECT_EQ(info.canvas_height, 480u);
+  std::vector<std::vector<std::uint8_t>> frames;
+  int lastTimestamp = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &pixels, &lastTimestamp));
+    frames.emplace_back(pixels, pixels + static_cast<std::size_t>(info.canvas_width) * info.canvas_height * 4);
+  }
+  WebPAnimDecoderDelete(decoder);
+  EXPECT_EQ(frames.size(), 48u) << "four seconds at twelve frames a second";
+  EXPECT_NEAR(lastTimestamp, 4000, 100);
+  ASSERT_FALSE(frames.empty());
+  std::size_t changed = 0;
+  for (std::size_t index = 0; index < frames.front().size(); index += 4) {
+    if (std::abs(frames.front()[index] - frames.back()[index]) > 40) ++changed;
+  }
+  EXPECT_GT(changed, 500u) << "the first and the last pictures differ: something fell";
+
+  test::ProgramRun alone = test::RunProgram({test::GameProgram(), "--headless", "--share-fall", clip.string()});
+  EXPECT_EQ(alone.exitStatus, 2) << "the clip comes from a replay";
 }
 
 }  // namespace
