@@ -196,7 +196,7 @@ void BuildReplayScreen(World& world, Transform& root, GameObject& controller, Ga
   list.emptyText = Ref<Text>(empty.GetComponent<Text>());
   list.newer = Ref<Button>(&newer);
   list.older = Ref<Button>(&older);
-  ui::MakeButton(world, "BtnReplays", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -130}, ButtonStyle::Secondary,
+  ui::MakeButton(world, "BtnReplays", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -52}, ButtonStyle::Secondary,
                  "REPLAYS", &list, "OpenReplays");
 }
 
@@ -378,7 +378,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
                  &ui, "OpenCloseCreditsScreen");
   // Quitting is the desktop's business (a phone's system closes apps); this game runs on desktops.
   BuildQuitScreen(world, controller);
-  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -52}, ButtonStyle::Secondary, "QUIT",
+  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -130}, ButtonStyle::Secondary, "QUIT",
                  controller.GetComponent<QuitPrompt>(), "AskToQuit");
   BuildReplayScreen(world, root, controller, home);
 

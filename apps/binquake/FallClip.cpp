@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/GameManager.h"
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/platform/AnimatedWebp.h"
@@ -48,13 +49,19 @@ void FallClip::AfterFrame() {
   // unscaledTime is the start of the frame just drawn.
   const double now = world_.time.unscaledTime;
   if (!failed_ || now + TIME_TOLERANCE < nextFrameSeconds_) return;
-  Graphics& graphics = world_.Get<Graphics>();
-  const Image frame = ScaleDown(graphics.ReadPixels({0, 0, static_cast<float>(graphics.ScreenWidth()),
-                                                     static_cast<float>(graphics.ScreenHeight())}),
-                                SCALE_DOWN);
-  if (!clip_) clip_ = std::make_unique<AnimatedWebp>(frame.width, frame.height, QUALITY);
+  // The frame of the loss already shows the game-over screen: the clip keeps the pile's last
+  // picture from before it instead.
+  const GameManager* match = world_.FindObjectOfType<GameManager>();
+  const bool over = match && match->gameState != GameState::Playing && match->gameState != GameState::Prepare;
+  if (!over || lastPicture_.Empty()) {
+    Graphics& graphics = world_.Get<Graphics>();
+    lastPicture_ = ScaleDown(graphics.ReadPixels({0, 0, static_cast<float>(graphics.ScreenWidth()),
+                                                  static_cast<float>(graphics.ScreenHeight())}),
+                             SCALE_DOWN);
+  }
+  if (!clip_) clip_ = std::make_unique<AnimatedWebp>(lastPicture_.width, lastPicture_.height, QUALITY);
   const int timestamp = static_cast<int>(std::lround((now - startSeconds_) * 1000));
-  failed_ = clip_->AddFrame(frame, timestamp);
+  failed_ = clip_->AddFrame(lastPicture_, timestamp);
   lastTimestampMs_ = timestamp;
   // A long frame skips the frames it covers rather than taking several of the same picture.
   while (nextFrameSeconds_ <= now + TIME_TOLERANCE) nextFrameSeconds_ += FRAME_SECONDS;

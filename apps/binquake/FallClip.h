@@ -2,11 +2,13 @@
 // "Share the fall": the last seconds of a replayed match as an animated WebP. A replay is played
 // headless to its end (the frame its match was lost in); from CLIP_SECONDS before that end the
 // clip takes a frame of the screen every 1/FRAMES_PER_SECOND s of game time, at half the logical
-// size, and compresses it at once (engine/platform/AnimatedWebp.h). Played from the replay, the
+// size, and compresses it at once (engine/platform/AnimatedWebp.h). The frame of the loss (its
+// game-over screen already up) shows the last picture of the pile before it. Played from the replay, the
 // clip is the very fall of the match, and the match itself paid nothing for it while it ran.
 #include <filesystem>
 #include <memory>
 
+#include "engine/platform/Image.h"
 #include "engine/platform/Result.h"
 
 namespace bq {
@@ -39,6 +41,7 @@ class FallClip {
   std::filesystem::path output_;
   std::unique_ptr<AnimatedWebp> clip_;
   int lastTimestampMs_ = 0;
+  Image lastPicture_;  // the last picture taken while the match was played
   Status failed_ = Success();
 };
 

@@ -320,6 +320,8 @@ class GameRun {
       controls_->SetEnded();
     }
     if (controls_->mode() != PlaybackControls::Mode::Paused) PaceTo(controls_->PacedSeconds(frameSeconds));
+    // The recorded input of this frame, as in any replay.
+    if (player) player->Advance();
     world.Frame(frameSeconds);
     return true;
   }

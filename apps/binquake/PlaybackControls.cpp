@@ -125,8 +125,9 @@ bool PlaybackControls::HandleEvent(const SDL_Event& event) {
 void PlaybackControls::Draw(Painter& painter) {
   const Graphics& graphics = world_.Get<Graphics>();
   const float width = static_cast<float>(graphics.ScreenWidth());
-  const float top = static_cast<float>(graphics.ScreenHeight());
-  painter.FillRect({0, top - BAND_HEIGHT, width, BAND_HEIGHT}, Color{0.08f, 0.08f, 0.14f, 0.72f});
+  // At the foot of the screen, clear of the name plates and the scores.
+  const float top = BAND_HEIGHT;
+  painter.FillRect({0, 0, width, BAND_HEIGHT}, Color{0.08f, 0.08f, 0.14f, 0.72f});
   const char* statusKey = ended_                    ? "PLAYBACK_ENDED"
                           : mode_ == Mode::Double  ? "PLAYBACK_SPEED_DOUBLE"
                           : mode_ == Mode::Paused  ? "PLAYBACK_STEP"

@@ -2,7 +2,7 @@
 // The window's controls of a replay played from the replay screen: at 1x, at 2x, or paused and
 // stepped a frame at a time, and back to the game. The player's keys, mouse and pads go to these
 // controls only (Graphics' event filter, and their own poll while the replay is paused), so the
-// replayed world sees nothing but its recording and plays as it was recorded. A band at the top
+// replayed world sees nothing but its recording and plays as it was recorded. A band at the foot
 // of the screen says the speed and the keys:
 //   1, 2 or X (pad): 1x, 2x          Space or A: pause / go on
 //   Right arrow, period or the right shoulder: one frame (pauses first)

@@ -207,7 +207,10 @@ TEST_F(ProgramReplay, TheLastSecondsOfALostMatchBecomeAnAnimatedPicture) {
     frames.emplace_back(pixels, pixels + static_cast<std::size_t>(info.canvas_width) * info.canvas_height * 4);
   }
   WebPAnimDecoderDelete(decoder);
-  EXPECT_EQ(frames.size(), 48u) << "four seconds at twelve frames a second";
+  // Four seconds at twelve frames a second; the frame of the loss repeats the pile's last
+  // picture, and the encoder folds a picture that repeats into the one before.
+  EXPECT_GE(frames.size(), 47u);
+  EXPECT_LE(frames.size(), 48u);
   EXPECT_NEAR(lastTimestamp, 4000, 100);
   ASSERT_FALSE(frames.empty());
   std::size_t changed = 0;
