@@ -24,6 +24,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/WindowPlacement.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/FrameLoop.h"
@@ -187,6 +188,7 @@ int FinishReplay(World& world, const Replay& replay, const std::string& path) {
 struct RunRequest {
   std::string replayPath;
   bool fromScreen = false;
+  std::string viewerLocale;  // from the replay screen: the player's language, for the controls
 };
 
 // One run of the game: the world and everything its frames use. The frames own it, since in a
@@ -207,7 +209,7 @@ class GameRun {
     replayPath_ = std::move(path);
   }
   // ... in the window, from the replay screen: at the player's speed, and back to the game.
-  void ControlPlayback() { controls_ = std::make_unique<PlaybackControls>(world); }
+  void ControlPlayback(const std::string& locale) { controls_ = std::make_unique<PlaybackControls>(world, locale); }
 #ifdef BINQUAKE_HAS_WEBP
   // ... and takes the last seconds of its match as a clip.
   void TakeFallClip(std::filesystem::path output) {
@@ -229,7 +231,7 @@ class GameRun {
   // a replay's last frame, a replay asked for or left).
   bool Frame() {
     if (replays_ && replays_->RequestedReplay()) {
-      next_ = RunRequest{replays_->RequestedReplay()->string(), true};
+      next_ = RunRequest{replays_->RequestedReplay()->string(), true, world.Get<Localization>().SelectedLocale()};
       return false;
     }
     if (controls_) return PlaybackFrame();
@@ -466,7 +468,7 @@ std::shared_ptr<GameRun> StartRun(const ProgramOptions& options, const RunReques
   world.LoadSceneNow(startScene);
   if (!steps.empty() || replay) run->player.emplace(world, std::move(steps));
   if (replay) run->PlayBack(std::move(*replay), std::move(replayFolders), request.replayPath);
-  if (replay && request.fromScreen && !options.headless) run->ControlPlayback();
+  if (replay && request.fromScreen && !options.headless) run->ControlPlayback(request.viewerLocale);
 #ifdef BINQUAKE_HAS_WEBP
   if (replay && !options.shareFallPath.empty()) run->TakeFallClip(options.shareFallPath);
 #endif

@@ -5,7 +5,8 @@
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Painter.h"
-#include "presentation/GameTexts.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Paths.h"
 
 namespace bq {
 namespace {
@@ -42,7 +43,15 @@ bool IsPlayersInput(Uint32 type) {
 
 }  // namespace
 
-PlaybackControls::PlaybackControls(World& world) : world_(world) {
+PlaybackControls::PlaybackControls(World& world, const std::string& locale) : world_(world) {
+  // The game's own tables, with the player's language selected (the world's own is the replay's).
+  const Localization& recorded = world_.Get<Localization>();
+  const Localization player(world_.Get<PathSystem>().paths.gameDataDir / "locales",
+                            locale.empty() ? recorded.SelectedLocale() : locale);
+  for (const char* key : {"PLAYBACK_SPEED_NORMAL", "PLAYBACK_SPEED_DOUBLE", "PLAYBACK_STEP", "PLAYBACK_ENDED",
+                          "PLAYBACK_HINT"}) {
+    texts_[key] = player.GetLocalizedString("UI", key);
+  }
   Graphics& graphics = world_.Get<Graphics>();
   graphics.SetEventFilter([this](const SDL_Event& event) { return HandleEvent(event); });
   drawer_ = graphics.AddDrawer(OVERLAY_ORDER, [this](Painter& painter) { Draw(painter); });
@@ -137,14 +146,14 @@ void PlaybackControls::Draw(Painter& painter) {
   statusLook.bold = true;
   statusLook.wordWrap = false;
   statusLook.autoSize = true;
-  status_.Draw(painter, GameText(world_, statusKey), statusLook, {12, top - 40, width - 24, 34}, 1,
+  status_.Draw(painter, texts_[statusKey], statusLook, {12, top - 40, width - 24, 34}, 1,
                painter.PixelScale(), Color{1, 1, 1, 1});
   TextLook hintLook;
   hintLook.fontSize = 17;
   hintLook.wordWrap = false;
   hintLook.autoSize = true;
   hintLook.fontSizeMin = 10;
-  hint_.Draw(painter, GameText(world_, "PLAYBACK_HINT"), hintLook, {12, top - BAND_HEIGHT + 6, width - 24, 26}, 1,
+  hint_.Draw(painter, texts_["PLAYBACK_HINT"], hintLook, {12, top - BAND_HEIGHT + 6, width - 24, 26}, 1,
              painter.PixelScale(), Color{0.9f, 0.9f, 0.95f, 1});
 }
 

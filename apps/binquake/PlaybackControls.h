@@ -10,6 +10,7 @@
 // The replayed world's own focus and pause stay its recording's: the window's focus changes go
 // to the controls too.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "engine/ui/TextSprite.h"
@@ -24,7 +25,8 @@ class PlaybackControls {
  public:
   enum class Mode { Normal, Double, Paused };
 
-  explicit PlaybackControls(World& world);
+  // `locale`: the player's language (the replayed world speaks the one it was recorded in).
+  PlaybackControls(World& world, const std::string& locale);
   ~PlaybackControls();
   PlaybackControls(const PlaybackControls&) = delete;
   PlaybackControls& operator=(const PlaybackControls&) = delete;
@@ -57,6 +59,8 @@ class PlaybackControls {
   bool back_ = false;
   bool quit_ = false;
   bool ended_ = false;
+  // The band's texts in the player's language, by key.
+  std::map<std::string, std::string, std::less<>> texts_;
   TextSprite status_;
   TextSprite hint_;
 };
