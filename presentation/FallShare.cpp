@@ -14,7 +14,9 @@
 
 namespace bq {
 
-void FallShare::Awake() { RegisterOperation("ShareTheFall", [this] { ShareTheFall(); }); }
+void FallShare::Awake() {
+  RegisterOperation("ShareTheFall", [this] { ShareTheFall(); });
+}
 
 void FallShare::ShareTheFall() {
   if (making_) return;

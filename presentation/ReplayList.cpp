@@ -52,6 +52,10 @@ std::string ReplayList::RowText(const World& world, const Replay& replay) {
                    {"player2Score", player2Score}});
 }
 
+std::size_t ReplayList::IndexOf(int row) const {
+  return static_cast<std::size_t>(page_) * ROWS + static_cast<std::size_t>(row);
+}
+
 void ReplayList::Awake() {
   RegisterOperation("OpenReplays", [this] { Open(); });
   RegisterOperation("CloseReplays", [this] { Close(); });
@@ -92,8 +96,8 @@ void ReplayList::Close() {
 }
 
 void ReplayList::Play(int row) {
-  const std::size_t index = static_cast<std::size_t>(page_ * ROWS + row);
-  if (row < 0 || index >= entries_.size()) return;
+  const std::size_t index = IndexOf(row);
+  if (row < 0 || row >= ROWS || index >= entries_.size()) return;
   auto* actions = world().TryGet<ReplayActions>();
   if (actions == nullptr) {
     Log::Info("replays: this run cannot play a replay");
@@ -105,7 +109,7 @@ void ReplayList::Play(int row) {
 
 void ReplayList::ShowPage() {
   for (int row = 0; row < ROWS && row < static_cast<int>(rows.size()); ++row) {
-    const std::size_t index = static_cast<std::size_t>(page_ * ROWS + row);
+    const std::size_t index = IndexOf(row);
     const bool used = index < entries_.size();
     if (Button* button = rows[row].Get()) button->gameObject().SetActive(used);
     if (row < static_cast<int>(rowTexts.size())) {
@@ -121,7 +125,7 @@ void ReplayList::Dump(nlohmann::json& out) const {
   if (!screen || !screen->activeSelf()) return;
   nlohmann::json shown = nlohmann::json::array();
   for (int row = 0; row < ROWS; ++row) {
-    const std::size_t index = static_cast<std::size_t>(page_ * ROWS + row);
+    const std::size_t index = IndexOf(row);
     if (index < entries_.size()) shown.push_back(entries_[index].text);
   }
   out["replays"] = {{"page", page_}, {"count", entries_.size()}, {"rows", shown}};

@@ -45,6 +45,8 @@ class ReplayList : public ComponentOf<ReplayList> {
 
  private:
   void ShowPage();
+  // The entry a row of this page shows (past the end when there is none).
+  std::size_t IndexOf(int row) const;
 
   struct Entry {
     std::filesystem::path file;

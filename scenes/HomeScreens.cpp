@@ -161,9 +161,9 @@ void BuildReplayScreen(World& world, Transform& root, GameObject& controller, Ga
   constexpr float ROW_STEP = 78;
   for (int row = 0; row < ReplayList::ROWS; ++row) {
     const std::string name = fmt::format("BtnReplayRow{}", row);
-    Button& button = ui::MakeButton(world, name, panel.transform(), {0.5f, 0.5f}, {440, 70},
-                                    {0, FIRST_ROW_Y - row * ROW_STEP}, ButtonStyle::Secondary, "", &list,
-                                    fmt::format("PlayReplay{}", row));
+    Button& button =
+        ui::MakeButton(world, name, panel.transform(), {0.5f, 0.5f}, {440, 70}, {0, FIRST_ROW_Y - row * ROW_STEP},
+                       ButtonStyle::Secondary, "", &list, fmt::format("PlayReplay{}", row));
     if (row == 0) button.focusFirst = true;
     // Two lines: the date, then the mode and the result.
     GameObject& caption = ui::Stretched(world, name + "Caption", button.transform(), 8);

@@ -15,9 +15,8 @@
 #ifdef BINQUAKE_HAS_WEBP
 #include "apps/binquake/FallClip.h"
 #endif
-#include "apps/binquake/PlaybackControls.h"
-#include "apps/binquake/ProgramReplays.h"
 #include "apps/binquake/MatchRecording.h"
+#include "apps/binquake/ProgramReplays.h"
 #include "core/ReleaseManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -31,6 +30,7 @@
 #include "engine/runner/FrameTicks.h"
 #include "engine/runner/InputRecorder.h"
 #include "engine/runner/PageState.h"
+#include "engine/runner/PlaybackControls.h"
 #include "engine/runner/Replay.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"

@@ -33,8 +33,8 @@ void ProgramReplays::MakeFallClip(const std::filesystem::path& replay, const std
   std::error_code ignored;
   std::filesystem::remove(clip, ignored);
   process::SpawnOptions options;
-  options.arguments = {program_.string(), "--headless",       "--replay",  replay.string(),
-                       "--share-fall",    clip.string(),      "--log-file", logFile_.string()};
+  options.arguments = {program_.string(), "--headless",  "--replay",   replay.string(),
+                       "--share-fall",    clip.string(), "--log-file", logFile_.string()};
   // Its dump line and messages are of no use here; its log says what went wrong.
   pid_t pid = CanMakeFallClip() ? process::Spawn(options) : 0;
   if (pid == 0) {

@@ -57,7 +57,8 @@ Result<std::string> GzipDecompress(std::string_view bytes, std::size_t maxBytes)
 }
 
 bool LooksGzipped(std::string_view bytes) {
-  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f && static_cast<unsigned char>(bytes[1]) == 0x8b;
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
+         static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
 
 }  // namespace bq

@@ -47,18 +47,19 @@ void InputRecorder::BeginFrame() {
   for (auto [key, down] : input->KeyChanges()) {
     if (down) {
       if (heldKeys_.contains(key)) continue;
-      nlohmann::json step = {{"t", frameStart_}, {"key", SDL_GetKeyName(key)}};
-      heldKeys_[key] = {frameStart_, steps_.size(), step};
-      Keep(step);
+      const std::string name = SDL_GetKeyName(key);
+      heldKeys_[key] = {frameStart_, steps_.size(), name};
+      Keep({{"t", frameStart_}, {"key", name}});
       continue;
     }
     auto held = heldKeys_.find(key);
     if (held == heldKeys_.end()) continue;
     // Let go in the same frame it went down: a tap, which the player lets go the next frame.
-    HeldKey& released = held->second;
+    const HeldKey& released = held->second;
     if (frameStart_ > released.downTime) {
-      released.step["seconds"] = frameStart_ - released.downTime;
-      steps_[released.index] = released.step.dump();
+      steps_[released.index] =
+          nlohmann::json{{"t", released.downTime}, {"key", released.name}, {"seconds", frameStart_ - released.downTime}}
+              .dump();
     }
     heldKeys_.erase(held);
   }

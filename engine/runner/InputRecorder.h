@@ -46,12 +46,12 @@ class InputRecorder : public EngineSystem {
   World& world_;
   double frameStart_ = 0;
   // Each step as its JSON text: a long run keeps thousands, and a text is a tenth of a parsed
-  // object's memory. A key still held keeps its step parsed until it is let go.
+  // object's memory. A key still held has its step written again once it is let go.
   void Keep(const nlohmann::json& step);
   struct HeldKey {
     double downTime = 0;
     std::size_t index = 0;  // its place in steps_
-    nlohmann::json step;
+    std::string name;       // SDL's name of the key
   };
   std::vector<std::string> steps_;
   std::map<int, HeldKey> heldKeys_;

@@ -171,7 +171,8 @@ Result<std::filesystem::path> ReplayStore::Keep(const Replay& replay) {
     path = folder_ / fmt::format("{}{:020d}-{:02d}{}", FILE_PREFIX, micros, serial, FILE_SUFFIX);
     if (!std::filesystem::exists(path)) break;
   }
-  if (Status written = WriteFileAtomically(path, GzipCompress(ReplayToJson(replay))); !written) return Error{written.ErrorMessage()};
+  if (Status written = WriteFileAtomically(path, GzipCompress(ReplayToJson(replay))); !written)
+    return Error{written.ErrorMessage()};
   std::vector<std::filesystem::path> files = Files();
   for (std::size_t index = 0; index + kept_ < files.size(); ++index) {
     std::error_code ignored;

@@ -242,7 +242,9 @@ TEST_F(ReplayStoreTest, KeepsCompressedFilesAndStillReadsPlainOnes) {
   Replay big = SampleReplay(11);
   // A drag's worth of touches: the steps are what grows with the length of a run.
   for (int frame = 0; frame < 600; ++frame) {
-    big.steps.push_back({{"t", 2 + frame / 60.0}, {"touch", "moved"}, {"id", 0},
+    big.steps.push_back({{"t", 2 + frame / 60.0},
+                         {"touch", "moved"},
+                         {"id", 0},
                          {"screen", {ShortestFloat(200 + frame * 0.25f), ShortestFloat(500 - frame * 0.5f)}}});
   }
   auto kept = store.Keep(big);

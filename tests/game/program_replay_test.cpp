@@ -4,14 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <webp/demux.h>
+#include <nlohmann/json.hpp>
 
 #include "e2e/support/GameProcess.h"
 #include "engine/runner/Replay.h"

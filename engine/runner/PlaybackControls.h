@@ -20,6 +20,7 @@ union SDL_Event;
 namespace bq {
 
 class World;
+class Painter;
 
 class PlaybackControls {
  public:
@@ -43,13 +44,15 @@ class PlaybackControls {
   bool QuitRequested() const { return quit_; }
   void SetEnded() { ended_ = true; }
   Mode mode() const { return mode_; }
+  // What the band says of the speed now, in the player's language.
+  const std::string& StatusText() const;
 
   // Handles one event of the player's; true when it was the player's input (taken from the world).
   bool HandleEvent(const SDL_Event& event);
 
  private:
   void SetMode(Mode mode);
-  void Draw(class Painter& painter);
+  void Draw(Painter& painter);
 
   World& world_;
   int drawer_ = 0;
@@ -61,6 +64,7 @@ class PlaybackControls {
   bool ended_ = false;
   // The band's texts in the player's language, by key.
   std::map<std::string, std::string, std::less<>> texts_;
+  std::string noText_;
   TextSprite status_;
   TextSprite hint_;
 };

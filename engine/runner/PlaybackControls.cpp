@@ -1,4 +1,4 @@
-#include "apps/binquake/PlaybackControls.h"
+#include "engine/runner/PlaybackControls.h"
 
 #include <SDL.h>
 
@@ -34,10 +34,8 @@ bool IsPlayersInput(Uint32 type) {
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
     case SDL_JOYAXISMOTION:
-    case SDL_JOYHATMOTION:
-      return true;
-    default:
-      return false;
+    case SDL_JOYHATMOTION: return true;
+    default: return false;
   }
 }
 
@@ -48,8 +46,8 @@ PlaybackControls::PlaybackControls(World& world, const std::string& locale) : wo
   const Localization& recorded = world_.Get<Localization>();
   const Localization player(world_.Get<PathSystem>().paths.gameDataDir / "locales",
                             locale.empty() ? recorded.SelectedLocale() : locale);
-  for (const char* key : {"PLAYBACK_SPEED_NORMAL", "PLAYBACK_SPEED_DOUBLE", "PLAYBACK_STEP", "PLAYBACK_ENDED",
-                          "PLAYBACK_HINT"}) {
+  for (const char* key :
+       {"PLAYBACK_SPEED_NORMAL", "PLAYBACK_SPEED_DOUBLE", "PLAYBACK_STEP", "PLAYBACK_ENDED", "PLAYBACK_HINT"}) {
     texts_[key] = player.GetLocalizedString("UI", key);
   }
   Graphics& graphics = world_.Get<Graphics>();
@@ -131,29 +129,34 @@ bool PlaybackControls::HandleEvent(const SDL_Event& event) {
   return true;
 }
 
+const std::string& PlaybackControls::StatusText() const {
+  const char* key = ended_                  ? "PLAYBACK_ENDED"
+                    : mode_ == Mode::Double ? "PLAYBACK_SPEED_DOUBLE"
+                    : mode_ == Mode::Paused ? "PLAYBACK_STEP"
+                                            : "PLAYBACK_SPEED_NORMAL";
+  auto found = texts_.find(key);
+  return found == texts_.end() ? noText_ : found->second;
+}
+
 void PlaybackControls::Draw(Painter& painter) {
   const Graphics& graphics = world_.Get<Graphics>();
   const float width = static_cast<float>(graphics.ScreenWidth());
   // At the foot of the screen, clear of the name plates and the scores.
   const float top = BAND_HEIGHT;
   painter.FillRect({0, 0, width, BAND_HEIGHT}, Color{0.08f, 0.08f, 0.14f, 0.72f});
-  const char* statusKey = ended_                    ? "PLAYBACK_ENDED"
-                          : mode_ == Mode::Double  ? "PLAYBACK_SPEED_DOUBLE"
-                          : mode_ == Mode::Paused  ? "PLAYBACK_STEP"
-                                                   : "PLAYBACK_SPEED_NORMAL";
   TextLook statusLook;
   statusLook.fontSize = 26;
   statusLook.bold = true;
   statusLook.wordWrap = false;
   statusLook.autoSize = true;
-  status_.Draw(painter, texts_[statusKey], statusLook, {12, top - 40, width - 24, 34}, 1,
-               painter.PixelScale(), Color{1, 1, 1, 1});
+  status_.Draw(painter, StatusText(), statusLook, {12, top - 40, width - 24, 34}, 1, painter.PixelScale(),
+               Color{1, 1, 1, 1});
   TextLook hintLook;
   hintLook.fontSize = 17;
   hintLook.wordWrap = false;
   hintLook.autoSize = true;
   hintLook.fontSizeMin = 10;
-  hint_.Draw(painter, texts_["PLAYBACK_HINT"], hintLook, {12, top - BAND_HEIGHT + 6, width - 24, 26}, 1,
+  hint_.Draw(painter, texts_.at("PLAYBACK_HINT"), hintLook, {12, top - BAND_HEIGHT + 6, width - 24, 26}, 1,
              painter.PixelScale(), Color{0.9f, 0.9f, 0.95f, 1});
 }
 
