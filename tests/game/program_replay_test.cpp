@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include <webp/demux.h>
@@ -174,6 +175,40 @@ TEST_F(ProgramReplay, AReplayThatEndsOtherwiseOrCannotBeReadIsAnError) {
 
   test::ProgramRun usage = Replay(files[0], {"--script", foreign.string()});
   EXPECT_EQ(usage.exitStatus, 2) << usage.errors;
+}
+
+// The replay screen lists the kept match (its date, mode, winner and score), and its row plays
+// that replay in place of the run, to the very state the match ended in.
+TEST_F(ProgramReplay, TheReplayScreenListsTheKeptMatchAndPlaysItToItsEnd) {
+  std::vector<fs::path> files = RecordMatch(TWO_PLAYER_MATCH, "two");
+  ASSERT_EQ(files.size(), 1u);
+  const json recorded = json::parse(ReadFile(files[0]));
+  const char* watch = R"([
+    {"t": 0.5, "press": "OpenReplays"},
+    {"t": 0.8, "dump": "list"},
+    {"t": 1.0, "press": "PlayReplay0"}
+  ])";
+  test::GameOptions options;
+  options.seed = 9;
+  options.realtime = false;
+  test::ProgramRun watched = test::GameProcess("two", folder.Path() / "two").Run(watch, options);
+  ASSERT_EQ(watched.exitStatus, 0) << watched.errors;
+  std::optional<json> list;
+  std::optional<json> end;
+  std::istringstream lines(watched.output);
+  for (std::string line; std::getline(lines, line);) {
+    json dump = json::parse(line, nullptr, false);
+    if (dump.is_discarded() || !dump.contains("dump")) continue;
+    if (dump["dump"] == "list") list = dump;
+    if (dump["dump"] == "replay") end = dump;
+  }
+  ASSERT_TRUE(list) << watched.output;
+  ASSERT_EQ(list->at("replays").at("count"), 1);
+  const std::string row = list->at("replays").at("rows").at(0).get<std::string>();
+  EXPECT_NE(row.find("2 players · Player 1 won 1:0"), std::string::npos) << row;
+  EXPECT_NE(row.find(recorded.at("date").get<std::string>().substr(0, 4)), std::string::npos) << "its date: " << row;
+  ASSERT_TRUE(end) << "the row's replay was played: " << watched.output;
+  EXPECT_EQ(*end, recorded.at("final"));
 }
 
 // "Share the fall": the replay's last four seconds, the frame of the loss last, as an animated
