@@ -1,5 +1,7 @@
 #include "scenes/HomeScreens.h"
 
+#include <fmt/format.h>
+
 #include "core/GameManager.h"
 #include "core/MatchPause.h"
 #include "engine/World.h"
@@ -13,8 +15,10 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
 #include "presentation/ComputerLevelChoice.h"
+#include "presentation/FallShare.h"
 #include "presentation/GameTexts.h"
 #include "presentation/QuitPrompt.h"
+#include "presentation/ReplayList.h"
 #include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
@@ -149,6 +153,65 @@ void BuildComputerLevelChoice(World& world, GameObject& home, GameManager& match
   choice.opponentTemplate = match.aiPlayer;
 }
 
+// The replay screen: a page of kept replays, each row a button, the page buttons under them.
+void BuildReplayScreen(World& world, Transform& root, GameObject& controller, GameObject& home) {
+  ReplayList& list = controller.AddComponent<ReplayList>();
+  GameObject& screen = Screen(world, "replaysScreen", root, false);
+  GameObject& panel = Dialog(world, screen, "REPLAYS_TITLE", {480, 700});
+  constexpr float FIRST_ROW_Y = 200;
+  constexpr float ROW_STEP = 78;
+  for (int row = 0; row < ReplayList::ROWS; ++row) {
+    const std::string name = fmt::format("BtnReplayRow{}", row);
+    Button& button =
+        ui::MakeButton(world, name, panel.transform(), {0.5f, 0.5f}, {440, 70}, {0, FIRST_ROW_Y - row * ROW_STEP},
+                       ButtonStyle::Secondary, "", &list, fmt::format("PlayReplay{}", row));
+    if (row == 0) button.focusFirst = true;
+    // Two lines: the date, then the mode and the result.
+    GameObject& caption = ui::Stretched(world, name + "Caption", button.transform(), 8);
+    TextLook look = ui::Look(19, true);
+    look.wordWrap = false;
+    look.autoSize = true;
+    look.fontSizeMin = 12;
+    Text& text = ui::Label(caption, "", look, ui::TextOnButtonColor());
+    button.contentGraphic = Ref<Graphic>(&text);
+    button.gameObject().SetActive(false);
+    list.rows.push_back(Ref<Button>(&button));
+    list.rowTexts.push_back(Ref<Text>(&text));
+  }
+  GameObject& empty = ui::Node(world, "ReplaysEmpty", panel.transform(), {0.5f, 0.5f}, {400, 120}, {0, 120});
+  TextLook emptyLook = ui::Look(24, false);
+  emptyLook.autoSize = true;
+  emptyLook.fontSizeMin = 14;
+  ui::LocalizedLabel(empty, "REPLAYS_NONE", emptyLook, ui::TextColor());
+  // Shown in the rows' place when there are none (the list decides when it opens).
+  empty.SetActive(false);
+  const float pageY = FIRST_ROW_Y - ReplayList::ROWS * ROW_STEP - 6;
+  Button& newer = ui::MakeButton(world, "BtnReplaysNewer", panel.transform(), {0.5f, 0.5f}, {190, 60}, {-105, pageY},
+                                 ButtonStyle::Secondary, "REPLAYS_NEWER", &list, "NewerReplays");
+  Button& older = ui::MakeButton(world, "BtnReplaysOlder", panel.transform(), {0.5f, 0.5f}, {190, 60}, {105, pageY},
+                                 ButtonStyle::Secondary, "REPLAYS_OLDER", &list, "OlderReplays");
+  ui::MakeButton(world, "BtnCloseReplays", panel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
+                 "icon-close", &list, "CloseReplays")
+      .backsOut = true;
+  list.screen = Ref<GameObject>(&screen);
+  list.emptyText = Ref<Text>(empty.GetComponent<Text>());
+  list.newer = Ref<Button>(&newer);
+  list.older = Ref<Button>(&older);
+  ui::MakeButton(world, "BtnReplays", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -52}, ButtonStyle::Secondary,
+                 "REPLAYS", &list, "OpenReplays");
+}
+
+// "Share the fall" on a game-over panel. A browser build has no clip maker, and shows none.
+void AddFallShareButton(World& world, GameObject& panel, FallShare& share, float y) {
+#ifndef __EMSCRIPTEN__
+  Button& button = ui::MakeButton(world, std::string(panel.name()) + "BtnShareFall", panel.transform(), {0.5f, 0.5f},
+                                  {330, 68}, {0, y}, ButtonStyle::Secondary, "SHARE_FALL", &share, "ShareTheFall");
+  share.buttons.push_back(Ref<Button>(&button));
+#else
+  (void)world, (void)panel, (void)share, (void)y;
+#endif
+}
+
 }  // namespace
 
 HomeScreens BuildHomeScreens(World& world, GameManager& match) {
@@ -197,7 +260,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // One-player game over: from the top, title, result, the three ways on, and home.
   GameObject& overOne = Screen(world, "onePlayerGameOverScreen", root, false);
-  GameObject& overOnePanel = Dialog(world, overOne, "GAME_OVER", {450, 660});
+  FallShare& fallShare = controller.AddComponent<FallShare>();
+  GameObject& overOnePanel = Dialog(world, overOne, "GAME_OVER", {450, 740});
   Text& winnerOne = ResultLabel(world, overOnePanel, "winnerInfoOnePlayerScreen", "ONE_PLAYER_RESULT", 180);
   Button& retrySupport = ui::MakeButton(world, "btnRetryWithSupport", overOnePanel.transform(), {0.5f, 0.5f}, {330, 76},
                                         {0, 70}, ButtonStyle::Primary, "RETRY_WITH_SUPPORT", &match,
@@ -206,6 +270,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
                  "RETRY", &match, "RestartGameOnePlayer");
   ui::MakeButton(world, "BtnRevive", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -96}, ButtonStyle::Secondary,
                  "REVIVE", &match, "ReviveGameOnePlayer");
+  AddFallShareButton(world, overOnePanel, fallShare, -176);
   ui::MakeButton(world, "BtnHomeOnePlayer", overOnePanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-home", &match, "GoToHome")
       .backsOut = true;
@@ -213,11 +278,12 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   // Two-player game over.
   GameObject& overTwo = Screen(world, "twoPlayerGameOverScreen", root, false);
   // Under the result, room for the line that names a forfeit on the clock.
-  GameObject& overTwoPanel = Dialog(world, overTwo, "GAME_OVER", {450, 500});
-  Text& winnerTwo = ResultLabel(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", 74);
-  ui::MakeButton(world, "BtnRestartTwoPlayer", overTwoPanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -84},
+  GameObject& overTwoPanel = Dialog(world, overTwo, "GAME_OVER", {450, 600});
+  Text& winnerTwo = ResultLabel(world, overTwoPanel, "winnerInfoTowPlayerScreen", "TWO_PLAYER_RESULT", 135);
+  ui::MakeButton(world, "BtnRestartTwoPlayer", overTwoPanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, -23},
                  ButtonStyle::Primary, "PLAY_AGAIN", &match, "RestartGameTwoPlayer")
       .focusFirst = true;
+  AddFallShareButton(world, overTwoPanel, fallShare, -107);
   ui::MakeButton(world, "BtnHomeTwoPlayer", overTwoPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-home", &match, "GoToHome")
       .backsOut = true;
@@ -316,8 +382,9 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
                  &ui, "OpenCloseCreditsScreen");
   // Quitting is the desktop's business (a phone's system closes apps); this game runs on desktops.
   BuildQuitScreen(world, controller);
-  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -52}, ButtonStyle::Secondary, "QUIT",
+  ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -130}, ButtonStyle::Secondary, "QUIT",
                  controller.GetComponent<QuitPrompt>(), "AskToQuit");
+  BuildReplayScreen(world, root, controller, home);
 
   ui.homeScreen = Ref<GameObject>(&home);
   ui.playScreen = Ref<GameObject>(&play);

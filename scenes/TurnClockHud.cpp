@@ -34,7 +34,7 @@ void BuildTurnClockHud(World& world, GameObject& match, Transform& hud, GameObje
   badge.SetActive(false);
 
   if (gameOverPanel == nullptr) return;
-  GameObject& line = ui::Node(world, "turnClockForfeit", gameOverPanel->transform(), {0.5f, 0.5f}, {390, 44}, {0, -20});
+  GameObject& line = ui::Node(world, "turnClockForfeit", gameOverPanel->transform(), {0.5f, 0.5f}, {390, 44}, {0, 41});
   TextLook lineLook = ui::Look(20, false);
   lineLook.wordWrap = false;
   lineLook.autoSize = true;

@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libbox2d-dev libenet-dev libmsgpack-cxx-dev nlohmann-json3-dev
   libspdlog-dev libfmt-dev libcli11-dev libfontconfig-dev fonts-dejavu-core
+  zlib1g-dev libwebp-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libhiredis-dev redis-server libssl-dev libsystemd-dev libcpp-httplib-dev libboost-dev
   xvfb xauth espeak-ng sox xdg-utils librsvg2-bin

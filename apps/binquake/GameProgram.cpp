@@ -12,18 +12,25 @@
 
 #include <unistd.h>
 
+#ifdef BINQUAKE_HAS_WEBP
+#include "apps/binquake/FallClip.h"
+#endif
 #include "apps/binquake/MatchRecording.h"
+#include "apps/binquake/ProgramReplays.h"
 #include "core/ReleaseManager.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/WindowPlacement.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/runner/FrameLoop.h"
+#include "engine/runner/FrameTicks.h"
 #include "engine/runner/InputRecorder.h"
 #include "engine/runner/PageState.h"
+#include "engine/runner/PlaybackControls.h"
 #include "engine/runner/Replay.h"
 #include "engine/runner/ScriptPlayer.h"
 #include "presentation/UiManager.h"
@@ -110,6 +117,16 @@ class ReplayFrames {
     seconds = runs_[run_].first;
     return true;
   }
+  // Whether every frame has been played.
+  bool Done() const {
+    std::size_t run = run_;
+    std::int64_t used = used_;
+    while (run < runs_.size() && used >= runs_[run].second) {
+      ++run;
+      used = 0;
+    }
+    return run >= runs_.size();
+  }
 
  private:
   FrameRuns runs_;
@@ -166,6 +183,14 @@ int FinishReplay(World& world, const Replay& replay, const std::string& path) {
   return 0;
 }
 
+// What a run plays: the game from its start, or a kept replay (asked for on the command line,
+// or from the replay screen, in the window, with its playback controls).
+struct RunRequest {
+  std::string replayPath;
+  bool fromScreen = false;
+  std::string viewerLocale;  // from the replay screen: the player's language, for the controls
+};
+
 // One run of the game: the world and everything its frames use. The frames own it, since in a
 // browser they go on after RunGame has returned (engine/runner/FrameLoop.h).
 class GameRun {
@@ -183,6 +208,18 @@ class GameRun {
     replayFolders_ = std::move(folders);
     replayPath_ = std::move(path);
   }
+  // ... in the window, from the replay screen: at the player's speed, and back to the game.
+  void ControlPlayback(const std::string& locale) { controls_ = std::make_unique<PlaybackControls>(world, locale); }
+#ifdef BINQUAKE_HAS_WEBP
+  // ... and takes the last seconds of its match as a clip.
+  void TakeFallClip(std::filesystem::path output) {
+    double endSeconds = 0;
+    for (const auto& [seconds, count] : replay_->frames) endSeconds += static_cast<double>(seconds) * count;
+    fallClip_ = std::make_unique<FallClip>(world, endSeconds, std::move(output));
+  }
+#endif
+  // The replay screen and the game-over screen's clips ask this run's program for its part.
+  void OfferReplays(ProgramReplays& replays) { replays_ = &replays; }
 
   void Start() {
     graphics_ = &world.Get<Graphics>();
@@ -191,8 +228,13 @@ class GameRun {
   }
 
   // One frame; false once the run is over (the script's quit, the window closed, --run-seconds,
-  // a replay's last frame).
+  // a replay's last frame, a replay asked for or left).
   bool Frame() {
+    if (replays_ && replays_->RequestedReplay()) {
+      next_ = RunRequest{replays_->RequestedReplay()->string(), true, world.Get<Localization>().SelectedLocale()};
+      return false;
+    }
+    if (controls_) return PlaybackFrame();
     if (player) {
       player->Advance();
       if (player->QuitRequested()) return false;
@@ -206,24 +248,45 @@ class GameRun {
       if (!replayFrames_->Next(frameSeconds)) return false;
       if (!options_.headless) PaceTo(frameSeconds);
     } else if (!options_.headless) {
-      auto now = std::chrono::steady_clock::now();
-      frameSeconds = std::chrono::duration<float>(now - clock_).count();
-      clock_ = now;
-      // A frame after a stall (window dragged, debugger) counts at most a tenth of a second.
-      frameSeconds = std::clamp(frameSeconds, 0.0f, 0.1f);
+      // Whole ticks of the wall clock, so that a recording of the run stays a few frame runs.
+      frameSeconds = ticks_.NextFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_).count());
     }
     world.Frame(frameSeconds);
     if (recording) recording->AfterFrame();
+    if (fallClip_) fallClip_->AfterFrame();
     if (options_.headless && options_.realtime && !replay_) PaceTo(options_.frameStep);
     return true;
   }
 
+  // What the program plays after this run, when it is not to end.
+  const std::optional<RunRequest>& NextRun() const { return next_; }
+
   // At a clean end: whatever was set and not saved yet; a replay's final state.
   void Finish() {
-    // The window opens where the player left it next time.
-    if (auto placement = graphics_->Placement()) StoreWindowPlacement(world.Get<Settings>(), *placement);
+    // The window opens where the player left it next time (a replay's own settings are a copy).
+    if (auto placement = graphics_->Placement(); placement && !replay_) {
+      StoreWindowPlacement(world.Get<Settings>(), *placement);
+    }
     if (auto status = world.Get<Settings>().Flush(); !status) Log::ErrorF("settings: {}", status.ErrorMessage());
-    if (replay_) exitStatus_ = FinishReplay(world, *replay_, replayPath_);
+    if (replay_ && controls_) {
+      // Watched from the replay screen: the player may have left it half way.
+      const bool same = nlohmann::json::parse(ScriptPlayer::DumpLine(world, "replay")) == replay_->finalState;
+      Log::InfoF("replay: {} left {}", replayPath_,
+                 ended_ ? (same ? "at its end, in the recorded state" : "at its end, in another state than recorded")
+                        : "before its end");
+    } else if (replay_) {
+      exitStatus_ = FinishReplay(world, *replay_, replayPath_);
+    }
+#ifdef BINQUAKE_HAS_WEBP
+    if (fallClip_) {
+      if (Status written = fallClip_->Finish(); !written) {
+        std::fprintf(stderr, "binquake: the fall of %s could not be written: %s\n", replayPath_.c_str(),
+                     written.ErrorMessage().c_str());
+        exitStatus_ = 1;
+      }
+    }
+#endif
+    controls_.reset();
     FBAManager::Of(world).Detach();
     Log::Info("binquake: stopped");
   }
@@ -231,6 +294,40 @@ class GameRun {
   int ExitStatus() const { return exitStatus_; }
 
  private:
+  // A frame of a replay watched from the replay screen: at 1x or 2x, or one step, or none while
+  // paused or after its end (the window waits for the player).
+  bool PlaybackFrame() {
+    if (controls_->QuitRequested() || graphics_->QuitRequested()) return false;
+    if (controls_->BackRequested()) {
+      next_ = RunRequest{};
+      return false;
+    }
+    if (ended_ || !controls_->TakeFrame()) {
+      controls_->PollIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      return true;
+    }
+    if (controls_->TakePaceRestart()) {
+      paceStart_ = std::chrono::steady_clock::now();
+      simulated_ = 0;
+    }
+    float frameSeconds = 0;
+    if (!replayFrames_->Next(frameSeconds)) {
+      ended_ = true;
+      return true;
+    }
+    // The last frame already shows the end.
+    if (replayFrames_->Done()) {
+      ended_ = true;
+      controls_->SetEnded();
+    }
+    if (controls_->mode() != PlaybackControls::Mode::Paused) PaceTo(controls_->PacedSeconds(frameSeconds));
+    // The recorded input of this frame, as in any replay.
+    if (player) player->Advance();
+    world.Frame(frameSeconds);
+    return true;
+  }
+
   // Sleeps until `seconds` more of simulated time are due on the wall clock.
   void PaceTo(double seconds) {
     simulated_ += seconds;
@@ -240,72 +337,98 @@ class GameRun {
 
   ProgramOptions options_;
   Graphics* graphics_ = nullptr;
-  std::chrono::steady_clock::time_point clock_;
+  std::chrono::steady_clock::time_point clock_;  // the first frame's start
+  FrameTicks ticks_;
   std::chrono::steady_clock::time_point paceStart_;
   double simulated_ = 0;
   std::optional<Replay> replay_;
   std::optional<ReplayFrames> replayFrames_;
   std::unique_ptr<ReplayFolders> replayFolders_;
   std::string replayPath_;
+#ifdef BINQUAKE_HAS_WEBP
+  std::unique_ptr<FallClip> fallClip_;
+#else
+  struct NoClip {
+    void AfterFrame() {}
+  };
+  std::unique_ptr<NoClip> fallClip_;
+#endif
+  std::unique_ptr<PlaybackControls> controls_;  // uses the world: goes before it
+  ProgramReplays* replays_ = nullptr;           // an engine system of the world
+  std::optional<RunRequest> next_;
+  bool ended_ = false;
   int exitStatus_ = 0;
 };
 
-int RunChecked(const ProgramOptions& options) {
-  if (!OpenLog(options, RunPaths(options))) return 2;
+// This program's file, for starting it again (the fall clip's maker); empty where there is none.
+std::filesystem::path ProgramFile() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self;
+}
+
+// Sets up a run: the game from its start, or a replay. Null, with the exit status in `status`,
+// when it cannot start.
+std::shared_ptr<GameRun> StartRun(const ProgramOptions& options, const RunRequest& request, int& status) {
   // The switches and settings of this run, given to its world once there is one.
   auto release = std::make_unique<ReleaseManager>();
   auto build = std::make_unique<BuildSettings>();
   for (const std::string& assignment : options.settings) {
-    if (!ApplySetting(*release, *build, assignment)) return 2;
+    if (!ApplySetting(*release, *build, assignment)) {
+      status = 2;
+      return nullptr;
+    }
   }
   if (!options.roomService.empty()) build->Set("roomService", options.roomService);
 
   std::vector<ScriptStep> steps;
-  if (!options.scriptPath.empty()) {
+  if (!options.scriptPath.empty() && request.replayPath.empty()) {
     auto script = LoadScript(options.scriptPath);
     if (!script) {
       std::fprintf(stderr, "binquake: %s\n", script.ErrorMessage().c_str());
-      return 2;
+      status = 2;
+      return nullptr;
     }
     steps = std::move(script.Value());
   }
 
   std::optional<Replay> replay;
   auto replayFolders = std::make_unique<ReplayFolders>();
-  if (!options.replayPath.empty()) {
-    if (!options.scriptPath.empty()) {
-      std::fprintf(stderr, "binquake: --replay plays its own input; it does not go with --script\n");
-      return 2;
-    }
-    auto loaded = LoadReplay(options.replayPath);
+  if (!request.replayPath.empty()) {
+    auto loaded = LoadReplay(request.replayPath);
     if (!loaded) {
       std::fprintf(stderr, "binquake: %s\n", loaded.ErrorMessage().c_str());
-      return 1;
+      status = 1;
+      return nullptr;
     }
     replay = std::move(loaded.Value());
     for (const std::string& assignment : replay->switches) {
       if (!ApplySetting(*release, *build, assignment)) {
-        std::fprintf(stderr, "binquake: %s holds a setting this game refuses\n", options.replayPath.c_str());
-        return 1;
+        std::fprintf(stderr, "binquake: %s holds a setting this game refuses\n", request.replayPath.c_str());
+        status = 1;
+        return nullptr;
       }
     }
     steps = std::move(ReplaySteps(*replay).Value());  // checked by LoadReplay
     if (replay->gameVersion != BINQUAKE_VERSION) {
       std::fprintf(stderr, "binquake: %s was recorded by binquake %s; it may play differently in %s\n",
-                   options.replayPath.c_str(), replay->gameVersion.c_str(), BINQUAKE_VERSION);
+                   request.replayPath.c_str(), replay->gameVersion.c_str(), BINQUAKE_VERSION);
     }
   }
 
   Paths paths = RunPaths(options);
+  const Paths playerPaths = paths;
   if (replay) {
     if (Status prepared = replayFolders->Prepare(paths, replay->settings); !prepared) {
       std::fprintf(stderr, "binquake: cannot prepare the replay's folders: %s\n", prepared.ErrorMessage().c_str());
-      return 1;
+      status = 1;
+      return nullptr;
     }
   }
   if (Status data = CheckGameData(paths.gameDataDir); !data) {
     std::fprintf(stderr, "binquake: %s\n", data.ErrorMessage().c_str());
-    return 1;
+    status = 1;
+    return nullptr;
   }
 
   std::uint64_t seed = options.seed != 0
@@ -331,25 +454,82 @@ int RunChecked(const ProgramOptions& options) {
     run->recording.emplace(world, recorder, ReplayStore(paths.userDataDir / "replays"),
                            RecordingFacts{BINQUAKE_VERSION, seed, options.startScene,
                                           settingsText ? settingsText.Value() : std::string(), options.settings});
+    // The replay screen and the clips are the player's run's; a replay has none of its own.
+    auto replays = std::make_unique<ProgramReplays>(ProgramFile(), playerPaths.TemporaryCachePath() / "fall-clip.log");
+    run->OfferReplays(*replays);
+    world.AddSystem<ReplayActions>(std::move(replays));
   }
   FBAManager::Of(world).Attach();
   RegisterScenes(world);
   Log::InfoF("binquake: starting (seed {}{})", seed, options.headless ? ", headless" : "");
   const int startScene = replay ? replay->startScene : options.startScene;
   if (startScene >= world.SceneCount()) {
-    std::fprintf(stderr, "binquake: %s starts in scene %d, which this game does not have\n", options.replayPath.c_str(),
+    std::fprintf(stderr, "binquake: %s starts in scene %d, which this game does not have\n", request.replayPath.c_str(),
                  startScene);
     FBAManager::Of(world).Detach();
-    return 1;
+    status = 1;
+    return nullptr;
   }
   world.LoadSceneNow(startScene);
-  if (!options.scriptPath.empty() || replay) run->player.emplace(world, std::move(steps));
-  if (replay) run->PlayBack(std::move(*replay), std::move(replayFolders), options.replayPath);
+  if (!steps.empty() || replay) run->player.emplace(world, std::move(steps));
+  if (replay) run->PlayBack(std::move(*replay), std::move(replayFolders), request.replayPath);
+  if (replay && request.fromScreen && !options.headless) run->ControlPlayback(request.viewerLocale);
+#ifdef BINQUAKE_HAS_WEBP
+  if (replay && !options.shareFallPath.empty()) run->TakeFallClip(options.shareFallPath);
+#endif
   run->Start();
-  ExposeStateToPage(world);
-  RunFrameLoop([run] { return run->Frame(); }, [run] { run->Finish(); });
+  return run;
+}
+
+// The frames of the program: one run after another while a run hands over to the next (the
+// replay screen's playback, and back to the game after it).
+struct ProgramLoop {
+  ProgramOptions options;
+  std::shared_ptr<GameRun> run;
+  int status = 0;
+};
+
+int RunChecked(const ProgramOptions& options) {
+  if (!OpenLog(options, RunPaths(options))) return 2;
+  if (!options.replayPath.empty() && !options.scriptPath.empty()) {
+    std::fprintf(stderr, "binquake: --replay plays its own input; it does not go with --script\n");
+    return 2;
+  }
+  if (!options.shareFallPath.empty() && options.replayPath.empty()) {
+    std::fprintf(stderr, "binquake: --share-fall takes its pictures from a --replay\n");
+    return 2;
+  }
+#ifndef BINQUAKE_HAS_WEBP
+  if (!options.shareFallPath.empty()) {
+    std::fprintf(stderr, "binquake: this build writes no animated pictures\n");
+    return 2;
+  }
+#endif
+  auto loop = std::make_shared<ProgramLoop>();
+  loop->options = options;
+  loop->run = StartRun(options, RunRequest{options.replayPath, false}, loop->status);
+  if (!loop->run) return loop->status;
+  ExposeStateToPage(loop->run->world);
+  RunFrameLoop(
+      [loop] {
+        if (loop->run->Frame()) return true;
+        const std::optional<RunRequest> next = loop->run->NextRun();
+        if (!next) return false;
+        // The old world and its window go before the next one comes.
+        loop->run->Finish();
+        loop->run.reset();
+        loop->run = StartRun(loop->options, *next, loop->status);
+        if (!loop->run) return false;
+        ExposeStateToPage(loop->run->world);
+        return true;
+      },
+      [loop] {
+        if (!loop->run) return;
+        loop->run->Finish();
+        loop->status = loop->run->ExitStatus();
+      });
   // On the desktop the loop has run to its end here; a page's frames report nothing back.
-  return run->ExitStatus();
+  return loop->status;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ struct ProgramOptions {
   std::uint64_t seed = 0;  // 0: seeded from the clock
   std::string scriptPath;
   std::string replayPath;  // a kept match to play again
+  std::string shareFallPath;  // with replayPath: the last seconds of its match as an animated WebP
   double runSeconds = 0;  // 0: no limit
   std::string settingsDir;
   std::string dataDir;

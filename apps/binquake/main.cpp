@@ -29,6 +29,8 @@ int ParseAndRun(int argc, char** argv) {
   app.add_option("--replay", options.replayPath,
                  "Plays a kept match again (a file of $XDG_DATA_HOME/binquake/replays) and prints its final state")
       ->check(CLI::ExistingFile);
+  app.add_option("--share-fall", options.shareFallPath,
+                 "With --replay: writes the last seconds before its loss as an animated WebP picture");
   app.add_option("--run-seconds", options.runSeconds, "Ends the run after this much game time");
   app.add_option("--settings-dir", options.settingsDir, "Folder of the settings store");
   app.add_option("--data-dir", options.dataDir, "Folder for the data the game writes (analytics, replays)");

@@ -176,6 +176,7 @@ void Graphics::PumpEvents() {
   if (input) input->SetScreenSize(options_.width, options_.height);
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (eventFilter_ && eventFilter_(event)) continue;
     switch (event.type) {
       case SDL_QUIT:
         quitRequested_ = true;

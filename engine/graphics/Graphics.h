@@ -118,6 +118,10 @@ class Graphics : public EngineSystem {
   // Runs the SDL event pump once per frame (see Input.h); later calls in the same frame return
   // at once. Headless there is nothing to pump.
   void PumpEvents();
+  // Events the filter takes (returns true for) go nowhere else: a replay played in the window
+  // hands the player's keys, buttons and pads to its own controls, and its world sees only the
+  // recorded input. An empty filter takes nothing.
+  void SetEventFilter(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
 
  private:
   struct Drawer {
@@ -126,6 +130,8 @@ class Graphics : public EngineSystem {
     std::function<void(Painter&)> draw;
     bool removed = false;
   };
+
+  std::function<bool(const SDL_Event&)> eventFilter_;
 
   bool CreateWindowed();
   bool CreateHeadless();

@@ -39,22 +39,28 @@ void InputRecorder::BeginFrame() {
   for (const Touch& touch : input->touches()) {
     // A finger that stays where it was needs no step: the touch list keeps it Stationary.
     if (touch.phase == TouchPhase::Stationary) continue;
-    steps_.push_back({{"t", frameStart_},
-                      {"touch", PhaseName(touch.phase)},
-                      {"id", touch.fingerId},
-                      {"screen", {ShortestFloat(touch.position.x), ShortestFloat(touch.position.y)}}});
+    Keep({{"t", frameStart_},
+          {"touch", PhaseName(touch.phase)},
+          {"id", touch.fingerId},
+          {"screen", {ShortestFloat(touch.position.x), ShortestFloat(touch.position.y)}}});
   }
   for (auto [key, down] : input->KeyChanges()) {
     if (down) {
       if (heldKeys_.contains(key)) continue;
-      heldKeys_[key] = {frameStart_, steps_.size()};
-      steps_.push_back({{"t", frameStart_}, {"key", SDL_GetKeyName(key)}});
+      const std::string name = SDL_GetKeyName(key);
+      heldKeys_[key] = {frameStart_, steps_.size(), name};
+      Keep({{"t", frameStart_}, {"key", name}});
       continue;
     }
     auto held = heldKeys_.find(key);
     if (held == heldKeys_.end()) continue;
     // Let go in the same frame it went down: a tap, which the player lets go the next frame.
-    if (frameStart_ > held->second.first) steps_[held->second.second]["seconds"] = frameStart_ - held->second.first;
+    const HeldKey& released = held->second;
+    if (frameStart_ > released.downTime) {
+      steps_[released.index] =
+          nlohmann::json{{"t", released.downTime}, {"key", released.name}, {"seconds", frameStart_ - released.downTime}}
+              .dump();
+    }
     heldKeys_.erase(held);
   }
 }
@@ -71,12 +77,15 @@ void InputRecorder::EndFrame() {
 
 void InputRecorder::Note(nlohmann::json step) {
   step["t"] = frameStart_;
-  steps_.push_back(std::move(step));
+  Keep(step);
 }
 
+void InputRecorder::Keep(const nlohmann::json& step) { steps_.push_back(step.dump()); }
+
 nlohmann::json InputRecorder::Steps() const {
-  nlohmann::json steps = steps_;
-  for (const auto& [key, held] : heldKeys_) steps[held.second]["seconds"] = frameStart_ - held.first;
+  nlohmann::json steps = nlohmann::json::array();
+  for (const std::string& text : steps_) steps.push_back(nlohmann::json::parse(text));
+  for (const auto& [key, held] : heldKeys_) steps[held.index]["seconds"] = frameStart_ - held.downTime;
   // Steps noted between frames come after the touches of the frame before; equal times keep
   // their order.
   std::stable_sort(steps.begin(), steps.end(), [](const nlohmann::json& a, const nlohmann::json& b) {

@@ -9,6 +9,7 @@
 // Add it after Input: its BeginFrame reads the touch list Input has just made.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,16 @@ class InputRecorder : public EngineSystem {
  private:
   World& world_;
   double frameStart_ = 0;
-  nlohmann::json steps_ = nlohmann::json::array();
-  std::map<int, std::pair<double, std::size_t>> heldKeys_;  // key -> (down time, its step)
+  // Each step as its JSON text: a long run keeps thousands, and a text is a tenth of a parsed
+  // object's memory. A key still held has its step written again once it is let go.
+  void Keep(const nlohmann::json& step);
+  struct HeldKey {
+    double downTime = 0;
+    std::size_t index = 0;  // its place in steps_
+    std::string name;       // SDL's name of the key
+  };
+  std::vector<std::string> steps_;
+  std::map<int, HeldKey> heldKeys_;
   FrameRuns frames_;
 };
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/Gzip.h"
 #include "engine/platform/Paths.h"
 
 namespace bq {
@@ -18,7 +19,11 @@ using nlohmann::json;
 constexpr const char* FORMAT_NAME = "binquake-replay";
 constexpr int FORMAT_VERSION = 1;
 constexpr const char* FILE_PREFIX = "replay-";
-constexpr const char* FILE_SUFFIX = ".json";
+// Replays are written compressed; the plain JSON files of earlier versions are still read.
+constexpr const char* FILE_SUFFIX = ".json.gz";
+constexpr const char* PLAIN_FILE_SUFFIX = ".json";
+// Far more than a day's run unpacks to; a damaged file stops there.
+constexpr std::size_t MAX_REPLAY_BYTES = 256u * 1024 * 1024;
 
 struct FieldError {
   std::string message;
@@ -127,8 +132,14 @@ Result<Replay> ParseReplay(const std::string& text) {
   }
 }
 
+Result<std::string> ReadReplayText(const std::filesystem::path& path) {
+  auto bytes = ReadWholeFile(path);
+  if (!bytes || !LooksGzipped(bytes.Value())) return bytes;
+  return GzipDecompress(bytes.Value(), MAX_REPLAY_BYTES);
+}
+
 Result<Replay> LoadReplay(const std::filesystem::path& path) {
-  auto text = ReadWholeFile(path);
+  auto text = ReadReplayText(path);
   if (!text) return Error{fmt::format("replay {}: {}", path.string(), text.ErrorMessage())};
   auto replay = ParseReplay(text.Value());
   if (!replay) return Error{fmt::format("replay {}: {}", path.string(), replay.ErrorMessage())};
@@ -160,7 +171,8 @@ Result<std::filesystem::path> ReplayStore::Keep(const Replay& replay) {
     path = folder_ / fmt::format("{}{:020d}-{:02d}{}", FILE_PREFIX, micros, serial, FILE_SUFFIX);
     if (!std::filesystem::exists(path)) break;
   }
-  if (Status written = WriteFileAtomically(path, ReplayToJson(replay)); !written) return Error{written.ErrorMessage()};
+  if (Status written = WriteFileAtomically(path, GzipCompress(ReplayToJson(replay))); !written)
+    return Error{written.ErrorMessage()};
   std::vector<std::filesystem::path> files = Files();
   for (std::size_t index = 0; index + kept_ < files.size(); ++index) {
     std::error_code ignored;
@@ -174,7 +186,8 @@ std::vector<std::filesystem::path> ReplayStore::Files() const {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
     const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.starts_with(FILE_PREFIX) && name.ends_with(FILE_SUFFIX)) {
+    if (entry.is_regular_file() && name.starts_with(FILE_PREFIX) &&
+        (name.ends_with(FILE_SUFFIX) || name.ends_with(PLAIN_FILE_SUFFIX))) {
       files.push_back(entry.path());
     }
   }

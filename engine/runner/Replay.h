@@ -4,7 +4,8 @@
 // from, and what a list of replays shows (game version, language, mode, date, result). It also
 // holds the state dump the run ended in, so a playback can tell whether it ended the same way.
 //
-// On disk one small JSON file:
+// On disk one small JSON file, gzip-compressed (replay-<time>.json.gz; the plain replay-<time>.json
+// of earlier versions is read as well):
 //   {"format": "binquake-replay", "formatVersion": 1, "gameVersion": "1.2.0", "seed": 42, "startScene": 0,
 //    "frames": [[0.016666668, 1260]], "language": "en", "mode": "TwoPlayer",
 //    "date": "2026-12-25T21:40:00Z", "result": {...}, "settings": "<the settings file>",
@@ -45,6 +46,8 @@ std::string ReplayToJson(const Replay& replay);
 // Refuses anything that is not a replay of this format, saying what is wrong; the steps must be
 // a script the runner accepts.
 Result<Replay> ParseReplay(const std::string& text);
+// A replay file's JSON text, unpacked when it is compressed.
+Result<std::string> ReadReplayText(const std::filesystem::path& path);
 // As ParseReplay, every message naming the file.
 Result<Replay> LoadReplay(const std::filesystem::path& path);
 // The steps as the ScriptPlayer runs them.

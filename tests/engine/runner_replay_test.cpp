@@ -16,6 +16,8 @@
 #include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
+#include "engine/platform/AtomicFile.h"
+#include "engine/platform/Gzip.h"
 #include "engine/runner/InputRecorder.h"
 #include "engine/runner/Replay.h"
 #include "engine/runner/ScriptPlayer.h"
@@ -231,6 +233,59 @@ TEST_F(ReplayStoreTest, KeepsTheNewestAndRemovesTheOldest) {
   for (const auto& entry : fs::directory_iterator(folder / "replays")) {
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "no temporary file left behind";
   }
+}
+
+// The store writes compressed files; a plain JSON replay of an earlier version still loads, and a
+// compressed file that is cut short is an error, not a half replay.
+TEST_F(ReplayStoreTest, KeepsCompressedFilesAndStillReadsPlainOnes) {
+  ReplayStore store(folder / "replays");
+  Replay big = SampleReplay(11);
+  // A drag's worth of touches: the steps are what grows with the length of a run.
+  for (int frame = 0; frame < 600; ++frame) {
+    big.steps.push_back({{"t", 2 + frame / 60.0},
+                         {"touch", "moved"},
+                         {"id", 0},
+                         {"screen", {ShortestFloat(200 + frame * 0.25f), ShortestFloat(500 - frame * 0.5f)}}});
+  }
+  auto kept = store.Keep(big);
+  ASSERT_TRUE(kept) << kept.ErrorMessage();
+  const std::string plain = ReplayToJson(big);
+  EXPECT_LT(fs::file_size(kept.Value()) * 4, plain.size()) << "compressed to under a quarter";
+  auto text = ReadReplayText(kept.Value());
+  ASSERT_TRUE(text) << text.ErrorMessage();
+  EXPECT_EQ(text.Value(), plain);
+
+  std::ofstream(folder / "replays" / "replay-00000000000000000001-00.json") << ReplayToJson(SampleReplay(5));
+  std::vector<fs::path> files = store.Files();
+  ASSERT_EQ(files.size(), 2u) << "the plain file is one of the kept replays";
+  auto old = LoadReplay(files[0]);
+  ASSERT_TRUE(old) << old.ErrorMessage();
+  EXPECT_EQ(old.Value().seed, 5u);
+  auto loaded = LoadReplay(files[1]);
+  ASSERT_TRUE(loaded) << loaded.ErrorMessage();
+  EXPECT_EQ(loaded.Value().steps, big.steps);
+
+  auto bytes = ReadWholeFile(kept.Value());
+  ASSERT_TRUE(bytes);
+  const fs::path cut = folder / "cut.json.gz";
+  ASSERT_TRUE(WriteFileAtomically(cut, bytes.Value().substr(0, bytes.Value().size() / 2)));
+  auto broken = LoadReplay(cut);
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.ErrorMessage().find("cut.json.gz"), std::string::npos) << broken.ErrorMessage();
+}
+
+TEST(Gzip, RefusesAStreamThatUnpacksPastItsLimit) {
+  const std::string zeros(1 << 20, '\0');
+  const std::string packed = GzipCompress(zeros);
+  EXPECT_TRUE(LooksGzipped(packed));
+  EXPECT_FALSE(LooksGzipped(zeros));
+  auto whole = GzipDecompress(packed, zeros.size());
+  ASSERT_TRUE(whole) << whole.ErrorMessage();
+  EXPECT_EQ(whole.Value(), zeros);
+  auto capped = GzipDecompress(packed, zeros.size() - 1);
+  ASSERT_FALSE(capped);
+  EXPECT_NE(capped.ErrorMessage().find("more than"), std::string::npos) << capped.ErrorMessage();
+  EXPECT_FALSE(GzipDecompress("not gzip at all", 1000));
 }
 
 TEST_F(ReplayStoreTest, AFileThatCannotBeReadIsNamedInTheError) {

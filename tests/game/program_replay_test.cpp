@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
+#include <webp/demux.h>
 #include <nlohmann/json.hpp>
 
 #include "e2e/support/GameProcess.h"
+#include "engine/runner/Replay.h"
 
 namespace bq {
 namespace {
@@ -18,11 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// A kept replay's JSON (the files are compressed).
 std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  auto text = ReadReplayText(path);
+  EXPECT_TRUE(text) << text.ErrorMessage();
+  return text ? text.Value() : std::string();
 }
 
 // Two players: four pieces in turn, the last beside the bin, so player 2 loses.
@@ -170,6 +175,87 @@ TEST_F(ProgramReplay, AReplayThatEndsOtherwiseOrCannotBeReadIsAnError) {
 
   test::ProgramRun usage = Replay(files[0], {"--script", foreign.string()});
   EXPECT_EQ(usage.exitStatus, 2) << usage.errors;
+}
+
+// The replay screen lists the kept match (its date, mode, winner and score), and its row plays
+// that replay in place of the run, to the very state the match ended in.
+TEST_F(ProgramReplay, TheReplayScreenListsTheKeptMatchAndPlaysItToItsEnd) {
+  std::vector<fs::path> files = RecordMatch(TWO_PLAYER_MATCH, "two");
+  ASSERT_EQ(files.size(), 1u);
+  const json recorded = json::parse(ReadFile(files[0]));
+  const char* watch = R"([
+    {"t": 0.5, "press": "OpenReplays"},
+    {"t": 0.8, "dump": "list"},
+    {"t": 1.0, "press": "PlayReplay0"}
+  ])";
+  test::GameOptions options;
+  options.seed = 9;
+  options.realtime = false;
+  test::ProgramRun watched = test::GameProcess("two", folder.Path() / "two").Run(watch, options);
+  ASSERT_EQ(watched.exitStatus, 0) << watched.errors;
+  std::optional<json> list;
+  std::optional<json> end;
+  std::istringstream lines(watched.output);
+  for (std::string line; std::getline(lines, line);) {
+    json dump = json::parse(line, nullptr, false);
+    if (dump.is_discarded() || !dump.contains("dump")) continue;
+    if (dump["dump"] == "list") list = dump;
+    if (dump["dump"] == "replay") end = dump;
+  }
+  ASSERT_TRUE(list) << watched.output;
+  ASSERT_EQ(list->at("replays").at("count"), 1);
+  const std::string row = list->at("replays").at("rows").at(0).get<std::string>();
+  EXPECT_NE(row.find("2 players · Player 1 won 1:0"), std::string::npos) << row;
+  EXPECT_NE(row.find(recorded.at("date").get<std::string>().substr(0, 4)), std::string::npos) << "its date: " << row;
+  ASSERT_TRUE(end) << "the row's replay was played: " << watched.output;
+  EXPECT_EQ(*end, recorded.at("final"));
+}
+
+// "Share the fall": the replay's last four seconds, the frame of the loss last, as an animated
+// WebP at half the screen's size, small enough to share; the pictures move (the piece falls).
+TEST_F(ProgramReplay, TheLastSecondsOfALostMatchBecomeAnAnimatedPicture) {
+  std::vector<fs::path> files = RecordMatch(TWO_PLAYER_MATCH, "two");
+  ASSERT_EQ(files.size(), 1u);
+  const fs::path clip = folder.Path() / "fall.webp";
+  test::ProgramRun shared = Replay(files[0], {"--share-fall", clip.string()});
+  ASSERT_EQ(shared.exitStatus, 0) << shared.errors;
+  ASSERT_TRUE(fs::exists(clip));
+  EXPECT_LT(fs::file_size(clip), 2u * 1024 * 1024);
+
+  std::ifstream file(clip, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  WebPData data{bytes.data(), bytes.size()};
+  WebPAnimDecoderOptions options;
+  WebPAnimDecoderOptionsInit(&options);
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+  ASSERT_NE(decoder, nullptr) << "an animated WebP";
+  WebPAnimInfo info;
+  WebPAnimDecoderGetInfo(decoder, &info);
+  EXPECT_EQ(info.canvas_width, 270u);
+  EXPECT_EQ(info.canvas_height, 480u);
+  std::vector<std::vector<std::uint8_t>> frames;
+  int lastTimestamp = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder)) {
+    std::uint8_t* pixels = nullptr;
+    ASSERT_TRUE(WebPAnimDecoderGetNext(decoder, &pixels, &lastTimestamp));
+    frames.emplace_back(pixels, pixels + static_cast<std::size_t>(info.canvas_width) * info.canvas_height * 4);
+  }
+  WebPAnimDecoderDelete(decoder);
+  // Four seconds at twelve frames a second; the frame of the loss repeats the pile's last
+  // picture, and the encoder folds a picture that repeats into the one before.
+  EXPECT_GE(frames.size(), 47u);
+  EXPECT_LE(frames.size(), 48u);
+  EXPECT_NEAR(lastTimestamp, 4000, 100);
+  ASSERT_FALSE(frames.empty());
+  std::size_t changed = 0;
+  for (std::size_t index = 0; index < frames.front().size(); index += 4) {
+    if (std::abs(frames.front()[index] - frames.back()[index]) > 40) ++changed;
+  }
+  EXPECT_GT(changed, 500u) << "the first and the last pictures differ: something fell";
+
+  test::ProgramRun alone = test::RunProgram({test::GameProgram(), "--headless", "--share-fall", clip.string()});
+  EXPECT_EQ(alone.exitStatus, 2) << "the clip comes from a replay";
 }
 
 }  // namespace

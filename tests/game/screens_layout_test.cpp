@@ -34,6 +34,9 @@ constexpr const char* LONG_NICKNAME = "Maximilian Oberhuber";
 // The longest of the built-in player names the screens show, in any language.
 constexpr const char* LONG_PLAYER_NAME = "Ordinateur";
 
+// A replay row at its longest: the French computer's win, two-digit scores.
+constexpr const char* LONGEST_REPLAY_ROW = "2026-12-25 23:59\n1 joueur · Victoire de l'ordinateur 88:88";
+
 // Texts that code writes into labels (by the label's object name), at their longest; a label with
 // localized entries is checked with these too.
 const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
@@ -59,6 +62,12 @@ const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
         std::string(LONG_PLAYER_NAME) + " a dépassé le temps trois tours de suite",
         std::string(LONG_PLAYER_NAME) + " se quedó sin tiempo tres turnos seguidos"}},
       {"tmpRevenge", {"Rematch"}},
+      // The replay screen's rows (presentation/ReplayList.h), each language's longest.
+      {"BtnReplayRow0Caption", {LONGEST_REPLAY_ROW}},
+      {"BtnReplayRow1Caption", {LONGEST_REPLAY_ROW}},
+      {"BtnReplayRow2Caption", {LONGEST_REPLAY_ROW}},
+      {"BtnReplayRow3Caption", {LONGEST_REPLAY_ROW}},
+      {"BtnReplayRow4Caption", {LONGEST_REPLAY_ROW}},
       {"playerInRoomGameOverScreen", {std::string("in Room:\n") + LONG_NICKNAME + "\n" + LONG_NICKNAME}},
       {"JokeText",
        {"Why did the banana go to the doctor? Because it was not peeling well, and the doctor said it "
