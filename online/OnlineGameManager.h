@@ -26,9 +26,17 @@
 //     a device that has rejoined the room after a dropped connection.
 //   raised event 3 (MATCH_STATE_EVENT_CODE), reliable, to the others: the answer of the device
 //     that stayed in the room:
-//     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser]
+//     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser,
+//      int32 turnsBegun]
 //     phase: 0 a game waits for its first turn message, 1 a piece is in play, 2 a placed piece
-//     waits for the hand-over, 3 the game is over. The returning device takes the match from it.
+//     waits for the hand-over, 3 the game is over. turnsBegun: the turn messages that began a
+//     turn in this match (the place in the order of pieces; a sender without it is taken to agree).
+//     The returning device takes the match from it.
+//
+// The order of pieces is the same on both devices without a message of its own: the draw is
+// seeded by the room's name, and each turn message that begins a turn (the first of a game, and
+// each hand-over) takes the next piece on both; the device whose player moves creates it, and
+// both show the one after it.
 //
 // A dropped connection (the room keeps a player's seat for its player time-to-live, see
 // RoomSession::PlayerTtlMs): the dropped device shows that it is reconnecting and tries to rejoin
@@ -158,6 +166,7 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
  protected:
   void RegisterOperations() override;
   GameObject* InstantiateOnline(const ItemStruct& record) override;
+  int TakePieceIndex() override;
 
  private:
   void StartOnlineGame();

@@ -18,6 +18,7 @@
 #include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
+#include "scenes/NextPieceHud.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -176,6 +177,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   GameObject& play = Screen(world, "playScreen", root, false);
   ui::NamePlate one = ui::MakeNamePlate(world, "Player1", play.transform(), 0.26f, "tmpPlayer1", "tmpScorePlayer1");
   ui::NamePlate two = ui::MakeNamePlate(world, "Player2", play.transform(), 0.74f, "tmpPlayer2", "tmpScorePlayer2");
+  BuildNextPiecePreview(world, play.transform());
 
   // Tap-if-ready: the whole screen is the button, its text names who moves next.
   GameObject& tap = Screen(world, "btnTapIfReady", root, false);

@@ -26,6 +26,7 @@
 #include "scenes/HomeWorld.h"
 #include "scenes/LobbyScene.h"
 #include "scenes/SceneKit.h"
+#include "scenes/NextPieceHud.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -131,6 +132,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   GameObject& play = ui::Stretched(world, "playScreen", root);
   ui::NamePlate one = ui::MakeNamePlate(world, "Player1", play.transform(), 0.26f, "tmpPlayer1", "scorePlayer1");
   ui::NamePlate two = ui::MakeNamePlate(world, "Player2", play.transform(), 0.74f, "tmpPlayer2", "scorePlayer2");
+  BuildNextPiecePreview(world, play.transform());
 
   GameObject& tap = ui::Stretched(world, "btnTapIfReady", play.transform());
   auto& shade = tap.AddComponent<UiImage>();

@@ -398,6 +398,11 @@ TEXTS = {
     "LEVEL_EASY": ("Easy", "Leicht", "Fácil", "Facile", "Facile"),
     "LEVEL_NORMAL": ("Normal", "Mittel", "Medio", "Moyen", "Normale"),
     "LEVEL_HARD": ("Hard", "Schwer", "Difícil", "Difficile", "Difficile"),
+    # The HUD's next piece, and the settings that make the game easier to follow
+    "NEXT_PIECE": ("Next", "Als Nächstes", "Siguiente", "Suivant", "Prossimo"),
+    "REDUCE_MOTION": ("Reduce motion", "Weniger Bewegung", "Reducir movimiento", "Réduire les animations",
+                      "Riduci movimento"),
+    "LARGE_TEXT": ("Large text", "Große Schrift", "Texto grande", "Texte agrandi", "Testo grande"),
 }
 
 
