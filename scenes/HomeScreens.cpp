@@ -12,6 +12,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
+#include "presentation/AccessibilitySettings.h"
 #include "presentation/ComputerLevelChoice.h"
 #include "presentation/GameTexts.h"
 #include "presentation/QuitPrompt.h"
@@ -149,6 +150,13 @@ void BuildComputerLevelChoice(World& world, GameObject& home, GameManager& match
   choice.opponentTemplate = match.aiPlayer;
 }
 
+// A settings row of one switch: its name at the left, the switch at the right.
+Toggle& BuildSettingsSwitchRow(World& world, GameObject& panel, const std::string& name, const char* key, float y) {
+  GameObject& label = ui::Node(world, name + "Label", panel.transform(), {0, 0.5f}, {270, 50}, {165, y});
+  ui::RowLabel(label, key, 26);
+  return ui::MakeToggle(world, name, panel.transform(), {1, 0.5f}, {-90, y});
+}
+
 }  // namespace
 
 HomeScreens BuildHomeScreens(World& world, GameManager& match) {
@@ -224,29 +232,37 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // Settings: language, then music and sounds, each with its volume slider and its switch.
   GameObject& settings = Screen(world, "settingsScreen", root, false);
-  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 580});
+  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 740});
   auto row = [&](const char* name, const char* key, float y) {
     GameObject& label = ui::Node(world, name, settingsPanel.transform(), {0, 0.5f}, {200, 50}, {130, y});
     ui::RowLabel(label, key, 26);
   };
-  row("LanguageLabel", "LANGUAGE", 150);
+  row("LanguageLabel", "LANGUAGE", 230);
   std::vector<std::string> languageNames;
   Localization& localization = world.Get<Localization>();
   for (const std::string& code : Localization::SupportedLocales()) languageNames.push_back(localization.LocaleName(code));
   Dropdown& language =
-      ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 150}, languageNames);
+      ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 230}, languageNames);
   // Each sound: its name on a line, then its volume slider beside its switch.
-  row("MusicLabel", "MUSIC", 80);
-  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 30});
-  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 30});
-  row("SfxLabel", "SOUND_EFFECTS", -40);
-  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, -90});
-  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -90});
+  row("MusicLabel", "MUSIC", 160);
+  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 110});
+  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 110});
+  row("SfxLabel", "SOUND_EFFECTS", 40);
+  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, -10});
+  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -10});
   auto& soundSettings = settings.AddComponent<SoundSettings>();
   soundSettings.backgroundMusic = Ref<Toggle>(&music);
   soundSettings.sfx = Ref<Toggle>(&effects);
   soundSettings.musicVolume = Ref<Slider>(&musicVolume);
   soundSettings.sfxVolume = Ref<Slider>(&effectsVolume);
+  // Easier to follow: each switch on its row beside its name (the name takes the width the
+  // switch leaves).
+  Toggle& reduceMotion = BuildSettingsSwitchRow(world, settingsPanel, "reduceMotion", "REDUCE_MOTION", -90);
+  Toggle& largeText = BuildSettingsSwitchRow(world, settingsPanel, "largeText", "LARGE_TEXT", -170);
+  // On the screens controller's object, active from the start: the stored text size applies at once.
+  auto& accessibility = controller.AddComponent<AccessibilitySettings>();
+  accessibility.reduceMotion = Ref<Toggle>(&reduceMotion);
+  accessibility.largeText = Ref<Toggle>(&largeText);
   ui::MakeButton(world, "BtnCloseSettings", settingsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseSettingsScreen")
       .backsOut = true;
