@@ -22,7 +22,7 @@ class DropGuide : public ComponentOf<DropGuide> {
  public:
   // Columns sampled across the piece; more find narrow tips of the pile, at two rays each.
   static constexpr int COLUMNS = 11;
-  Color tint{1, 1, 1, 0.3f};
+  Color tint{1, 1, 1, 0.4f};
 
   // Where the held piece would come to lie (its position), or none while nothing is held or
   // nothing is below it.

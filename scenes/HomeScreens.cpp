@@ -150,10 +150,14 @@ void BuildComputerLevelChoice(World& world, GameObject& home, GameManager& match
   choice.opponentTemplate = match.aiPlayer;
 }
 
-// A settings row of one switch: its name at the left, the switch at the right.
+// A settings row of one switch: its name at the left, the switch at the right. The name may take
+// two lines (the longer languages' names of these settings do, in large text).
 Toggle& BuildSettingsSwitchRow(World& world, GameObject& panel, const std::string& name, const char* key, float y) {
-  GameObject& label = ui::Node(world, name + "Label", panel.transform(), {0, 0.5f}, {270, 50}, {165, y});
-  ui::RowLabel(label, key, 26);
+  GameObject& label = ui::Node(world, name + "Label", panel.transform(), {0, 0.5f}, {270, 68}, {165, y});
+  TextLook look = ui::Look(26, true, TextAnchor::MiddleLeft);
+  look.autoSize = true;
+  look.fontSizeMin = 16;
+  ui::LocalizedLabel(label, key, look, ui::TextColor());
   return ui::MakeToggle(world, name, panel.transform(), {1, 0.5f}, {-90, y});
 }
 
@@ -257,8 +261,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   soundSettings.sfxVolume = Ref<Slider>(&effectsVolume);
   // Easier to follow: each switch on its row beside its name (the name takes the width the
   // switch leaves).
-  Toggle& reduceMotion = BuildSettingsSwitchRow(world, settingsPanel, "reduceMotion", "REDUCE_MOTION", -90);
-  Toggle& largeText = BuildSettingsSwitchRow(world, settingsPanel, "largeText", "LARGE_TEXT", -170);
+  Toggle& reduceMotion = BuildSettingsSwitchRow(world, settingsPanel, "reduceMotion", "REDUCE_MOTION", -100);
+  Toggle& largeText = BuildSettingsSwitchRow(world, settingsPanel, "largeText", "LARGE_TEXT", -190);
   // On the screens controller's object, active from the start: the stored text size applies at once.
   auto& accessibility = controller.AddComponent<AccessibilitySettings>();
   accessibility.reduceMotion = Ref<Toggle>(&reduceMotion);
