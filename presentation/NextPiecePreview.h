@@ -14,8 +14,8 @@ class UiImage;
 
 class NextPiecePreview : public ComponentOf<NextPiecePreview> {
  public:
-  Ref<GameObject> frame;   // hidden while there is nothing to show
-  Ref<UiImage> picture;    // the next piece's sprite, its aspect kept
+  Ref<GameObject> frame;  // hidden while there is nothing to show
+  Ref<UiImage> picture;   // the next piece's sprite, its aspect kept
 
   const std::string& shownPiece() const { return shownPiece_; }
 

@@ -25,8 +25,8 @@
 #include "scenes/HomeScene.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/LobbyScene.h"
-#include "scenes/SceneKit.h"
 #include "scenes/NextPieceHud.h"
+#include "scenes/SceneKit.h"
 #include "scenes/UiKit.h"
 
 namespace bq {

@@ -1,10 +1,10 @@
 #include "engine/ui/Text.h"
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/graphics/Painter.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSystem.h"
-#include "engine/World.h"
 
 namespace bq {
 

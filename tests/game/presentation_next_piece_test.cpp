@@ -98,7 +98,8 @@ TEST(NextPiecePreview, ThePreviewShowsThePieceThatThenComesTurnAfterTurn) {
     ASSERT_EQ((*ready)["itemsInScene"].size(), static_cast<std::size_t>(turn + 1));
     ASSERT_TRUE((*ready)["nextPiecePreview"].is_string());
     EXPECT_EQ((*ready)["nextPiecePreview"], (*ready)["nextPiece"]) << "the HUD shows the match's next piece";
-    EXPECT_EQ((*handOver)["nextPiecePreview"], (*ready)["nextPiecePreview"]) << "the preview holds until the piece comes";
+    EXPECT_EQ((*handOver)["nextPiecePreview"], (*ready)["nextPiecePreview"])
+        << "the preview holds until the piece comes";
     EXPECT_TRUE((*ready)["dropGuide"].is_null()) << "two players get no drop guide";
     seen.insert(Newest(*ready));
     if (turn == 3) break;

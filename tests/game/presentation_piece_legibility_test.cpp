@@ -32,7 +32,8 @@ double Luminance(const Rgb& linear) { return 0.2126 * linear[0] + 0.7152 * linea
 
 Rgb Apply(const Matrix& m, const Rgb& c) {
   Rgb out{};
-  for (int row = 0; row < 3; ++row) out[row] = std::clamp(m[row][0] * c[0] + m[row][1] * c[1] + m[row][2] * c[2], 0.0, 1.0);
+  for (int row = 0; row < 3; ++row)
+    out[row] = std::clamp(m[row][0] * c[0] + m[row][1] * c[1] + m[row][2] * c[2], 0.0, 1.0);
   return out;
 }
 
@@ -56,23 +57,27 @@ struct Vision {
 };
 const Vision VISIONS[] = {
     {"normal", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}},
-    {"protanopia", {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
-    {"deuteranopia", {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
-    {"tritanopia", {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
+    {"protanopia",
+     {{{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}}}},
+    {"deuteranopia",
+     {{{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}}}},
+    {"tritanopia",
+     {{{1.255528, -0.076749, -0.178779}, {-0.078411, 0.930809, 0.147602}, {0.004733, 0.691367, 0.303900}}}},
 };
 
 // The silhouettes' grid: GRID x GRID cells of CELL texture pixels, more than the largest piece.
 constexpr int GRID = 56;
 constexpr int CELL = 4;
+std::size_t Cell(int x, int y) { return static_cast<std::size_t>(y) * GRID + static_cast<std::size_t>(x); }
 constexpr std::uint8_t OPAQUE = 128;
 // Darker than this (relative luminance) counts as outline.
 constexpr double OUTLINE_LUMINANCE = 0.06;
 
 struct PieceLook {
   std::string name;
-  Rgb meanFill{};                  // linear RGB of the opaque pixels that are not outline
-  std::vector<bool> silhouette;    // GRID x GRID, the opaque area at its size, centred
-  double outlinedEdgeShare = 0;    // silhouette edge pixels with outline within 3 pixels inward
+  Rgb meanFill{};                // linear RGB of the opaque pixels that are not outline
+  std::vector<bool> silhouette;  // GRID x GRID, the opaque area at its size, centred
+  double outlinedEdgeShare = 0;  // silhouette edge pixels with outline within 3 pixels inward
 };
 
 PieceLook Examine(const std::string& name, const Image& image) {
@@ -118,7 +123,7 @@ PieceLook Examine(const std::string& name, const Image& image) {
     for (int gx = 0; gx < GRID; ++gx) {
       int x = static_cast<int>(std::floor(centreX + (gx + 0.5 - GRID / 2.0) * CELL));
       int y = static_cast<int>(std::floor(centreY + (gy + 0.5 - GRID / 2.0) * CELL));
-      look.silhouette[static_cast<std::size_t>(gy * GRID + gx)] = opaque(x, y);
+      look.silhouette[Cell(gx, gy)] = opaque(x, y);
     }
   }
   return look;
@@ -132,8 +137,8 @@ double Overlap(const PieceLook& a, const PieceLook& b) {
     int both = 0, either = 0;
     for (int y = 0; y < GRID; ++y) {
       for (int x = 0; x < GRID; ++x) {
-        bool inA = a.silhouette[static_cast<std::size_t>(y * GRID + x)];
-        bool inB = b.silhouette[static_cast<std::size_t>(y * GRID + (mirrored ? GRID - 1 - x : x))];
+        bool inA = a.silhouette[Cell(x, y)];
+        bool inB = b.silhouette[Cell(mirrored ? GRID - 1 - x : x, y)];
         both += inA && inB ? 1 : 0;
         either += inA || inB ? 1 : 0;
       }
@@ -181,7 +186,8 @@ TEST(PieceLegibility, EveryPieceHasADarkOutlineAndPiecesOfLikeColourHaveUnlikeSh
   for (const Vision& vision : VISIONS) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       for (std::size_t j = i + 1; j < pieces.size(); ++j) {
-        double colour = Distance(Lab(Apply(vision.simulate, pieces[i].meanFill)), Lab(Apply(vision.simulate, pieces[j].meanFill)));
+        double colour =
+            Distance(Lab(Apply(vision.simulate, pieces[i].meanFill)), Lab(Apply(vision.simulate, pieces[j].meanFill)));
         double shape = Overlap(pieces[i], pieces[j]);
         if (colour < SAME_COLOUR) {
           ++colourClashes;
@@ -191,8 +197,8 @@ TEST(PieceLegibility, EveryPieceHasADarkOutlineAndPiecesOfLikeColourHaveUnlikeSh
           }
         }
         EXPECT_FALSE(colour < SAME_COLOUR && shape > SAME_SHAPE)
-            << vision.name << ": " << pieces[i].name << " and " << pieces[j].name << " differ neither in colour (delta E "
-            << colour << ") nor in shape (overlap " << shape << ")";
+            << vision.name << ": " << pieces[i].name << " and " << pieces[j].name
+            << " differ neither in colour (delta E " << colour << ") nor in shape (overlap " << shape << ")";
       }
     }
   }
