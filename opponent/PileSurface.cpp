@@ -1,8 +1,8 @@
 #include "opponent/PileSurface.h"
 
-#include <limits>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics/ShapeQueries.h"
 #include "opponent/PieceQueries.h"
