@@ -64,6 +64,9 @@ void GameManager::Dump(nlohmann::json& out) const {
     items.push_back(std::move(item));
   }
   out["itemsInScene"] = std::move(items);
+  const ItemStruct* next = NextPiece();
+  out["nextPiece"] = next ? nlohmann::json(next->itemName) : nlohmann::json(nullptr);
+  out["piecesDrawn"] = pieceDraw.Taken();
 }
 
 void GameManager::PrepareGame1PlayerMode() { PrepareLocalMatch(GameMode::OnePlayer); }
@@ -74,6 +77,7 @@ void GameManager::PrepareLocalMatch(GameMode mode) {
   gameState = GameState::Prepare;
   gameMode = mode;
   SetUpTurnClock(mode);
+  SeedPieceDraw();
   // The screens leave home for the play screen and name the players; analytics count the start.
   MatchEvents::MatchPrepared(world(), mode);
   StartGame();
@@ -95,7 +99,7 @@ void GameManager::GenerateProduct() {
     Log::Error("gamemanager: the piece catalogue is empty");
     return;
   }
-  ItemStruct record = itemList[static_cast<std::size_t>(world().random.Range(0, static_cast<int>(itemList.size())))];
+  ItemStruct record = itemList[static_cast<std::size_t>(TakePieceIndex())];
   GameObject* piece = nullptr;
   if (gameMode == GameMode::Online) {
     piece = InstantiateOnline(record);
@@ -116,6 +120,27 @@ void GameManager::GenerateProduct() {
   record.item = Ref<GameObject>(piece);
   itemsInScene.push_back(record);
   playGamesCoroutines[0] = StartCoroutine(LetItemAppearOnPos(record));
+}
+
+void GameManager::SeedPieceDraw() {
+  // One draw of the run's random numbers: a seeded run repeats its pieces, and each match has
+  // its own order.
+  auto high = static_cast<std::uint64_t>(world().random.Range(0, 0x7fffffff));
+  auto low = static_cast<std::uint64_t>(world().random.Range(0, 0x7fffffff));
+  pieceDraw.Reset((high << 31) ^ low, static_cast<int>(itemList.size()));
+}
+
+int GameManager::TakePieceIndex() {
+  // A match that did not begin through its preparation (a test starting a game directly) gets
+  // its draw here.
+  if (pieceDraw.CatalogueSize() != static_cast<int>(itemList.size())) SeedPieceDraw();
+  return pieceDraw.Take();
+}
+
+const ItemStruct* GameManager::NextPiece() const {
+  if (gameMode == GameMode::Idle || itemList.empty()) return nullptr;
+  if (pieceDraw.CatalogueSize() != static_cast<int>(itemList.size())) return nullptr;
+  return &itemList[static_cast<std::size_t>(pieceDraw.Peek())];
 }
 
 GameObject* GameManager::InstantiateOnline(const ItemStruct& /*record*/) {

@@ -16,6 +16,7 @@
 
 #include "core/MatchTypes.h"
 #include "core/PieceReports.h"
+#include "core/PieceDraw.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -48,6 +49,11 @@ class GameManager : public Component, public PieceReports {
   std::int32_t player2Score = 0;
   std::vector<ItemStruct> itemsInScene;
   std::array<RoutineHandle, 2> playGamesCoroutines{};
+  // The order of the pieces (its own stream, one piece ahead of the piece in play).
+  PieceDraw pieceDraw;
+
+  // The catalogue entry of the piece that comes next (the HUD's preview); none outside a match.
+  const ItemStruct* NextPiece() const;
 
   void SetTochControlActive(bool active) { isTochControlActive = active; }
   bool AItestRun = false;
@@ -111,6 +117,11 @@ class GameManager : public Component, public PieceReports {
   // Creates the piece as a networked clone in online mode (the online controller overrides it).
   virtual GameObject* InstantiateOnline(const ItemStruct& record);
   void GenerateNewItemPieceWithDelay(int _delay);
+  // The catalogue index of the piece that GenerateProduct creates: the next of the draw here; the
+  // online controller's is the piece of the turn that the room's turn message began.
+  virtual int TakePieceIndex();
+  // Starts the draw with a seed from the game's seeded random numbers (local play).
+  void SeedPieceDraw();
   // During play, a piece that has left the screen has fallen out of the bin, however it got
   // there: otherwise it would fall away unseen and leave the game waiting for a placement.
   void LosePiecesThatLeftTheScreen();

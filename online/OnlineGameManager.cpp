@@ -72,6 +72,12 @@ void OnlineGameManager::Start() {
   playersInRoom.clear();
   for (roomservice::Player* player : Session().Client().PlayerList()) playersInRoom.push_back(*player);
   KeepMasterUserId();
+  // Both devices know the room's name: it seeds the order of pieces alike on each.
+  if (roomservice::Room* room = Session().Client().CurrentRoom()) {
+    pieceDraw.Reset(PieceDrawSeedOf(room->name.c_str()), static_cast<int>(itemList.size()));
+  } else {
+    SeedPieceDraw();
+  }
   Log::InfoF("OnStart OnlineGameScene fist turn by master: {}", TrueFalse(Session().firstTurnByMasterPlayer));
 }
 

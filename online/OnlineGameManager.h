@@ -26,11 +26,14 @@
 //     a device that has rejoined the room after a dropped connection.
 //   raised event 3 (MATCH_STATE_EVENT_CODE), reliable, to the others: the answer of the device
 //     that stayed in the room:
-//     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser]
+//     [int32 phase, int32 currentPlayer, int32 player1Score, int32 player2Score, int32 lastLoser,
+//      int32 turnsBegun]
 //     phase: 0 a game waits for its first turn message, 1 a piece is in play, 2 a placed piece
-//     waits for the hand-over, 3 the game is over. The returning device takes the match from it,
-//     except for a placement of its own that the answer does not show yet (the connection dropped
-//     while its pile settled, so the report was lost): it sends that report again.
+//     waits for the hand-over, 3 the game is over. turnsBegun: the turn messages that began a
+//     turn in this match (the place in the order of pieces; a sender without it is taken to agree).
+//     The returning device takes the match from it, except for a placement of its own that the
+//     answer does not show yet (the connection dropped while its pile settled, so the report was
+//     lost): it sends that report again.
 //   raised event 5 (TURN_CLOCK_EVENT_CODE), reliable, to the others: the turn clock
 //     (core/TurnClock.h), [int32 kind, int32 player, int32 msLeft, int32 missesInARow]:
 //     kind 0 Ready, from the device whose player is on turn: the piece is in that player's hands
@@ -43,6 +46,11 @@
 //       is, and at TurnClock::MISSES_TO_FORFEIT misses the player forfeits the game on both.
 //     The master client's clock decides; the time goes as remaining milliseconds, never as a
 //     point on a wall clock. While either device's connection is down the clock is held.
+//
+// The order of pieces is the same on both devices without a message of its own: the draw is
+// seeded by the room's name, and each turn message that begins a turn (the first of a game, and
+// each hand-over) takes the next piece on both; the device whose player moves creates it, and
+// both show the one after it.
 //
 // A dropped connection (the room keeps a player's seat for its player time-to-live, see
 // RoomSession::PlayerTtlMs): the dropped device shows that it is reconnecting and tries to rejoin
@@ -185,6 +193,7 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   void RegisterOperations() override;
   GameObject* InstantiateOnline(const ItemStruct& record) override;
   void WatchTurnClock() override;
+  int TakePieceIndex() override;
 
  private:
   void StartOnlineGame();

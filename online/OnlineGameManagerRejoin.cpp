@@ -269,6 +269,7 @@ void OnlineGameManager::SendMatchState() {
       roomservice::Value(static_cast<std::int32_t>(player1Score)),
       roomservice::Value(static_cast<std::int32_t>(player2Score)),
       roomservice::Value(static_cast<std::int32_t>(lastLoser)),
+      roomservice::Value(static_cast<std::int32_t>(pieceDraw.Taken())),
   };
   Session().Client().RaiseEvent(MATCH_STATE_EVENT_CODE, payload, roomservice::EventReceivers::Others,
                                 roomservice::Delivery::Reliable);
@@ -290,6 +291,11 @@ void OnlineGameManager::AdoptMatchState(const roomservice::EventData& event) {
     Log::ErrorF("online: a match state message with a malformed payload from player {} was ignored",
                 event.senderActorNumber);
     return;
+  }
+  // The turns begun while this device was away: the pieces it creates and shows from here on are
+  // the other device's.
+  if (std::optional<std::int32_t> turnsBegun = IntAt(values, 5); turnsBegun && *turnsBegun >= 0) {
+    pieceDraw.SetTaken(static_cast<std::uint64_t>(*turnsBegun));
   }
   MatchPhase theirs = static_cast<MatchPhase>(*phaseValue);
   MatchPhase mine = CurrentPhase();

@@ -65,6 +65,7 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   if (isFirstTurn) {
     if (ui) ui->HiedTapIfReadyScreen();
     isFirstTurn = false;
+    pieceDraw.Take();  // the game's first piece, on both devices
     StartOnlineGame();
     return;
   }
@@ -84,6 +85,7 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   isHandOverPending = false;
   // A new turn: its clock has not run yet.
   isTurnTimed = false;
+  pieceDraw.Take();  // this turn's piece, on both devices
   if (*placedBy == 1) {
     currentPlayer = PlayerState::Player2;
     if (ui) {
@@ -115,6 +117,12 @@ void OnlineGameManager::ContineuWithDelay() {
   world().RunAfter(200, *this, [this] {
     if (gameState == GameState::Playing) GenerateProduct();
   });
+}
+
+int OnlineGameManager::TakePieceIndex() {
+  // The turn message took this turn's piece already (on both devices).
+  std::uint64_t taken = pieceDraw.Taken();
+  return pieceDraw.PieceAt(taken > 0 ? taken - 1 : 0);
 }
 
 GameObject* OnlineGameManager::InstantiateOnline(const ItemStruct& record) {

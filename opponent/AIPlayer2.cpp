@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/GameManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -61,6 +62,17 @@ void AIPlayer2::Play(const std::vector<ItemStruct>& itemsInScene) {
   FindAPotentialPosition();
 }
 
+std::optional<Vec2> AIPlayer2::NextPieceHalfExtents() const {
+  // The match knows which piece comes after this one (its own draw, one ahead).
+  const auto* match = world().TryGet<GameManager>();
+  const ItemStruct* next = match ? match->NextPiece() : nullptr;
+  const GameObject* pieceTemplate = next ? next->item.Get() : nullptr;
+  if (pieceTemplate == nullptr) return std::nullopt;
+  Vec2 extents = SpriteHalfExtents(*pieceTemplate);
+  if (extents.x <= 0 || extents.y <= 0) return std::nullopt;
+  return extents;
+}
+
 void AIPlayer2::CalculateCircleRadius() {
   Vec2 extents = SpriteHalfExtents(*currentItem.Get());
   circleRadius = std::max(extents.x, extents.y) * circleColExpander;
@@ -86,7 +98,7 @@ void AIPlayer2::FindAPotentialPosition() {
     case ComputerLevel::Normal: placement = FindPlacement(world(), request); break;
     case ComputerLevel::Hard:
       // The piece itself waits above the bin on the pieces' layer: the pile is what lies below it.
-      placement = ChooseHardSpot(world(), request, piece.transform().position().y - rect.y);
+      placement = ChooseHardSpot(world(), request, piece.transform().position().y - rect.y, NextPieceHalfExtents());
       break;
   }
 

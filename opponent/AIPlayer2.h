@@ -8,6 +8,7 @@
 // this component, one step per frame, and ends with the release (or with the piece, should it be
 // destroyed meanwhile), when the clone removes itself. Every frame the component sets the
 // engine's physics step length to the step captured at creation times the time scale.
+#include <optional>
 #include <vector>
 
 #include "core/MatchOpponent.h"
@@ -52,6 +53,8 @@ class AIPlayer2 : public ComponentOf<AIPlayer2>, public MatchOpponent {
 
  private:
   void CalculateCircleRadius();
+  // The half-extents of the piece that comes after this one, where the match knows it.
+  std::optional<Vec2> NextPieceHalfExtents() const;
   void FindAPotentialPosition();
   Routine MoveItemToPos(Vec2 _targetPos, float _angle);
   // Lets the piece go where it is (back on the pieces' layer, OnAIUntouche) and removes the clone.

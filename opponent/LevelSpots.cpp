@@ -47,7 +47,8 @@ Placement ChooseEasySpot(World& world, const PlacementRequest& request, Random& 
   return walked;
 }
 
-HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle, const HardWeights& weights) {
+HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle, const HardWeights& weights,
+                    std::optional<Vec2> nextSize) {
   PileSurface after = pile;
   after.AddBox(point, size, angle);
   float radians = angle * DEG_TO_RAD;
@@ -57,12 +58,15 @@ HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle,
   score.pieceTop = point.y + halfHeight;
   score.roughness = after.Roughness();
   score.flatWidth = after.WidestFlat(FLAT_TOLERANCE);
+  // The next piece lies most steadily on its longer side: its narrower extent stands up.
+  if (nextSize) score.nextRest = after.LowestRest(std::max(nextSize->x, nextSize->y));
   score.score = weights.top * score.top + weights.pieceTop * score.pieceTop + weights.roughness * score.roughness -
-                weights.flatWidth * score.flatWidth;
+                weights.flatWidth * score.flatWidth + weights.nextRest * score.nextRest;
   return score;
 }
 
-Placement ChooseHardSpot(World& world, const PlacementRequest& request, float ceiling, const HardWeights& weights) {
+Placement ChooseHardSpot(World& world, const PlacementRequest& request, float ceiling,
+                         std::optional<Vec2> nextHalfExtents, const HardWeights& weights) {
   constexpr int COLUMNS = 64;  // more than a row holds
   constexpr int TURNS = static_cast<int>(HALF_TURN / ANGLE_STEP_DEGREES);
   std::vector<std::array<bool, TURNS>> seen(COLUMNS);
@@ -94,7 +98,9 @@ Placement ChooseHardSpot(World& world, const PlacementRequest& request, float ce
   const Spot* best = nullptr;
   float bestScore = 0;
   for (const Spot& spot : spots) {
-    float score = ScoreSpot(pile, spot.point, size, spot.angle, weights).score;
+    std::optional<Vec2> nextSize;
+    if (nextHalfExtents) nextSize = *nextHalfExtents * 2.0f;
+    float score = ScoreSpot(pile, spot.point, size, spot.angle, weights, nextSize).score;
     if (best == nullptr || score < bestScore) {
       best = &spot;
       bestScore = score;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/physics/ShapeQueries.h"
 #include "opponent/PieceQueries.h"
@@ -100,6 +101,19 @@ float PileSurface::WidestFlat(float tolerance) const {
     widest = std::max(widest, run);
   }
   return COLUMN_STEP * static_cast<float>(widest);
+}
+
+float PileSurface::LowestRest(float width) const {
+  if (heights_.empty()) return 0;
+  auto span = static_cast<std::size_t>(std::max(1.0f, std::ceil(width / COLUMN_STEP)));
+  span = std::min(span, heights_.size());
+  float lowest = std::numeric_limits<float>::infinity();
+  for (std::size_t first = 0; first + span <= heights_.size(); ++first) {
+    float rest = *std::max_element(heights_.begin() + static_cast<std::ptrdiff_t>(first),
+                                   heights_.begin() + static_cast<std::ptrdiff_t>(first + span));
+    lowest = std::min(lowest, rest);
+  }
+  return lowest;
 }
 
 }  // namespace bq

@@ -31,6 +31,9 @@ class PileSurface {
   // The widest run of neighbouring columns whose heights differ by less than `tolerance` from
   // column to column, in world units.
   float WidestFlat(float tolerance) const;
+  // The lowest height at which a flat-bottomed piece of `width` can rest on the surface: the
+  // least, over every place along the surface, of the highest column under the piece.
+  float LowestRest(float width) const;
 
  private:
   float firstX_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
@@ -30,11 +31,13 @@ void RewardText::DestroyThis() { world().Destroy(gameObject()); }
 
 Routine RewardText::FloatUpAndFade() {
   Vec3 start = transform().position();
+  // With reduced motion the text stays where it appeared and only fades.
+  float rise = ReducesMotion(world()) ? 0.0f : riseUnits;
   float startAlpha = text ? text->color.a : 1.0f;
   float elapsed = 0;
   while (elapsed < displaySeconds) {
     float progress = displaySeconds > 0 ? elapsed / displaySeconds : 1.0f;
-    transform().SetPosition({start.x, start.y + riseUnits * progress, start.z});
+    transform().SetPosition({start.x, start.y + rise * progress, start.z});
     if (Text* label = text.Get()) label->color.a = startAlpha * (1.0f - progress);
     PinLabelToObject();
     co_await NextFrame{};

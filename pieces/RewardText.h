@@ -1,7 +1,8 @@
 #pragma once
 // RewardText: the floating text shown where a piece was placed. At start its label shows one of
 // `rewardTexts`, drawn uniformly; for `displaySeconds` the object then rises by `riseUnits` while
-// the label fades out, and at the end the object destroys itself (DestroyThis).
+// the label fades out (with reduce motion on, core/Accessibility.h, it stays where it is), and at
+// the end the object destroys itself (DestroyThis).
 //
 // The label is a UI Text (drawn in screen space by its canvas); while the text is shown its
 // rectangle is kept on the screen point of this object's world position, so the text stays over

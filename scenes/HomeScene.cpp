@@ -6,6 +6,7 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/platform/AudioSource.h"
 #include "engine/platform/Paths.h"
+#include "presentation/DropGuide.h"
 #include "presentation/Joker.h"
 #include "presentation/MainThread.h"
 #include "presentation/PieceComingEffect.h"
@@ -70,6 +71,8 @@ void BuildHomeScene(World& world) {
   // The sparkle plays as each piece comes; the rating dialog is asked for beside the match.
   if (home.appearEffect) home.appearEffect->AddComponent<PieceComingEffect>();
   controller.AddComponent<RatingRequest>();
+  // One player: where the held piece would land.
+  world.CreateObject("DropGuide").AddComponent<DropGuide>();
 
   BuildHomeScreens(world, match);
   BuildJoker(world);

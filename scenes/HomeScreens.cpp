@@ -14,6 +14,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiImage.h"
+#include "presentation/AccessibilitySettings.h"
 #include "presentation/ComputerLevelChoice.h"
 #include "presentation/FallShare.h"
 #include "presentation/GameTexts.h"
@@ -23,6 +24,7 @@
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
 #include "scenes/TurnClockHud.h"
+#include "scenes/NextPieceHud.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -212,6 +214,17 @@ void AddFallShareButton(World& world, GameObject& panel, FallShare& share, float
 #endif
 }
 
+// A settings row of one switch: its name at the left, the switch at the right. The name may take
+// two lines (the longer languages' names of these settings do, in large text).
+Toggle& BuildSettingsSwitchRow(World& world, GameObject& panel, const std::string& name, const char* key, float y) {
+  GameObject& label = ui::Node(world, name + "Label", panel.transform(), {0, 0.5f}, {270, 68}, {165, y});
+  TextLook look = ui::Look(26, true, TextAnchor::MiddleLeft);
+  look.autoSize = true;
+  look.fontSizeMin = 16;
+  ui::LocalizedLabel(label, key, look, ui::TextColor());
+  return ui::MakeToggle(world, name, panel.transform(), {1, 0.5f}, {-90, y});
+}
+
 }  // namespace
 
 HomeScreens BuildHomeScreens(World& world, GameManager& match) {
@@ -240,6 +253,7 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   GameObject& play = Screen(world, "playScreen", root, false);
   ui::NamePlate one = ui::MakeNamePlate(world, "Player1", play.transform(), 0.26f, "tmpPlayer1", "tmpScorePlayer1");
   ui::NamePlate two = ui::MakeNamePlate(world, "Player2", play.transform(), 0.74f, "tmpPlayer2", "tmpScorePlayer2");
+  BuildNextPiecePreview(world, play.transform());
 
   // Tap-if-ready: the whole screen is the button, its text names who moves next.
   GameObject& tap = Screen(world, "btnTapIfReady", root, false);
@@ -290,31 +304,39 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
 
   // Settings: language, then music and sounds, each with its volume slider and its switch.
   GameObject& settings = Screen(world, "settingsScreen", root, false);
-  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 660});
+  GameObject& settingsPanel = Dialog(world, settings, "SETTINGS", {450, 830});
   auto row = [&](const char* name, const char* key, float y) {
     GameObject& label = ui::Node(world, name, settingsPanel.transform(), {0, 0.5f}, {200, 50}, {130, y});
     ui::RowLabel(label, key, 26);
   };
-  row("LanguageLabel", "LANGUAGE", 150);
+  row("LanguageLabel", "LANGUAGE", 275);
   std::vector<std::string> languageNames;
   Localization& localization = world.Get<Localization>();
   for (const std::string& code : Localization::SupportedLocales()) languageNames.push_back(localization.LocaleName(code));
   Dropdown& language =
-      ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 150}, languageNames);
+      ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 275}, languageNames);
   // Each sound: its name on a line, then its volume slider beside its switch.
-  row("MusicLabel", "MUSIC", 80);
-  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 30});
-  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 30});
-  row("SfxLabel", "SOUND_EFFECTS", -40);
-  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, -90});
-  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, -90});
+  row("MusicLabel", "MUSIC", 205);
+  Slider& musicVolume = ui::MakeSlider(world, "musicVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 155});
+  Toggle& music = ui::MakeToggle(world, "backgroundMusic", settingsPanel.transform(), {1, 0.5f}, {-90, 155});
+  row("SfxLabel", "SOUND_EFFECTS", 85);
+  Slider& effectsVolume = ui::MakeSlider(world, "sfxVolume", settingsPanel.transform(), {0, 0.5f}, 250, {165, 35});
+  Toggle& effects = ui::MakeToggle(world, "sfx", settingsPanel.transform(), {1, 0.5f}, {-90, 35});
   auto& soundSettings = settings.AddComponent<SoundSettings>();
   soundSettings.backgroundMusic = Ref<Toggle>(&music);
   soundSettings.sfx = Ref<Toggle>(&effects);
   soundSettings.musicVolume = Ref<Slider>(&musicVolume);
   soundSettings.sfxVolume = Ref<Slider>(&effectsVolume);
-  // The clock for two players on one device, under the sounds.
-  BuildTurnClockSwitch(world, settingsPanel, -165);
+  // Easier to follow: each switch on its row beside its name (the name takes the width the
+  // switch leaves).
+  Toggle& reduceMotion = BuildSettingsSwitchRow(world, settingsPanel, "reduceMotion", "REDUCE_MOTION", -55);
+  Toggle& largeText = BuildSettingsSwitchRow(world, settingsPanel, "largeText", "LARGE_TEXT", -145);
+  // On the screens controller's object, active from the start: the stored text size applies at once.
+  auto& accessibility = controller.AddComponent<AccessibilitySettings>();
+  accessibility.reduceMotion = Ref<Toggle>(&reduceMotion);
+  accessibility.largeText = Ref<Toggle>(&largeText);
+  // The clock for two players on one device.
+  AddTurnClockSwitch(settingsPanel, BuildSettingsSwitchRow(world, settingsPanel, "turnClock", "TURN_CLOCK_SETTING", -235));
   ui::MakeButton(world, "BtnCloseSettings", settingsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseSettingsScreen")
       .backsOut = true;

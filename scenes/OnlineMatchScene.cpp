@@ -25,6 +25,7 @@
 #include "scenes/HomeScene.h"
 #include "scenes/HomeWorld.h"
 #include "scenes/LobbyScene.h"
+#include "scenes/NextPieceHud.h"
 #include "scenes/SceneKit.h"
 #include "scenes/TurnClockHud.h"
 #include "scenes/UiKit.h"
@@ -133,6 +134,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   ui::NamePlate one = ui::MakeNamePlate(world, "Player1", play.transform(), 0.26f, "tmpPlayer1", "scorePlayer1");
   ui::NamePlate two = ui::MakeNamePlate(world, "Player2", play.transform(), 0.74f, "tmpPlayer2", "scorePlayer2");
   BuildTurnClockHud(world, match.gameObject(), play.transform(), nullptr);
+  BuildNextPiecePreview(world, play.transform());
 
   GameObject& tap = ui::Stretched(world, "btnTapIfReady", play.transform());
   auto& shade = tap.AddComponent<UiImage>();

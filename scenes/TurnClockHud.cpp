@@ -15,9 +15,10 @@ void BuildTurnClockHud(World& world, GameObject& match, Transform& hud, GameObje
   match.AddComponent<TurnClock>();
   auto& view = match.AddComponent<TurnClockView>();
 
-  // Under the second name plate, at the screen's edge: clear of the spawn point above the bin,
-  // where the held piece hangs, and of the online leave button under the first plate.
-  GameObject& badge = ui::Node(world, "TurnClockBadge", hud, {1, 1}, {128, 56}, {-80, -122});
+  // At the screen's edge under the next piece's preview (which sits under the second name plate):
+  // clear of the spawn point above the bin, where the held piece hangs, and of the online leave
+  // button under the first plate.
+  GameObject& badge = ui::Node(world, "TurnClockBadge", hud, {1, 1}, {128, 56}, {-80, -250});
   auto& frame = badge.AddComponent<UiImage>();
   frame.cornerRadius = 18;
   frame.outlineWidth = 3;
@@ -43,10 +44,7 @@ void BuildTurnClockHud(World& world, GameObject& match, Transform& hud, GameObje
   line.SetActive(false);
 }
 
-void BuildTurnClockSwitch(World& world, GameObject& panel, float y) {
-  GameObject& label = ui::Node(world, "TurnClockLabel", panel.transform(), {0, 0.5f}, {260, 50}, {160, y});
-  ui::RowLabel(label, "TURN_CLOCK_SETTING", 24);
-  Toggle& toggle = ui::MakeToggle(world, "turnClock", panel.transform(), {1, 0.5f}, {-90, y});
+void AddTurnClockSwitch(GameObject& panel, Toggle& toggle) {
   auto& choice = panel.AddComponent<TurnClockSwitch>();
   choice.toggle = Ref<Toggle>(&toggle);
 }

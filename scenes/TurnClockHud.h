@@ -5,6 +5,7 @@
 namespace bq {
 
 class GameObject;
+class Toggle;
 class Transform;
 class World;
 
@@ -12,7 +13,7 @@ class World;
 // (the play screen); `gameOverPanel` (may be null) gets the line that names a forfeit.
 void BuildTurnClockHud(World& world, GameObject& match, Transform& hud, GameObject* gameOverPanel);
 
-// The settings row with the switch of the local turn clock, at `y` on `panel`.
-void BuildTurnClockSwitch(World& world, GameObject& panel, float y);
+// Makes `toggle` (a switch on the settings `panel`) the one of the local turn clock.
+void AddTurnClockSwitch(GameObject& panel, Toggle& toggle);
 
 }  // namespace bq

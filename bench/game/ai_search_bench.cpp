@@ -277,7 +277,8 @@ void Search(benchmark::State& state, int kind, Chooser chooser) {
       case Chooser::Fast: placement = FindPlacement(pile.world, request); break;
       case Chooser::Easy: placement = ChooseEasySpot(pile.world, request, random); break;
       // The piece waits at the spawn point, above everything of the pile but the blocked piles'.
-      case Chooser::Hard: placement = ChooseHardSpot(pile.world, request, ceiling); break;
+      // Hard looks one piece ahead (a next piece of the same size), as in the game.
+      case Chooser::Hard: placement = ChooseHardSpot(pile.world, request, ceiling, request.halfExtents); break;
     }
     benchmark::DoNotOptimize(placement);
   }

@@ -30,6 +30,8 @@ class Text : public GraphicOf<Text> {
   const TextSprite& sprite() const { return sprite_; }
   // Lays the text out for the current screen without drawing (measurements outside a frame).
   void Prepare(float textDensity = 1);
+  // `look` as it is drawn: scaled by the UI system's text size.
+  TextLook ShownLook() const;
 
  private:
   float UnitScale() const;

@@ -43,4 +43,16 @@ struct TextLook {
   bool operator==(const TextLook&) const = default;
 };
 
+// `look` with its size times `scale` (the player's text size). A label that did not shrink to fit
+// does now, down to its own size: a larger text never lays out worse than the normal one.
+inline TextLook ScaledLook(TextLook look, float scale) {
+  if (scale == 1) return look;
+  if (!look.autoSize) {
+    look.autoSize = true;
+    look.fontSizeMin = look.fontSize;
+  }
+  look.fontSize *= scale;
+  return look;
+}
+
 }  // namespace bq

@@ -75,6 +75,9 @@ class UiSystem : public EngineSystem {
   // Texture pixels per screen pixel for rendered text (1: the logical screen's own pixels).
   float TextDensity() const { return textDensity_; }
   void SetTextDensity(float density) { textDensity_ = density > 0 ? density : 1; }
+  // How much larger every label's text is drawn than its look says (1 normal; see ScaledLook).
+  float TextScale() const { return textScale_; }
+  void SetTextScale(float scale) { textScale_ = scale > 0 ? scale : 1; }
 
   // Event entry points (BeginFrame feeds Input's events here; tests may call them directly).
   void HandlePointer(int pointerId, PointerEventType type, Vec2 screenPosition);
@@ -141,6 +144,7 @@ class UiSystem : public EngineSystem {
   World& world_;
   Vec2 screenSize_ = DEFAULT_SCREEN_SIZE;
   float textDensity_ = 1;
+  float textScale_ = 1;
   std::map<int, PointerState> pointers_;
   Ref<Component> focused_;
   Ref<Component> openDropdown_;

@@ -461,6 +461,11 @@ TEXTS = {
                         "¡Mira cómo se cae la pila! Juega tú también a Binquake.",
                         "Regarde la pile tomber\u202f! Joue aussi à Binquake.",
                         "Guarda la pila crollare! Gioca anche tu a Binquake."),
+    # The HUD's next piece, and the settings that make the game easier to follow
+    "NEXT_PIECE": ("Next", "Als Nächstes", "Siguiente", "Suivant", "Prossimo"),
+    "REDUCE_MOTION": ("Reduce motion", "Weniger Bewegung", "Reducir movimiento", "Réduire les animations",
+                      "Riduci movimento"),
+    "LARGE_TEXT": ("Large text", "Große Schrift", "Texto grande", "Texte agrandi", "Testo grande"),
 }
 
 

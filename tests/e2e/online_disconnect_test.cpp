@@ -119,7 +119,7 @@ TEST_F(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameM
   aliceScript.Press(9.6, "ContineuNextPlayer").Press(10.0, "ContineuNextPlayer").Dump(10.2, "before");
   bobScript.Dump(10.2, "before");
   aliceScript.Drag(11.6, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35).Drag(12.2, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35);
-  aliceScript.Dump(13.0, "away");
+  aliceScript.Dump(13.8, "away");
   // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece;
   // its hand-over comes once his pile rests (at the latest the rest wait's bound later).
   Turn(bobScript, 15.5, false, 2);
@@ -155,7 +155,7 @@ TEST_F(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameM
   ASSERT_TRUE(away);
   EXPECT_EQ((*away)["scene"], 2);
   EXPECT_EQ((*away)["isOpponentAway"], true);
-  EXPECT_EQ((*away)["isHandOverPending"], true);
+  EXPECT_EQ((*away)["isHandOverPending"], true) << (*away)["itemsInScene"].dump();
   EXPECT_EQ(Screens(*away)["connectionNotice"], true);
   EXPECT_EQ(Labels(*away)["tmpConnectionNotice"], "Bob lost the connection.\nWaiting for them to come back…");
 

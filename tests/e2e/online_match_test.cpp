@@ -106,6 +106,11 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
     EXPECT_EQ(Labels(dump)["playerInRoomGameOverScreen"], "in Room:\nAlice\nBob");
     EXPECT_EQ(Screens(dump)["btnTapIfReady"], true);
   }
+  // Both devices show the same first piece of the order, seeded by the room.
+  ASSERT_TRUE((*aliceReady)["nextPiecePreview"].is_string());
+  EXPECT_EQ((*bobReady)["nextPiecePreview"], (*aliceReady)["nextPiecePreview"]);
+  EXPECT_EQ((*aliceReady)["piecesDrawn"], 0);
+  EXPECT_EQ((*bobReady)["piecesDrawn"], 0);
   EXPECT_EQ(Screens(*aliceReady)["btnTapIfReadyEnabled"], true) << "the beginner's device can tap";
   EXPECT_EQ(Screens(*bobReady)["btnTapIfReadyEnabled"], false) << "the other device names the beginner";
   EXPECT_EQ(Labels(*aliceReady)["tmpTapIfReady"], "Alice, your turn!\nTap when you are ready");
@@ -131,6 +136,12 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   EXPECT_EQ(Labels(*bobOver)["winnerInfo"], "You won!\nAlice: 0\nvs\nBob: 1");
   EXPECT_EQ(Labels(*bobOver)["tmpRevenge"], "Beat them again");
   EXPECT_GE((*aliceOver)["itemsInScene"].size(), 2u) << "Alice placed a piece and spilled one";
+  EXPECT_EQ((*aliceOver)["itemsInScene"][0]["name"], (*aliceReady)["nextPiecePreview"])
+      << "the game's first piece is the one both devices showed";
+  // Three turns begun on both devices: the same place in the order, the same piece next.
+  EXPECT_EQ((*aliceOver)["piecesDrawn"], 3);
+  EXPECT_EQ((*bobOver)["piecesDrawn"], 3);
+  EXPECT_EQ((*bobOver)["nextPiece"], (*aliceOver)["nextPiece"]);
   EXPECT_GE((*bobOver)["itemsInScene"].size(), 1u);
 
   // Only Bob asked for the rematch (twice): both stay on the game-over screen, his mark a hook.

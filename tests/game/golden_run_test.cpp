@@ -70,7 +70,8 @@ std::string Hex(std::uint64_t value) {
 }
 
 // Two players on one device: four pieces dropped in turn, each twisted and placed elsewhere, the
-// last one beside the bin, so that player 2 loses and player 1 scores.
+// last one beside the bin, so that player 2 loses and player 1 scores. (The third piece, a tyre,
+// rolls a while before the pile rests: the last hand-over is taken a second after it.)
 const char* TWO_PLAYER_MATCH = R"([
   {"t": 0.5, "press": "PrepareGame2PlayerMode"},
   {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [-0.3, 1.2], "seconds": 0.4}},
@@ -80,10 +81,10 @@ const char* TWO_PLAYER_MATCH = R"([
   {"t": 11.0, "press": "ContineuNextPlayer"},
   {"t": 11.9, "drag": {"id": 0, "from": [0, 2.9], "to": [0.1, 1.6], "seconds": 0.4}},
   {"t": 12.5, "twist": {"degrees": -70, "seconds": 0.4}},
-  {"t": 16.0, "press": "ContineuNextPlayer"},
-  {"t": 16.9, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.4}},
-  {"t": 21.0, "dump": "final"},
-  {"t": 21.1, "quit": true}
+  {"t": 17.0, "press": "ContineuNextPlayer"},
+  {"t": 17.9, "drag": {"id": 0, "from": [0, 2.9], "to": [2.2, 1.5], "seconds": 0.4}},
+  {"t": 22.0, "dump": "final"},
+  {"t": 22.1, "quit": true}
 ])";
 
 // One player against the computer: the human drops, the computer places its piece, the human
@@ -112,9 +113,9 @@ struct GoldenCase {
 
 TEST(GoldenRun, TheFinalMatchStateOfEachScriptedMatchHashesToItsRecordedValue) {
   for (const GoldenCase& golden : {
-           GoldenCase{"two players", TWO_PLAYER_MATCH, "GameOver", 1, 0, "a9d9818b73729eb5"},
+           GoldenCase{"two players", TWO_PLAYER_MATCH, "GameOver", 1, 0, "a93d1ce4ab85c5c9"},
            // One player: the loss offers a revive, so the match waits in Lost.
-           GoldenCase{"one player", ONE_PLAYER_MATCH, "Lost", 0, 1, "374e257d05a42e52"},
+           GoldenCase{"one player", ONE_PLAYER_MATCH, "Lost", 0, 1, "18e698d91f535019"},
        }) {
     SCOPED_TRACE(golden.name);
     test::Scenario scenario(42);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "e2e/support/OnlineWorld.h"
@@ -47,9 +48,12 @@ class OnlineRejoinTest : public OnlineMatchFixture {
     ASSERT_TRUE(game->RunUntil([&] { return !Match().isOpponentAway && bob.client.InRoom(); }, {&bob}));
   }
   // The match state message as the device that stayed sends it.
-  void SendState(Phase phase, PlayerState current, int score1, int score2, PlayerState lastLoser) {
+  // `turnsBegun` left out: a sender that does not tell where the order of pieces stands.
+  void SendState(Phase phase, PlayerState current, int score1, int score2, PlayerState lastLoser,
+                 std::optional<int> turnsBegun = std::nullopt) {
     ValueArray payload{Value(static_cast<std::int32_t>(phase)), Value(static_cast<std::int32_t>(current)),
                        Value(score1), Value(score2), Value(static_cast<std::int32_t>(lastLoser))};
+    if (turnsBegun) payload.push_back(Value(*turnsBegun));
     ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_EVENT_CODE, Value(payload)));
     Settle();
   }
@@ -77,7 +81,7 @@ TEST_F(OnlineRejoinTest, TheOtherPlayersDropHoldsTheHandOverUntilTheyAreBack) {
   ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_EVENT_CODE) == 1; }, {&bob}));
   for (const auto& event : bob.events) {
     if (event.code != OnlineGameManager::MATCH_STATE_EVENT_CODE) continue;
-    EXPECT_EQ(event.content.AsArray(), (ValueArray{Value(0), Value(1), Value(0), Value(0), Value(0)}));
+    EXPECT_EQ(event.content.AsArray(), (ValueArray{Value(0), Value(1), Value(0), Value(0), Value(0), Value(0)}));
   }
   StartPlaying();
 }
@@ -277,6 +281,21 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"Nothing", true, Phase::PieceInPlay, PlayerState::Player1, 1, 1, PlayerState::Player2,
                   GameState::Playing, PlayerState::Player1, false, false, 1, 1, 1}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+// Turns begun while this device was away: the piece it creates and the one it shows next are
+// those of the other device's place in the order of pieces.
+TEST_F(OnlineRejoinTest, TheReturningDeviceTakesThePlaceInTheOrderOfPiecesFromTheMatchState) {
+  const PieceDraw& draw = Match().pieceDraw;
+  ASSERT_EQ(draw.Taken(), 0u);
+  SendState(Phase::PieceInPlay, PlayerState::Player1, 1, 2, PlayerState::Player2, 7);
+  ASSERT_EQ(Match().itemsInScene.size(), 1u) << "this player's piece comes here";
+  EXPECT_EQ(draw.Taken(), 7u);
+  const auto& catalogue = Match().itemList;
+  EXPECT_EQ(Match().itemsInScene.back().itemName, catalogue[static_cast<std::size_t>(draw.PieceAt(6))].itemName)
+      << "the piece of the seventh turn";
+  ASSERT_NE(Match().NextPiece(), nullptr);
+  EXPECT_EQ(Match().NextPiece()->itemName, catalogue[static_cast<std::size_t>(draw.PieceAt(7))].itemName);
+}
 
 TEST_F(OnlineRejoinTest, MalformedMatchStateMessagesAreIgnored) {
   const Value cases[] = {

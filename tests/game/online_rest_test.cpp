@@ -56,6 +56,15 @@ class OnlineRestTest : public OnlineMatchFixture {
 
   // This device's piece, dragged through the input from where it waits to `to` in `seconds`.
   Product& DropOwnPiece(Vec2 to, double seconds) {
+    // The rim drops below were placed for a bottle: the order of pieces goes on from where one
+    // comes (the room's own order may begin with any piece).
+    PieceDraw& draw = Match().pieceDraw;
+    EXPECT_EQ(draw.CatalogueSize(), static_cast<int>(Match().itemList.size())) << "the match has seeded its draw";
+    std::uint64_t bottleAt = 0;
+    while (bottleAt < 1000 && Match().itemList[static_cast<std::size_t>(draw.PieceAt(bottleAt))].itemName != "bottle") {
+      ++bottleAt;
+    }
+    draw.SetTaken(bottleAt);
     StartPlaying();
     EXPECT_TRUE(game->RunUntil([&] { return Match().IsTochControlActive(); }, {&bob}));
     GameObject& piece = *Match().itemsInScene.back().item.Get();

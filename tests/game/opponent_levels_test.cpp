@@ -180,5 +180,34 @@ TEST(PileSurface, ColumnsTakeTheHighestPointOfWhatLiesOverThemAndLeaveOutWhatIsA
   EXPECT_NEAR(pile.Top(), 0.3f * std::sqrt(2.0f) / 2, 0.01f);
 }
 
+TEST(PileSurface, TheLowestRestIsTheLowestPlaceWhereAPieceOfTheWidthSitsOnItsHighestColumn) {
+  // Columns 0.05 apart: a notch two columns wide between shoulders of height 1.
+  PileSurface notch(0.0f, {1, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f});
+  struct Case {
+    float width;
+    float rest;
+  };
+  for (const Case& c : {Case{0.05f, 0}, Case{0.1f, 0}, Case{0.15f, 0.5f}, Case{0.2f, 1}, Case{5.0f, 1}}) {
+    EXPECT_FLOAT_EQ(notch.LowestRest(c.width), c.rest) << "width " << c.width;
+  }
+}
+
+// Looking one piece ahead: of two spots for a narrow box, the one that leaves the next (wide)
+// piece a place on the floor scores lower on that count; without a next piece nothing is added.
+TEST(ComputerLevels, HardLookingAheadPrefersTheSpotThatLeavesTheNextPieceRoom) {
+  PileSurface floor(-0.5f, std::vector<float>(21, 0.0f));  // x -0.5..0.5, flat at 0
+  const Vec2 narrow{0.2f, 0.2f};
+  const Vec2 wide{0.5f, 0.1f};
+  HardWeights weights;
+  HardScore middle = ScoreSpot(floor, {0.0f, 0.1f}, narrow, 0, weights, wide);
+  HardScore side = ScoreSpot(floor, {-0.4f, 0.1f}, narrow, 0, weights, wide);
+  EXPECT_NEAR(middle.nextRest, 0.2f, 1e-4f) << "the gaps beside a box in the middle are too narrow";
+  EXPECT_NEAR(side.nextRest, 0.0f, 1e-4f) << "beside a box at the side the next piece lies on the floor";
+  EXPECT_LT(side.score, middle.score);
+  HardScore blind = ScoreSpot(floor, {0.0f, 0.1f}, narrow, 0, weights);
+  EXPECT_EQ(blind.nextRest, 0.0f);
+  EXPECT_NEAR(middle.score - blind.score, weights.nextRest * 0.2f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace bq

@@ -119,10 +119,13 @@ TEST(MatchEnd, AQuickSidewaysFlingOffTheScreenLosesForThePlayerOnTurn) {
 // Player1 drops a banana on the bin's right rim; it touches the rim (placed), teeters and falls
 // out. Player2 taps the hand-over button the moment it takes a press.
 TEST(MatchEnd, APieceThatFallsOutAfterItsContactIsTheLossOfThePlayerWhoDroppedIt) {
-  Scenario scenario(1);
+  Scenario scenario(35);  // a seed whose first piece is a banana
   std::string script = R"([{"t": 0.5, "press": "PrepareGame2PlayerMode"},
     {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [0.7, 1.6], "seconds": 0.5}})";
-  for (double t = 1.85; t < 5.0; t += 1.0 / 60) script += R"(, {"t": )" + Number(t) + R"(, "press": "ContineuNextPlayer"})";
+  // A press every frame from 1.85 s until 5 s.
+  for (int frame = 0; frame < 189; ++frame) {
+    script += R"(, {"t": )" + Number(1.85 + frame / 60.0) + R"(, "press": "ContineuNextPlayer"})";
+  }
   script += R"(, {"t": 5.0, "dump": "end"}, {"t": 5.1, "quit": true}])";
   bool placedBeforeTheLoss = false;
   auto dumps = scenario.Run(script, 10, 0, [&](World& world, double) {

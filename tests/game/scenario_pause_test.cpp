@@ -234,14 +234,15 @@ TEST_F(PauseTest, WhilePausedAfterAPlacementTheNextTurnNeverComes) {
 }
 
 TEST_F(PauseTest, TheComputersGlideStandsStillUntilResumeAndThenEndsItsTurn) {
-  // One player: the player's piece rests by 2.0; the computer's piece comes and glides from
-  // about 2.4 to 5.8 s. Paused at 3.0, the glide is held where it is for the whole pause.
+  // One player: the player's piece rests by 2.0; the computer's piece comes at 2.2 and glides
+  // down into the bin, above the pile until about 3.0 s. Paused at 2.7, the glide is held where
+  // it is for the whole pause.
   QuietScenario scenario;
   auto dumps = scenario.Run(R"([
     {"t": 0.3, "press": "PrepareGame1PlayerMode"},
     {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
-    {"t": 3.0, "press": "PauseGame"},
-    {"t": 3.1, "dump": "paused"},
+    {"t": 2.7, "press": "PauseGame"},
+    {"t": 2.8, "dump": "paused"},
     {"t": 7.0, "dump": "still paused"},
     {"t": 7.1, "press": "ResumeGame"},
     {"t": 13.0, "dump": "resumed"},

@@ -1,6 +1,7 @@
-// Every screen of every scene, in every language, on the logical 540 x 960 screen (the window
-// only letterboxes it): no label is cut or keeps inside its box only by breaking a word, no two
-// visible labels or controls cover each other, and nothing lies under the ad banner's strip.
+// Every screen of every scene, in every language, with normal and with large text, on the
+// logical 540 x 960 screen (the window only letterboxes it): no label is cut or keeps inside its
+// box only by breaking a word, no two visible labels or controls cover each other, and nothing
+// lies under the ad banner's strip.
 //
 // The walk is driven by the scenes as built: each object directly under a root canvas is a
 // screen, shown alone; each object inside it that the scene builds hidden is shown with it in
@@ -14,13 +15,16 @@
 #include <gtest/gtest.h>
 
 #include "Scenario.h"
+#include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/LocalizedString.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutAudit.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineUIManager.h"
 #include "presentation/UiManager.h"
@@ -239,6 +243,22 @@ TEST_P(ScreensLayout, NoTextIsCutCoveredOrUnderTheBanner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreensLayout, ::testing::ValuesIn(Localization::SupportedLocales()),
+                         [](const auto& info) { return info.param; });
+
+// The same with the player's large text on (stored, as the settings screen's switch leaves it).
+class ScreensLayoutLargeText : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScreensLayoutLargeText, NoTextIsCutCoveredOrUnderTheBanner) {
+  test::Scenario scenario;
+  World& world = scenario.world();
+  world.Get<Settings>().SetInt(LARGE_TEXT_KEY, 1);
+  world.Get<UiSystem>().SetTextScale(LARGE_TEXT_SCALE);
+  ASSERT_TRUE(world.Get<Localization>().SelectLocale(GetParam()));
+  for (int scene = 0; scene < world.SceneCount(); ++scene) WalkScene(world, scene);
+  EXPECT_EQ(world.Get<UiSystem>().TextScale(), LARGE_TEXT_SCALE);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreensLayoutLargeText, ::testing::ValuesIn(Localization::SupportedLocales()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
