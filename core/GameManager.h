@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/MatchTypes.h"
-#include "core/PieceReports.h"
 #include "core/PieceDraw.h"
+#include "core/PieceReports.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/Routine.h"
@@ -37,7 +37,7 @@ class GameManager : public Component, public PieceReports {
   std::vector<ItemStruct> itemList;
   std::vector<Ref<GameObject>> itemInPath;  // element 0: the spawn point
   Ref<GameObject> itemExplodeAnim;
-  Ref<GameObject> aiPlayer;                 // template carrying AIPlayer2
+  Ref<GameObject> aiPlayer;  // template carrying AIPlayer2
   // Whether this controller runs the home scene's start-up (the online scene's does not).
   bool runsStartUp = true;
 

@@ -11,7 +11,9 @@
 namespace bq {
 namespace {
 
-PlayerState Other(PlayerState player) { return player == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1; }
+PlayerState Other(PlayerState player) {
+  return player == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1;
+}
 
 }  // namespace
 
@@ -31,17 +33,10 @@ void GameManager::LostGame() {
   // The music pauses; the screens of local play show the game-over screen of the mode.
   MatchEvents::GameLost(world(), gameMode, loser, player1Score, player2Score);
   switch (gameMode) {
-    case GameMode::OnePlayer:
-      OnePlayerLostGame();
-      break;
-    case GameMode::TwoPlayer:
-      TwoPlayerLostGame();
-      break;
-    case GameMode::Online:
-      LostGameOnline(winner);
-      break;
-    case GameMode::Idle:
-      break;
+    case GameMode::OnePlayer: OnePlayerLostGame(); break;
+    case GameMode::TwoPlayer: TwoPlayerLostGame(); break;
+    case GameMode::Online: LostGameOnline(winner); break;
+    case GameMode::Idle: break;
   }
 }
 

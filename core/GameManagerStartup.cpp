@@ -68,7 +68,8 @@ void GameManager::OnLanguageValueChanged(Dropdown& _target) {
   }
   // Outside 0 to 4 "en" is stored and the current language stays.
   settings->SetString(LANGUAGE_SETTING_KEY, code);
-  if (auto saved = settings->Save(); !saved) Log::ErrorF("settings: the language was not saved: {}", saved.ErrorMessage());
+  if (auto saved = settings->Save(); !saved)
+    Log::ErrorF("settings: the language was not saved: {}", saved.ErrorMessage());
 }
 
 void GameManager::RateMyApp() {
@@ -77,7 +78,8 @@ void GameManager::RateMyApp() {
   int starts = settings->GetInt(APP_OPEN_COUNTS, 0);
   if (starts == 2) MatchEvents::RatingDue(world());
   settings->SetInt(APP_OPEN_COUNTS, starts + 1);
-  if (auto saved = settings->Save(); !saved) Log::ErrorF("settings: the start count was not saved: {}", saved.ErrorMessage());
+  if (auto saved = settings->Save(); !saved)
+    Log::ErrorF("settings: the start count was not saved: {}", saved.ErrorMessage());
 }
 
 Routine GameManager::LoadBannerTiemout() {

@@ -143,9 +143,7 @@ class Component {
 template <class Self>
 class ComponentOf : public Component {
  public:
-  std::unique_ptr<Component> Clone() const override {
-    return std::make_unique<Self>(static_cast<const Self&>(*this));
-  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Self>(static_cast<const Self&>(*this)); }
 };
 
 // Destroys the scene object that carries the component (deferred like World::Destroy).

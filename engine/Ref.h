@@ -16,17 +16,16 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* target, const std::weak_ptr<LifeToken>& token) : target_(target), token_(target ? token : std::weak_ptr<LifeToken>{}) {}
+  Ref(T* target, const std::weak_ptr<LifeToken>& token)
+      : target_(target), token_(target ? token : std::weak_ptr<LifeToken>{}) {}
   // Any object with a Life() accessor (GameObject, Component) converts directly.
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(U* target) : target_(target), token_(target ? target->Life() : std::weak_ptr<LifeToken>{}) {}
+  requires std::is_convertible_v<U*, T*> Ref(U* target)
+      : target_(target), token_(target ? target->Life() : std::weak_ptr<LifeToken>{}) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(U& target) : Ref(&target) {}
+  requires std::is_convertible_v<U*, T*> Ref(U& target) : Ref(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : target_(other.Get()), token_(other.Token()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : target_(other.Get()), token_(other.Token()) {}
 
   T* Get() const { return token_.expired() ? nullptr : target_; }
   // Through -> and * the target must be alive: test the Ref (or use Get()) when it may not be.
@@ -45,7 +44,10 @@ class Ref {
   bool operator==(const Ref& other) const { return Get() == other.Get(); }
   bool operator==(const T* other) const { return Get() == other; }
   const std::weak_ptr<LifeToken>& Token() const { return token_; }
-  void Reset() { target_ = nullptr; token_.reset(); }
+  void Reset() {
+    target_ = nullptr;
+    token_.reset();
+  }
 
  private:
   T* target_ = nullptr;

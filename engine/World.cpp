@@ -308,7 +308,8 @@ void World::FlushDestroyed() {
     for (Component* component : dyingComponents) DestroyComponentNow(*component);
     for (auto& object : objects_) {
       if (object->destroyed_) continue;
-      std::erase_if(object->components_, [](const std::unique_ptr<Component>& component) { return component->destroyed_; });
+      std::erase_if(object->components_,
+                    [](const std::unique_ptr<Component>& component) { return component->destroyed_; });
     }
     // Detach the dying roots from surviving parents, then free them.
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& object) { return object->destroyed_; });
@@ -407,41 +408,31 @@ void World::ResumeRoutines(WaitKind phase) {
     if (IsHeld(entry.owner)) continue;
     bool due = false;
     switch (entry.kind) {
-      case WaitKind::EndOfFrame:
-        due = phase == WaitKind::EndOfFrame;
-        break;
-      case WaitKind::FixedUpdate:
-        due = phase == WaitKind::FixedUpdate;
-        break;
+      case WaitKind::EndOfFrame: due = phase == WaitKind::EndOfFrame; break;
+      case WaitKind::FixedUpdate: due = phase == WaitKind::FixedUpdate; break;
       case WaitKind::NextFrame:
-      case WaitKind::None:
-        due = phase == WaitKind::NextFrame;
-        break;
-      case WaitKind::Seconds:
-        due = phase == WaitKind::NextFrame && time.time >= entry.until;
-        break;
-      case WaitKind::SecondsRealtime:
-        due = phase == WaitKind::NextFrame && time.unscaledTime >= entry.until;
-        break;
-      case WaitKind::Until:
-        due = phase == WaitKind::NextFrame && (!entry.condition || entry.condition());
-        break;
+      case WaitKind::None: due = phase == WaitKind::NextFrame; break;
+      case WaitKind::Seconds: due = phase == WaitKind::NextFrame && time.time >= entry.until; break;
+      case WaitKind::SecondsRealtime: due = phase == WaitKind::NextFrame && time.unscaledTime >= entry.until; break;
+      case WaitKind::Until: due = phase == WaitKind::NextFrame && (!entry.condition || entry.condition()); break;
     }
     // The condition may have stopped this routine.
     if (due && entry.handle && !entry.stopped) ResumeEntry(entry);
   }
-  std::erase_if(routines_, [](const std::unique_ptr<RoutineEntry>& entry) { return !entry->handle && !entry->running; });
+  std::erase_if(routines_,
+                [](const std::unique_ptr<RoutineEntry>& entry) { return !entry->handle && !entry->running; });
 }
 
 // ---- delayed tasks ------------------------------------------------------------------------
 
 void World::RunAfter(int milliseconds, std::function<void()> task) {
-  delayed_.push_back({time.unscaledTime + std::max(0, milliseconds) / 1000.0, ++delayedSerial_, false, {}, std::move(task)});
+  delayed_.push_back(
+      {time.unscaledTime + std::max(0, milliseconds) / 1000.0, ++delayedSerial_, false, {}, std::move(task)});
 }
 
 void World::RunAfter(int milliseconds, const Component& owner, std::function<void()> task) {
-  delayed_.push_back(
-      {time.unscaledTime + std::max(0, milliseconds) / 1000.0, ++delayedSerial_, true, owner.Life(), std::move(task), &owner});
+  delayed_.push_back({time.unscaledTime + std::max(0, milliseconds) / 1000.0, ++delayedSerial_, true, owner.Life(),
+                      std::move(task), &owner});
 }
 
 void World::CancelDelayedTasksOf(const Component& owner) {
@@ -525,7 +516,8 @@ bool World::LoadScene(std::string_view name) {
 }
 
 std::string World::ActiveSceneName() const {
-  return activeScene_ >= 0 && activeScene_ < static_cast<int>(scenes_.size()) ? scenes_[activeScene_].name : std::string();
+  return activeScene_ >= 0 && activeScene_ < static_cast<int>(scenes_.size()) ? scenes_[activeScene_].name
+                                                                              : std::string();
 }
 
 void World::UnloadScene() {

@@ -24,14 +24,14 @@
 namespace bq {
 
 struct Time {
-  float deltaTime = 0;           // scaled seconds of this frame; the step length inside FixedUpdate
-  float unscaledDeltaTime = 0;   // seconds of this frame, not scaled
-  float fixedDeltaTime = 0.02f;  // physics step length; settable every frame
-  float timeScale = 1;           // settable every frame
+  float deltaTime = 0;                   // scaled seconds of this frame; the step length inside FixedUpdate
+  float unscaledDeltaTime = 0;           // seconds of this frame, not scaled
+  float fixedDeltaTime = 0.02f;          // physics step length; settable every frame
+  float timeScale = 1;                   // settable every frame
   float maximumDeltaTime = 1.0f / 3.0f;  // at most this much scaled time is simulated per frame
-  double time = 0;               // scaled seconds since start, at the start of this frame
-  double unscaledTime = 0;       // unscaled seconds since start, at the start of this frame
-  double fixedTime = 0;          // scaled seconds of simulated physics
+  double time = 0;                       // scaled seconds since start, at the start of this frame
+  double unscaledTime = 0;               // unscaled seconds since start, at the start of this frame
+  double fixedTime = 0;                  // scaled seconds of simulated physics
   std::int64_t frameCount = 0;
   std::int64_t fixedStepCount = 0;
   bool inFixedStep = false;
@@ -182,8 +182,8 @@ class World {
   GameObject& CloneTree(const GameObject& original, Transform* parent, bool isRoot, CloneMap& map);
   GameObject& CloneWithReferences(const GameObject& original);
   void NotifyLayerChanged(GameObject& object);
-  void Activate(GameObject& object);        // Awake/OnEnable for components now active
-  void Deactivate(GameObject& object);      // OnDisable for components no longer active
+  void Activate(GameObject& object);    // Awake/OnEnable for components now active
+  void Deactivate(GameObject& object);  // OnDisable for components no longer active
   void AwakeAndEnable(Component& component);
   void DisableComponent(Component& component);
   void RunPendingStarts();

@@ -14,17 +14,14 @@ bool IsRecoverableDisconnect(DisconnectCause cause) {
     case DisconnectCause::ServerTimeout:
     case DisconnectCause::ClientTimeout:
     case DisconnectCause::DisconnectByServerLogic:
-    case DisconnectCause::DisconnectByServerReasonUnknown:
-      return true;
-    default:
-      return false;
+    case DisconnectCause::DisconnectByServerReasonUnknown: return true;
+    default: return false;
   }
 }
 
 std::optional<DisconnectCauseEvent> MatchDisconnectEvent(DisconnectCause cause) {
   switch (cause) {
-    case DisconnectCause::None:
-      return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_NONE, "none"};
+    case DisconnectCause::None: return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_NONE, "none"};
     case DisconnectCause::ExceptionOnConnect:
     case DisconnectCause::DnsExceptionOnConnect:
       return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_CONNECTION, "connection"};
@@ -40,8 +37,7 @@ std::optional<DisconnectCauseEvent> MatchDisconnectEvent(DisconnectCause cause) 
     case DisconnectCause::CustomAuthenticationFailed:
     case DisconnectCause::AuthenticationTicketExpired:
       return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_AUTH, "Authentication"};
-    case DisconnectCause::MaxCcuReached:
-      return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_MAX_CCU, "MaxCCU"};
+    case DisconnectCause::MaxCcuReached: return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_MAX_CCU, "MaxCCU"};
     case DisconnectCause::InvalidRegion:
       return DisconnectCauseEvent{FBAManager::OGM_DISCONNECT_INVALID_REGION, "InvalidRegion"};
     case DisconnectCause::OperationNotAllowedInCurrentState:

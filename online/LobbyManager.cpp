@@ -11,9 +11,9 @@
 #include "engine/ui/Toggle.h"
 #include "online/DisconnectRecovery.h"
 #include "online/LobbyNotices.h"
+#include "online/LobbyTexts.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
-#include "online/LobbyTexts.h"
 #include "online/RoomSession.h"
 #include "services/FBAManager.h"
 
@@ -381,8 +381,9 @@ void LobbyManager::OnServerAddressEdited() {
   }
   RoomSession& session = Session();
   Settings& settings = world().Get<Settings>();
-  bool changed = typed != (settings.HasKey(RoomSession::SERVER_ADDRESS_KEY) ? settings.GetString(RoomSession::SERVER_ADDRESS_KEY)
-                                                                            : std::string());
+  bool changed =
+      typed != (settings.HasKey(RoomSession::SERVER_ADDRESS_KEY) ? settings.GetString(RoomSession::SERVER_ADDRESS_KEY)
+                                                                 : std::string());
   if (changed) {
     settings.SetString(RoomSession::SERVER_ADDRESS_KEY, typed);
     SaveSettings(world());
@@ -392,9 +393,10 @@ void LobbyManager::OnServerAddressEdited() {
     return;
   }
   roomservice::RoomClient& client = session.Client();
-  bool betweenRoomActions = !isJoinRoomRoutineRunning && !client.InRoom() &&
-                            (!client.IsConnected() || client.State() == roomservice::ClientState::ConnectedToMasterServer ||
-                             client.State() == roomservice::ClientState::JoinedLobby);
+  bool betweenRoomActions =
+      !isJoinRoomRoutineRunning && !client.InRoom() &&
+      (!client.IsConnected() || client.State() == roomservice::ClientState::ConnectedToMasterServer ||
+       client.State() == roomservice::ClientState::JoinedLobby);
   if (!betweenRoomActions) {
     if (changed) ShowNotice({"LOBBY_SERVER_SAVED_NEXT_START", {}}, true);
     return;

@@ -46,7 +46,8 @@ void LobbyUIManager::Awake() {
   RegisterOperation("OpenLobbyScreen", [this] { OpenLobbyScreen(); });
 }
 
-void LobbyUIManager::ShowBinding(const Ref<LocalizedString>& chosen, const std::vector<Ref<LocalizedString>>& bindings) {
+void LobbyUIManager::ShowBinding(const Ref<LocalizedString>& chosen,
+                                 const std::vector<Ref<LocalizedString>>& bindings) {
   for (const auto& binding : bindings) {
     if (LocalizedString* each = binding.Get(); each && each != chosen.Get()) each->SetEnabled(false);
   }

@@ -231,8 +231,9 @@ void OnlineGameManager::PrepareGameOnlineMode() {
 
   OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (ui) {
-    ui->SetGameOverScreenPlayerInRoomText(GameText(
-        world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
+    ui->SetGameOverScreenPlayerInRoomText(
+        GameText(world(), "ONLINE_PLAYERS_IN_ROOM",
+                 {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
   }
   if (Session().firstTurnByMasterPlayer) {
     currentPlayer = PlayerState::Player1;
@@ -288,7 +289,8 @@ void OnlineGameManager::OnPlayerLeftRoom(const roomservice::Player& otherPlayer)
   roomservice::RoomClient& client = Session().Client();
   // Local copies only; nothing is sent. The records are looked up, never kept: a player who has
   // left for good has none any more.
-  for (roomservice::Player* player : {client.FindPlayer(mLocalPlayer.actorNumber), client.FindPlayer(mRemotePlayer.actorNumber)}) {
+  for (roomservice::Player* player :
+       {client.FindPlayer(mLocalPlayer.actorNumber), client.FindPlayer(mRemotePlayer.actorNumber)}) {
     if (player) player->customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);
   }
   mLocalPlayer.customProperties.erase(PLAYER_READY_CUSTOM_PROPERTY_KEY);

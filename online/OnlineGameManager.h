@@ -180,7 +180,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
 
   // Room callbacks.
   void OnEvent(const roomservice::EventData& event) override;
-  void OnPlayerPropertiesUpdate(const roomservice::Player& targetPlayer, const roomservice::Table& changedProps) override;
+  void OnPlayerPropertiesUpdate(const roomservice::Player& targetPlayer,
+                                const roomservice::Table& changedProps) override;
   void OnPlayerEnteredRoom(const roomservice::Player& newPlayer) override;
   void OnPlayerLeftRoom(const roomservice::Player& otherPlayer) override;
   void OnLeftRoom() override;

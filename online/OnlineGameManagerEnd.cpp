@@ -80,12 +80,15 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
   co_await WaitUntil{[&buttonLabel] { return buttonLabel->IsDone(); }};
   buttonText += buttonLabel->Text();
   resultText += "\n" + GameText(world(), "ONLINE_RESULT_SCORES",
-                                {{"player1", MasterPlayer().nickname}, {"player1Score", player1Score},
-                                 {"player2", OtherPlayer().nickname}, {"player2Score", player2Score}});
+                                {{"player1", MasterPlayer().nickname},
+                                 {"player1Score", player1Score},
+                                 {"player2", OtherPlayer().nickname},
+                                 {"player2Score", player2Score}});
   if (hasOpponentLeft) {
     // Why there is no rematch: the other player is gone.
-    resultText = localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", mRemotePlayer.nickname}}) +
-                 "\n" + resultText;
+    resultText =
+        localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", mRemotePlayer.nickname}}) +
+        "\n" + resultText;
   }
   if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) {
     ui->SetWinnerInfoText(resultText);

@@ -41,7 +41,8 @@ std::optional<std::int32_t> TurnPayload(const roomservice::Value& content) {
 void OnlineGameManager::OnEvent(const roomservice::EventData& event) {
   if (event.code == CONTINEU_NEXT_PLAYER_EVENT_CODE) RE_ContineuNextPlayerOnClick(event);
   else if (event.code == MATCH_STATE_EVENT_CODE) AdoptMatchState(event);
-  else if (event.code == MATCH_STATE_REQUEST_EVENT_CODE && event.senderActorNumber == mRemotePlayer.actorNumber) SendMatchState();
+  else if (event.code == MATCH_STATE_REQUEST_EVENT_CODE && event.senderActorNumber == mRemotePlayer.actorNumber)
+    SendMatchState();
   else if (event.code == TURN_CLOCK_EVENT_CODE) OnTurnClockMessage(event);
 }
 
@@ -77,7 +78,8 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   if (isOwnPlacementSettling) {
     // Sent before this device offered the hand-over: it waits for the pile to rest, so that a
     // piece that still falls out is the loss of the player who dropped it.
-    Log::Info("RE_ContineuNextPlayerOnClick: the placed piece still moves; the turn message waits for the pile to rest");
+    Log::Info(
+        "RE_ContineuNextPlayerOnClick: the placed piece still moves; the turn message waits for the pile to rest");
     heldTurnMessage = event;
     return;
   }

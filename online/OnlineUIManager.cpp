@@ -109,7 +109,9 @@ void OnlineUIManager::SetPlayerScreenActive() { SetActive(playScreen, true); }
 void OnlineUIManager::SetPlayerScreenInactive() { SetActive(playScreen, false); }
 void OnlineUIManager::SetGameOverScreenActie() { SetActive(gameoverScreen, true); }
 void OnlineUIManager::SetGameOverScreenInactie() { SetActive(gameoverScreen, false); }
-void OnlineUIManager::SetGameOverScreenPlayerInRoomText(const std::string& _txt) { SetLabel(playerInRoomGameOverScreen, _txt); }
+void OnlineUIManager::SetGameOverScreenPlayerInRoomText(const std::string& _txt) {
+  SetLabel(playerInRoomGameOverScreen, _txt);
+}
 
 void OnlineUIManager::SetPlayer1GameOverScreenReady(bool _isReady) {
   player1IsReady = _isReady;

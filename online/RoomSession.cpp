@@ -143,7 +143,8 @@ GameObject* RoomSession::CreateCopy(const std::string& templateName, const rooms
     if (auto* body = clone.GetComponent<Rigidbody2D>()) body->SetKinematic(true);
   }
   for (const auto& component : clone.components()) {
-    if (auto* handler = dynamic_cast<NetworkInstantiateHandler*>(component.get())) handler->OnNetworkInstantiate(object);
+    if (auto* handler = dynamic_cast<NetworkInstantiateHandler*>(component.get()))
+      handler->OnNetworkInstantiate(object);
   }
   return &clone;
 }

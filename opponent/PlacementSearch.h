@@ -20,19 +20,19 @@ namespace bq {
 class World;
 
 struct PlacementRequest {
-  Vec2 halfExtents;            // the query box is 2 * halfExtents, at every angle
-  float xRange = 0.85f;        // the grid spans x from -xRange to +xRange
-  float yRange = 1.24f;        // the lowest row lies at y = -yRange
+  Vec2 halfExtents;      // the query box is 2 * halfExtents, at every angle
+  float xRange = 0.85f;  // the grid spans x from -xRange to +xRange
+  float yRange = 1.24f;  // the lowest row lies at y = -yRange
   int maxCandidates = 5000;
-  int layerMask = 1 << 6;      // the pieces' layer alone
+  int layerMask = 1 << 6;  // the pieces' layer alone
   // Called with each candidate point before its angles are tried (the "test" marker follows it).
   std::function<void(Vec2)> onCandidate;
 };
 
 struct Placement {
   bool found = false;
-  Vec2 point;              // the chosen point; when none was free, the last candidate tested
-  float angle = 0;         // degrees, a multiple of 10 from 0 to 360
+  Vec2 point;       // the chosen point; when none was free, the last candidate tested
+  float angle = 0;  // degrees, a multiple of 10 from 0 to 360
   int candidatesTested = 0;
 };
 

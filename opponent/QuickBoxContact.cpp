@@ -63,8 +63,7 @@ BoxContact QuickBoxContact(const OrientedBox& box, const ShapeOutline& outline, 
       if (separation > radius + margin) return BoxContact::Apart;
       return BoxContact::Unsure;
     }
-    case ShapeOutline::Kind::Other:
-      break;
+    case ShapeOutline::Kind::Other: break;
   }
   return BoxContact::Unsure;
 }

@@ -45,8 +45,7 @@ void DontGoThuroughThings2D::FixedUpdate() {
   // Strictly longer than the smaller half-extent: a shorter move cannot have skipped a collider
   // that the body's own shape would have touched.
   if (physics != nullptr && movement.SqrMagnitude() > sqrMinimumExtent) {
-    std::vector<RaycastHit2D> hits =
-        physics->RaycastAll(previousPosition, movement, movement.Magnitude(), hitLayers);
+    std::vector<RaycastHit2D> hits = physics->RaycastAll(previousPosition, movement, movement.Magnitude(), hitLayers);
     bool movedToHit = false;
     for (const RaycastHit2D& hit : hits) {
       Collider2D* hitCollider = hit.collider;

@@ -39,7 +39,8 @@ void ObjectDragger::Start() {
     orderLayerBeforDrag = renderer->sortingOrder;
   }
   background = Ref<GameObject>(world().Find(BACKGROUND_NAME));
-  if (GameObject* rig = world().Find(CAMERA_RIG_NAME)) cmCamera = Ref<VirtualCamera>(rig->GetComponent<VirtualCamera>());
+  if (GameObject* rig = world().Find(CAMERA_RIG_NAME))
+    cmCamera = Ref<VirtualCamera>(rig->GetComponent<VirtualCamera>());
 
   if (!gameObject().GetComponent<PolygonCollider2D>() && !gameObject().GetComponent<BoxCollider2D>()) {
     gameObject().AddComponent<PolygonCollider2D>();
@@ -235,8 +236,8 @@ void ObjectDragger::SlideOutOfNotStayZones() {
   PhysicsWorld* physics = world().TryGet<PhysicsWorld>();
   if (physics == nullptr) return;
   Vec3 position = transform().position();
-  RaycastHit2D upward = physics->Raycast({position.x + YXoffset, position.y + Yoffset}, transform().up(), rayYsize,
-                                         NOT_STAY_ZONE_MASK);
+  RaycastHit2D upward =
+      physics->Raycast({position.x + YXoffset, position.y + Yoffset}, transform().up(), rayYsize, NOT_STAY_ZONE_MASK);
   RaycastHit2D sideways = physics->Raycast({position.x + Xoffset, position.y + XYoffset}, transform().right(), rayXSize,
                                            NOT_STAY_ZONE_MASK);
   auto inZone = [](const RaycastHit2D& hit) { return hit && hit.collider->gameObject().CompareTag(NOT_STAY_ZONE); };

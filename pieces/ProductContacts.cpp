@@ -9,8 +9,8 @@
 #include "engine/World.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/Collider2D.h"
-#include "engine/physics/Rigidbody2D.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "pieces/Product.h"
 
 namespace bq {

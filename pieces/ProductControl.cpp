@@ -142,8 +142,7 @@ void Product::TrackTouches(const std::vector<Touch>& touches) {
         }
         break;
       case TouchPhase::Stationary:
-      case TouchPhase::Canceled:
-        break;
+      case TouchPhase::Canceled: break;
     }
   }
 }

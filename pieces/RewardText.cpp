@@ -19,8 +19,9 @@ void RewardText::Start() {
     const std::string& chosen = rewardTexts[static_cast<std::size_t>(index)];
     // Looked up as it shows, so a language picked after the scene was built is the one shown.
     const Localization* localization = world().TryGet<Localization>();
-    label->SetText(!localizationTable.empty() && localization ? localization->GetLocalizedString(localizationTable, chosen)
-                                                              : chosen);
+    label->SetText(!localizationTable.empty() && localization
+                       ? localization->GetLocalizedString(localizationTable, chosen)
+                       : chosen);
   }
   StartCoroutine(FloatUpAndFade());
 }

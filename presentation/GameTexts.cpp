@@ -14,16 +14,11 @@ struct NameEntry {
 
 // The fixed names as the match core and the screens controller write them.
 constexpr NameEntry NAMES[] = {
-    {NameUse::Plate, "Player1", "PLAYER_NAME_PLAYER1"},
-    {NameUse::Plate, "Player1:", "PLAYER_NAME_PLAYER1_SCORED"},
-    {NameUse::Plate, "Player2", "PLAYER_NAME_PLAYER2"},
-    {NameUse::Plate, "Computer", "PLAYER_NAME_COMPUTER"},
-    {NameUse::Winner, "Player 1", "WINNER_NAME_PLAYER1"},
-    {NameUse::Winner, "Player 2", "WINNER_NAME_PLAYER2"},
-    {NameUse::Winner, "Computer", "WINNER_NAME_COMPUTER"},
-    {NameUse::Turn, "player1", "TURN_NAME_PLAYER1"},
-    {NameUse::Turn, "Player 2", "TURN_NAME_PLAYER2"},
-    {NameUse::Turn, "Computer", "TURN_NAME_COMPUTER"},
+    {NameUse::Plate, "Player1", "PLAYER_NAME_PLAYER1"},    {NameUse::Plate, "Player1:", "PLAYER_NAME_PLAYER1_SCORED"},
+    {NameUse::Plate, "Player2", "PLAYER_NAME_PLAYER2"},    {NameUse::Plate, "Computer", "PLAYER_NAME_COMPUTER"},
+    {NameUse::Winner, "Player 1", "WINNER_NAME_PLAYER1"},  {NameUse::Winner, "Player 2", "WINNER_NAME_PLAYER2"},
+    {NameUse::Winner, "Computer", "WINNER_NAME_COMPUTER"}, {NameUse::Turn, "player1", "TURN_NAME_PLAYER1"},
+    {NameUse::Turn, "Player 2", "TURN_NAME_PLAYER2"},      {NameUse::Turn, "Computer", "TURN_NAME_COMPUTER"},
 };
 
 }  // namespace

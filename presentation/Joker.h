@@ -53,14 +53,14 @@ class Joker : public ComponentOf<Joker> {
   static constexpr const char* CANCEL_OPERATION = "CancleJoke";
 
   // Set by the scene.
-  Ref<Canvas> canvas;        // the overlay; enabled while a joke shows
+  Ref<Canvas> canvas;  // the overlay; enabled while a joke shows
   Ref<Text> jokeText;
   Ref<AudioSource> audioSource;
   AudioClipPtr badumz;
   std::vector<Joke> jokes;
 
-  Joke joke;                 // the joke now shown
-  OnJokeFinished onFinished; // the callback of the joke now shown; never cleared
+  Joke joke;                  // the joke now shown
+  OnJokeFinished onFinished;  // the callback of the joke now shown; never cleared
   RoutineHandle jokeRoutin;
 
   // Any thread: queues the show job.
@@ -74,8 +74,8 @@ class Joker : public ComponentOf<Joker> {
   void Dump(nlohmann::json& out) const override;
 
   // Reads a jokes file: a JSON array of {"jokeNr", "locale", "jokeTxt", "voice"} with the voice's
-  // path relative to the file's folder; a joke without "locale" is told in English. A malformed file is an error; a voice that cannot be loaded is
-  // an [error] line and that joke is left out.
+  // path relative to the file's folder; a joke without "locale" is told in English. A malformed file is an error; a
+  // voice that cannot be loaded is an [error] line and that joke is left out.
   static Result<std::vector<Joke>> LoadJokes(const std::filesystem::path& jokesFile);
 
   // The overlay's look; unset textures draw the toolkit's flat shapes.

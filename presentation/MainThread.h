@@ -69,7 +69,7 @@ class MainThread : public ComponentOf<MainThread> {
 
   std::shared_ptr<JobQueue> jobs = std::make_shared<JobQueue>();
   MainThreadDoor door_;  // the world's, from Awake
-  bool held = false;  // the application is paused
+  bool held = false;     // the application is paused
 };
 
 }  // namespace bq

@@ -37,8 +37,8 @@ void ParticleEffect::Update() {
 void ParticleEffect::ShowFrame(int frame) {
   auto* renderer = gameObject().GetComponent<SpriteRenderer>();
   if (!renderer || frameWidth <= 0 || frameHeight <= 0) return;
-  renderer->sprite.sourceRect = Rect{static_cast<float>(frame * frameWidth), 0, static_cast<float>(frameWidth),
-                                     static_cast<float>(frameHeight)};
+  renderer->sprite.sourceRect =
+      Rect{static_cast<float>(frame * frameWidth), 0, static_cast<float>(frameWidth), static_cast<float>(frameHeight)};
 }
 
 }  // namespace bq

@@ -10,7 +10,7 @@ namespace bq {
 class ParticleEffect : public ComponentOf<ParticleEffect> {
  public:
   int frames = 1;
-  int frameWidth = 0;   // texture pixels
+  int frameWidth = 0;  // texture pixels
   int frameHeight = 0;
   float framesPerSecond = 20;
   bool playOnStart = false;

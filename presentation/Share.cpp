@@ -33,11 +33,13 @@ float Share::RoundHalfToEven(float value) {
 }
 
 void Share::OnShareResult(ShareResult result, const std::string& target) {
-  Log::Info("result: 0 unknonw, 1 shared, 2 notshared:: " + std::string(ShareResultName(result)) + "\ntarget: " +
-            target);
+  Log::Info("result: 0 unknonw, 1 shared, 2 notshared:: " + std::string(ShareResultName(result)) +
+            "\ntarget: " + target);
 }
 
-void Share::Awake() { RegisterOperation("ShareTo", [this] { ShareTo(); }); }
+void Share::Awake() {
+  RegisterOperation("ShareTo", [this] { ShareTo(); });
+}
 
 void Share::ShareTo() {
   RectTransform* frame = rectT.Get();

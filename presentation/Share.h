@@ -35,9 +35,9 @@ class Share : public ComponentOf<Share> {
   static constexpr const char* SHARE_TEXT_KEY = "SHARE_TEXT";
 
   // Set by the scene.
-  Ref<GameObject> canvas;   // the share overlay, shown only while a picture is taken
-  Ref<UiImage> img;         // the preview; its object is shown once it has a picture
-  Ref<RectTransform> rectT; // the frame that marks the region to capture
+  Ref<GameObject> canvas;    // the share overlay, shown only while a picture is taken
+  Ref<UiImage> img;          // the preview; its object is shown once it has a picture
+  Ref<RectTransform> rectT;  // the frame that marks the region to capture
   std::vector<Ref<GameObject>> hiddenWhileTaking;
 
   // The region's size in screen pixels, computed by ShareTo.

@@ -75,9 +75,7 @@ AudioSource* SoundManager::EffectsSource() const { return audioSources.size() > 
 AudioSource* SoundManager::MusicSource() const { return audioSources.size() > 1 ? audioSources[1].Get() : nullptr; }
 
 // The switches are read from the store at every use: the settings screen writes them.
-bool SoundManager::IsMusicOff() const {
-  return world().Get<Settings>().GetInt(MUSIC_PREF_KEY, MUSIC_ON) == MUSIC_OFF;
-}
+bool SoundManager::IsMusicOff() const { return world().Get<Settings>().GetInt(MUSIC_PREF_KEY, MUSIC_ON) == MUSIC_OFF; }
 
 bool SoundManager::IsSFXoff() const { return world().Get<Settings>().GetInt(SFX_PREF_KEY, SFX_ON) == SFX_OFF; }
 

@@ -250,8 +250,12 @@ void UiManager::ClosePauseScreen() {
 }
 
 // The plates show the fixed names in the player's language.
-void UiManager::SetPlayer1Text(const std::string& txt) { SetText(tmpPlayer1, ShownPlayerName(world(), NameUse::Plate, txt)); }
-void UiManager::SetPlayer2Text(const std::string& txt) { SetText(tmpPlayer2, ShownPlayerName(world(), NameUse::Plate, txt)); }
+void UiManager::SetPlayer1Text(const std::string& txt) {
+  SetText(tmpPlayer1, ShownPlayerName(world(), NameUse::Plate, txt));
+}
+void UiManager::SetPlayer2Text(const std::string& txt) {
+  SetText(tmpPlayer2, ShownPlayerName(world(), NameUse::Plate, txt));
+}
 void UiManager::SetPlayer1Score(const std::string& _txt) { SetText(tmpScorePlayer1, _txt); }
 void UiManager::SetPlayer2Score(const std::string& _txt) { SetText(tmpScorePlayer2, _txt); }
 void UiManager::SetPlayer1Active() { SetPlate(player1, tmpPlayer1, true); }
@@ -266,9 +270,7 @@ void UiManager::ShowTapIfReadyScreen(PlayerState _player) {
   if (Button* button = btnTapIfReady.Get()) button->gameObject().SetActive(true);
   switch (_player) {
     case PlayerState::Idle:
-    case PlayerState::Player2:
-      currentPlayer = "player1";
-      break;
+    case PlayerState::Player2: currentPlayer = "player1"; break;
     case PlayerState::Player1: {
       GameManager* match = world().TryGet<GameManager>();
       currentPlayer = match && match->gameMode == GameMode::TwoPlayer ? "Player 2" : "Computer";

@@ -36,10 +36,10 @@ struct CreditsPages {
 
   std::string quorvant = "https://quorvant.example/";
   std::string termsOfUse = "https://quorvant.example/binquake/terms";
-  std::string ownArt = "https://quorvant.example/";                 // OnPixapayClick
-  std::string font = "https://dejavu-fonts.github.io/";             // OnVecteezyClick
-  std::string voices = "https://github.com/espeak-ng/espeak-ng";    // OnZapsplatClick
-  std::string physics = "https://box2d.org/";                       // OnVelkaroClicked
+  std::string ownArt = "https://quorvant.example/";               // OnPixapayClick
+  std::string font = "https://dejavu-fonts.github.io/";           // OnVecteezyClick
+  std::string voices = "https://github.com/espeak-ng/espeak-ng";  // OnZapsplatClick
+  std::string physics = "https://box2d.org/";                     // OnVelkaroClicked
   std::string engineSite = "https://www.libsdl.org/";
 };
 

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The tables the scenes and their layers read, relative to the data folder.
-constexpr std::array TABLES{"art.json", "bin.json", "decor.json", "jokes.json", "pieces.json", "sounds.json", "ui.json"};
+constexpr std::array TABLES{"art.json",    "bin.json",    "decor.json", "jokes.json",
+                            "pieces.json", "sounds.json", "ui.json"};
 
 bool NamesAFile(std::string_view text) {
   for (std::string_view extension : {".png", ".ogg", ".ttf", ".otf"}) {
@@ -56,11 +57,13 @@ Result<nlohmann::json> ReadTable(const fs::path& file) {
 Status CheckGameData(const fs::path& folder) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) {
-    return Error{fmt::format("the game data folder {} is missing (set BINQUAKE_DATA_DIR, or reinstall)", folder.string())};
+    return Error{
+        fmt::format("the game data folder {} is missing (set BINQUAKE_DATA_DIR, or reinstall)", folder.string())};
   }
   std::vector<fs::path> tables;
   for (const char* name : TABLES) tables.push_back(folder / name);
-  for (const std::string& code : Localization::SupportedLocales()) tables.push_back(folder / "locales" / (code + ".json"));
+  for (const std::string& code : Localization::SupportedLocales())
+    tables.push_back(folder / "locales" / (code + ".json"));
   for (const fs::path& file : tables) {
     auto table = ReadTable(file);
     if (!table) return Error{table.ErrorMessage()};

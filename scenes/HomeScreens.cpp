@@ -23,8 +23,8 @@
 #include "presentation/ScreenToggle.h"
 #include "presentation/SoundManager.h"
 #include "presentation/UiManager.h"
-#include "scenes/TurnClockHud.h"
 #include "scenes/NextPieceHud.h"
+#include "scenes/TurnClockHud.h"
 #include "scenes/UiKit.h"
 
 namespace bq {
@@ -50,8 +50,8 @@ GameObject& Dialog(World& world, GameObject& screen, const char* titleKey, Vec2 
   ui::Shade(screen);
   GameObject& panel = ui::Node(world, std::string(screen.name()) + "Panel", screen.transform(), {0.5f, centerY}, size);
   ui::Panel(panel);
-  GameObject& title = ui::Node(world, std::string(screen.name()) + "Title", panel.transform(), {0.5f, 1}, {size.x - 60, 60},
-                               {0, -52});
+  GameObject& title =
+      ui::Node(world, std::string(screen.name()) + "Title", panel.transform(), {0.5f, 1}, {size.x - 60, 60}, {0, -52});
   ui::LocalizedLabel(title, titleKey, ui::Look(34, true), ui::TextColor());
   return panel;
 }
@@ -75,8 +75,10 @@ void BindToUiManager(Text& label) {
 
 // A block of prose between `top` and `bottom` (panel units from its centre), shrunk to fit when a
 // language needs more room.
-Text& Paragraph(World& world, GameObject& panel, const char* name, const char* key, float width, float top, float bottom) {
-  GameObject& node = ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {width, top - bottom}, {0, (top + bottom) / 2});
+Text& Paragraph(World& world, GameObject& panel, const char* name, const char* key, float width, float top,
+                float bottom) {
+  GameObject& node =
+      ui::Node(world, name, panel.transform(), {0.5f, 0.5f}, {width, top - bottom}, {0, (top + bottom) / 2});
   TextLook look = ui::Look(24, false, TextAnchor::UpperLeft);
   look.lineSpacing = 1.15f;
   look.autoSize = true;
@@ -277,13 +279,13 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   FallShare& fallShare = controller.AddComponent<FallShare>();
   GameObject& overOnePanel = Dialog(world, overOne, "GAME_OVER", {450, 740});
   Text& winnerOne = ResultLabel(world, overOnePanel, "winnerInfoOnePlayerScreen", "ONE_PLAYER_RESULT", 180);
-  Button& retrySupport = ui::MakeButton(world, "btnRetryWithSupport", overOnePanel.transform(), {0.5f, 0.5f}, {330, 76},
-                                        {0, 70}, ButtonStyle::Primary, "RETRY_WITH_SUPPORT", &match,
-                                        "RestartGameOnePlayerWithSupport");
+  Button& retrySupport =
+      ui::MakeButton(world, "btnRetryWithSupport", overOnePanel.transform(), {0.5f, 0.5f}, {330, 76}, {0, 70},
+                     ButtonStyle::Primary, "RETRY_WITH_SUPPORT", &match, "RestartGameOnePlayerWithSupport");
   ui::MakeButton(world, "BtnRetry", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -16}, ButtonStyle::Secondary,
                  "RETRY", &match, "RestartGameOnePlayer");
-  ui::MakeButton(world, "BtnRevive", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -96}, ButtonStyle::Secondary,
-                 "REVIVE", &match, "ReviveGameOnePlayer");
+  ui::MakeButton(world, "BtnRevive", overOnePanel.transform(), {0.5f, 0.5f}, {330, 68}, {0, -96},
+                 ButtonStyle::Secondary, "REVIVE", &match, "ReviveGameOnePlayer");
   AddFallShareButton(world, overOnePanel, fallShare, -176);
   ui::MakeButton(world, "BtnHomeOnePlayer", overOnePanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-home", &match, "GoToHome")
@@ -312,7 +314,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   row("LanguageLabel", "LANGUAGE", 275);
   std::vector<std::string> languageNames;
   Localization& localization = world.Get<Localization>();
-  for (const std::string& code : Localization::SupportedLocales()) languageNames.push_back(localization.LocaleName(code));
+  for (const std::string& code : Localization::SupportedLocales())
+    languageNames.push_back(localization.LocaleName(code));
   Dropdown& language =
       ui::MakeDropdown(world, "language", settingsPanel.transform(), {1, 0.5f}, {190, 56}, {-125, 275}, languageNames);
   // Each sound: its name on a line, then its volume slider beside its switch.
@@ -336,7 +339,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   accessibility.reduceMotion = Ref<Toggle>(&reduceMotion);
   accessibility.largeText = Ref<Toggle>(&largeText);
   // The clock for two players on one device.
-  AddTurnClockSwitch(settingsPanel, BuildSettingsSwitchRow(world, settingsPanel, "turnClock", "TURN_CLOCK_SETTING", -235));
+  AddTurnClockSwitch(settingsPanel,
+                     BuildSettingsSwitchRow(world, settingsPanel, "turnClock", "TURN_CLOCK_SETTING", -235));
   ui::MakeButton(world, "BtnCloseSettings", settingsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
                  "icon-close", &ui, "OpenCloseSettingsScreen")
       .backsOut = true;
@@ -351,17 +355,15 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
     const char* key;
     const char* operation;
   };
-  const Link links[] = {{"BtnStudio", "CREDITS_STUDIO", "OnQuorvantClicked"},
-                        {"BtnTerms", "CREDITS_TERMS", "OnTermsOfUseClicked"},
-                        {"BtnOwnArt", "CREDITS_OWN_ART", "OnPixapayClick"},
-                        {"BtnFont", "CREDITS_FONT", "OnVecteezyClick"},
-                        {"BtnVoices", "CREDITS_VOICES", "OnZapsplatClick"},
-                        {"BtnPhysics", "CREDITS_PHYSICS", "OnVelkaroClicked"},
-                        {"BtnEngine", "CREDITS_ENGINE", "OnEngineSiteClicked"}};
+  const Link links[] = {
+      {"BtnStudio", "CREDITS_STUDIO", "OnQuorvantClicked"},  {"BtnTerms", "CREDITS_TERMS", "OnTermsOfUseClicked"},
+      {"BtnOwnArt", "CREDITS_OWN_ART", "OnPixapayClick"},    {"BtnFont", "CREDITS_FONT", "OnVecteezyClick"},
+      {"BtnVoices", "CREDITS_VOICES", "OnZapsplatClick"},    {"BtnPhysics", "CREDITS_PHYSICS", "OnVelkaroClicked"},
+      {"BtnEngine", "CREDITS_ENGINE", "OnEngineSiteClicked"}};
   float linkY = 250;
   for (const Link& link : links) {
-    ui::MakeButton(world, link.name, creditsPanel.transform(), {0.5f, 0.5f}, {360, 62}, {0, linkY}, ButtonStyle::Secondary,
-                   link.key, &ui, link.operation);
+    ui::MakeButton(world, link.name, creditsPanel.transform(), {0.5f, 0.5f}, {360, 62}, {0, linkY},
+                   ButtonStyle::Secondary, link.key, &ui, link.operation);
     linkY -= 74;
   }
   ui::MakeButton(world, "BtnCloseCredits", creditsPanel.transform(), {0.5f, 0}, {84, 88}, {0, 62}, ButtonStyle::Icon,
@@ -396,12 +398,12 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
       .backsOut = true;
 
   // The home screen's round buttons; made last so that their screens exist.
-  ui::MakeButton(world, "BtnSettings", home.transform(), {0.2f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-settings",
-                 &ui, "OpenCloseSettingsScreen");
+  ui::MakeButton(world, "BtnSettings", home.transform(), {0.2f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon,
+                 "icon-settings", &ui, "OpenCloseSettingsScreen");
   ui::MakeButton(world, "BtnHowToPlay", home.transform(), {0.4f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-help",
                  &ui, "OpenHowToPlayScreen");
-  ui::MakeButton(world, "BtnCredits", home.transform(), {0.8f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon, "icon-credits",
-                 &ui, "OpenCloseCreditsScreen");
+  ui::MakeButton(world, "BtnCredits", home.transform(), {0.8f, 0}, {88, 94}, {0, 150}, ButtonStyle::Icon,
+                 "icon-credits", &ui, "OpenCloseCreditsScreen");
   // Quitting is the desktop's business (a phone's system closes apps); this game runs on desktops.
   BuildQuitScreen(world, controller);
   ui::MakeButton(world, "BtnQuit", home.transform(), {0.5f, 0.5f}, {240, 66}, {0, -130}, ButtonStyle::Secondary, "QUIT",

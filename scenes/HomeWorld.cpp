@@ -4,12 +4,12 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/platform/Paths.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SpriteRenderer.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Paths.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -49,7 +49,8 @@ GameObject& SpriteObject(World& world, const std::string& name, const nlohmann::
   renderer.sprite = kit::ArtSprite(world, art);
   renderer.sortingLayerName = layer;
   renderer.sortingOrder = order;
-  if (art.contains("position")) object.transform().SetPosition({art["position"][0].get<float>(), art["position"][1].get<float>(), 0});
+  if (art.contains("position"))
+    object.transform().SetPosition({art["position"][0].get<float>(), art["position"][1].get<float>(), 0});
   return object;
 }
 
@@ -122,8 +123,10 @@ void BuildBinAndZones(World& world) {
   // The loss zone: beside the bin below its rim, far out past the screen's edges and down to just
   // above the height where fallen objects go, and under the bin. A piece resting across the rim
   // does not touch it; one that falls past the walls, near or far, does.
-  Zone(world, "DeathZone", {-(LOSS_SIDE_INNER_X + LOSS_SIDE_WIDTH / 2), LOSS_SIDE_CENTER_Y}, {LOSS_SIDE_WIDTH, LOSS_SIDE_HEIGHT});
-  Zone(world, "DeathZone", {LOSS_SIDE_INNER_X + LOSS_SIDE_WIDTH / 2, LOSS_SIDE_CENTER_Y}, {LOSS_SIDE_WIDTH, LOSS_SIDE_HEIGHT});
+  Zone(world, "DeathZone", {-(LOSS_SIDE_INNER_X + LOSS_SIDE_WIDTH / 2), LOSS_SIDE_CENTER_Y},
+       {LOSS_SIDE_WIDTH, LOSS_SIDE_HEIGHT});
+  Zone(world, "DeathZone", {LOSS_SIDE_INNER_X + LOSS_SIDE_WIDTH / 2, LOSS_SIDE_CENTER_Y},
+       {LOSS_SIDE_WIDTH, LOSS_SIDE_HEIGHT});
   Zone(world, "DeathZone", {0, -5.6f}, {12, 2.0f});
   // Inside the bin, between its walls and up to the top of the drag area: a piece at rest here is
   // praised. It only measures.

@@ -1,7 +1,7 @@
 #pragma once
 // The world part of the home scene: camera, background with its drifting clouds, the bin with
-// its colliders on the pieces' layer, the loss zone, the drag bounds, the spawn point, the effects, the search marker, the
-// computer-opponent template and the piece catalogue.
+// its colliders on the pieces' layer, the loss zone, the drag bounds, the spawn point, the effects, the search marker,
+// the computer-opponent template and the piece catalogue.
 #include <vector>
 
 #include "core/MatchTypes.h"

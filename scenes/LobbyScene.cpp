@@ -56,8 +56,8 @@ Text& Caption(World& world, Button& button, const std::string& name) {
 }
 
 // A one-line text field in the flat style, with a localized placeholder.
-InputField& Field(World& world, const std::string& name, Transform& parent, Vec2 position, const std::string& placeholderKey,
-                  int characterLimit, std::size_t byteLimit) {
+InputField& Field(World& world, const std::string& name, Transform& parent, Vec2 position,
+                  const std::string& placeholderKey, int characterLimit, std::size_t byteLimit) {
   GameObject& object = ui::Node(world, name, parent, {0.5f, 0.5f}, {360, 60}, position);
   auto& face = object.AddComponent<UiImage>();
   face.color = Color::White();
@@ -76,12 +76,14 @@ InputField& Field(World& world, const std::string& name, Transform& parent, Vec2
   GameObject& placeholderObject = ui::Stretched(world, name + "Placeholder", object.transform(), 16);
   Color hint = ui::TextColor();
   hint.a = 0.45f;
-  Text& placeholder = ui::LocalizedLabel(placeholderObject, placeholderKey, ui::Look(24, false, TextAnchor::MiddleLeft), hint);
+  Text& placeholder =
+      ui::LocalizedLabel(placeholderObject, placeholderKey, ui::Look(24, false, TextAnchor::MiddleLeft), hint);
   field.placeholder = Ref<Text>(&placeholder);
   return field;
 }
 
-Text& Line(World& world, const std::string& name, Transform& parent, Vec2 position, Vec2 size, float fontSize, bool bold) {
+Text& Line(World& world, const std::string& name, Transform& parent, Vec2 position, Vec2 size, float fontSize,
+           bool bold) {
   GameObject& node = ui::Node(world, name, parent, {0.5f, 0.5f}, size, position);
   TextLook look = ui::Look(fontSize, bold);
   look.autoSize = true;
@@ -91,7 +93,8 @@ Text& Line(World& world, const std::string& name, Transform& parent, Vec2 positi
 
 }  // namespace
 
-Ref<LocalizedString> AddTextBinding(Text& label, const std::string& key, std::function<LocalizedArguments()> arguments) {
+Ref<LocalizedString> AddTextBinding(Text& label, const std::string& key,
+                                    std::function<LocalizedArguments()> arguments) {
   auto& binding = label.gameObject().AddComponent<LocalizedString>();
   // Disabled before it names its entry, so that it does not write the label now.
   binding.SetEnabled(false);
@@ -133,7 +136,8 @@ void BuildLobbyScene(World& world) {
   Ref<LobbyUIManager> screenRef(shownBy);
   screen.LS_tmpConnectionStatus_waitForOpponent = AddTextBinding(status, "watingForOpponent", [screenRef] {
     LocalizedArguments values;
-    if (LobbyUIManager* owner = screenRef.Get()) values["connectionStatusParamenter1"] = owner->connectionStatusParamenter1;
+    if (LobbyUIManager* owner = screenRef.Get())
+      values["connectionStatusParamenter1"] = owner->connectionStatusParamenter1;
     return values;
   });
 
@@ -155,16 +159,16 @@ void BuildLobbyScene(World& world) {
   serverAddress.BindEndEdit(Ref<Component>(&lobby), "OnServerAddressEdited");
   screen.serverAddress = Ref<InputField>(&serverAddress);
 
-  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -42}, ButtonStyle::Primary, "",
-                                  &lobby, "JoinOrCreateRoom");
+  Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -42}, ButtonStyle::Primary,
+                                  "", &lobby, "JoinOrCreateRoom");
   Text& createCaption = Caption(world, create, "buttonJoinCreateText");
   screen.btnCreateRoom = Ref<Button>(&create);
   screen.buttonJoinCreateText = Ref<Text>(&createCaption);
   screen.LS_buttonJoinCreate_createRoom = AddTextBinding(createCaption, "LOBBY_CREATE_ROOM");
   screen.LS_buttonJoinCreate_joinRoom = AddTextBinding(createCaption, "LOBBY_JOIN_ROOM");
 
-  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -114}, ButtonStyle::Secondary, "",
-                                &lobby, "JoinRandomRoom");
+  Button& join = ui::MakeButton(world, "btnJoinRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -114}, ButtonStyle::Secondary,
+                                "", &lobby, "JoinRandomRoom");
   Text& joinCaption = Caption(world, join, "buttonJoinRoomText");
   screen.btnJoinRoom = Ref<Button>(&join);
   screen.buttonJoinRoomText = Ref<Text>(&joinCaption);

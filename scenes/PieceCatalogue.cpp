@@ -29,9 +29,11 @@ Vec2 Pair(const json& value) {
 }
 
 float Ranged(const json& entry, const char* key, float low, float high) {
-  if (!entry.contains(key) || !entry[key].is_number()) throw std::runtime_error(fmt::format("'{}' must be a number", key));
+  if (!entry.contains(key) || !entry[key].is_number())
+    throw std::runtime_error(fmt::format("'{}' must be a number", key));
   float value = entry[key].get<float>();
-  if (value < low || value > high) throw std::runtime_error(fmt::format("'{}' = {} lies outside {} to {}", key, value, low, high));
+  if (value < low || value > high)
+    throw std::runtime_error(fmt::format("'{}' = {} lies outside {} to {}", key, value, low, high));
   return value;
 }
 

@@ -46,7 +46,8 @@ const std::unordered_map<std::string, SkinImage>& Skin() {
       image.file = entry.value("file", "");
       if (entry.contains("border")) {
         const auto& border = entry["border"];
-        image.border = {border.value("left", 0), border.value("right", 0), border.value("top", 0), border.value("bottom", 0)};
+        image.border = {border.value("left", 0), border.value("right", 0), border.value("top", 0),
+                        border.value("bottom", 0)};
       }
       images[name] = image;
     }
@@ -164,7 +165,9 @@ Button& MakeButton(World& world, const std::string& name, Transform& parent, Vec
   auto& button = object.AddComponent<Button>();
   button.targetGraphic = Ref<Graphic>(&face);
   button.transition = SelectableTransition::SpriteSwap;
-  std::string skin = style == ButtonStyle::Primary ? "button" : style == ButtonStyle::Secondary ? "button-alt" : "icon-button";
+  std::string skin = style == ButtonStyle::Primary     ? "button"
+                     : style == ButtonStyle::Secondary ? "button-alt"
+                                                       : "icon-button";
   Skinned(face, world, skin + "-normal");
   if (style == ButtonStyle::Icon) face.preserveAspect = true;
   button.sprites.normal = face.sprite;
@@ -215,7 +218,8 @@ NamePlate MakeNamePlate(World& world, const std::string& prefix, Transform& hud,
   nameLook.autoSize = true;
   nameLook.fontSizeMin = 12;
   result.name = &Label(name, "", nameLook, TextColor());
-  GameObject& score = Node(world, scoreObject, plate.transform(), {1, 0.5f}, {SCORE_WIDTH, 48}, {-INSET / 2 - SCORE_WIDTH / 2, 0});
+  GameObject& score =
+      Node(world, scoreObject, plate.transform(), {1, 0.5f}, {SCORE_WIDTH, 48}, {-INSET / 2 - SCORE_WIDTH / 2, 0});
   TextLook scoreLook = Look(30, true);
   scoreLook.outline = TextOutline{TextColor(), 2};
   scoreLook.wordWrap = false;
@@ -278,7 +282,8 @@ Dropdown& MakeDropdown(World& world, const std::string& name, Transform& parent,
   Skinned(field, world, "field");
   auto& dropdown = object.AddComponent<Dropdown>();
   dropdown.targetGraphic = Ref<Graphic>(&field);
-  GameObject& caption = Node(world, name + "Caption", object.transform(), {0.5f, 0.5f}, {size.x - 70, size.y - 8}, {-20, 0});
+  GameObject& caption =
+      Node(world, name + "Caption", object.transform(), {0.5f, 0.5f}, {size.x - 70, size.y - 8}, {-20, 0});
   TextLook look = Look(24, false, TextAnchor::MiddleLeft);
   look.wordWrap = false;
   look.autoSize = true;

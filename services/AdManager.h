@@ -30,7 +30,7 @@ namespace bq {
 namespace ads {
 struct InitializationStatus;
 class AdsSdk;
-}
+}  // namespace ads
 
 class AdManager : public ComponentOf<AdManager>, public MatchAds {
  public:

@@ -13,10 +13,10 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextSprite.h"
+#include "engine/ui/UiImage.h"
 #include "presentation/GameTexts.h"
 #include "services/BuildSettings.h"
 
@@ -381,9 +381,8 @@ void AdsSdk::EnsureBannerDrawer() {
   if (!graphics) return;  // nothing to draw on (tests of logic)
   float width = static_cast<float>(graphics->ScreenWidth());
   float height = static_cast<float>(graphics->ScreenHeight());
-  bannerDrawer_ = graphics->AddDrawer(DRAW_ORDER, [list = bannerList_, width, height](Painter& painter) {
-    list->Draw(painter, width, height);
-  });
+  bannerDrawer_ = graphics->AddDrawer(
+      DRAW_ORDER, [list = bannerList_, width, height](Painter& painter) { list->Draw(painter, width, height); });
 }
 
 void AdsSdk::Present(const std::shared_ptr<RewardedAd>& ad) {
@@ -422,8 +421,9 @@ void AdsSdk::UpdateOverlay() {
   if (!root) return;
   if (Transform* countdown = root->transform().Find("Countdown")) {
     if (auto* text = countdown->gameObject().GetComponent<Text>()) {
-      text->SetText(rewardRaised_ ? GameText(world_, "AD_REWARD_EARNED")
-                                  : GameText(world_, "AD_REWARD_COUNTDOWN", {{"seconds", static_cast<int>(std::ceil(left))}}));
+      text->SetText(rewardRaised_
+                        ? GameText(world_, "AD_REWARD_EARNED")
+                        : GameText(world_, "AD_REWARD_COUNTDOWN", {{"seconds", static_cast<int>(std::ceil(left))}}));
     }
   }
   // The "video": a slow colour cycle behind the title.

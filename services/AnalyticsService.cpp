@@ -132,7 +132,8 @@ void AnalyticsService::LogEvent(std::string name, std::optional<EventParameter> 
   // The line is built here, with the time of the call; the writer thread only appends it.
   nlohmann::ordered_json line = {{"time", UtcTimestamp()}, {"name", std::move(name)}};
   if (parameter) line["parameter"] = {{"name", std::move(parameter->name)}, {"value", std::move(parameter->value)}};
-  Enqueue([this, text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)] { WriteLine(text); });
+  Enqueue(
+      [this, text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)] { WriteLine(text); });
 }
 
 void AnalyticsService::WriteLine(const std::string& line) {

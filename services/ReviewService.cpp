@@ -8,9 +8,9 @@
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/UiImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
 #include "presentation/GameTexts.h"
 #include "services/BuildSettings.h"
 
@@ -95,8 +95,7 @@ GameObject& BuildDialog(World& world, const std::shared_ptr<ReviewOperation<Revi
 
   GameObject& title = UiChild(world, panel.transform(), "ReviewTitle");
   title.GetComponent<RectTransform>()->Place({0.5f, 1}, {430, 110}, {0, -20});
-  Label(world, title.transform(), "ReviewTitleText", GameText(world, "REVIEW_TITLE"), 28, INK)
-      .look.autoSize = true;
+  Label(world, title.transform(), "ReviewTitleText", GameText(world, "REVIEW_TITLE"), 28, INK).look.autoSize = true;
 
   for (int stars = 1; stars <= 5; ++stars) {
     GameObject& star = UiChild(world, panel.transform(), fmt::format("ReviewStar{}", stars));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The conventions the test command keeps on the C++ files a change touches: clang-tidy's checks
-# of .clang-tidy (faults, not style) and the layout of .clang-format on the changed lines.
+# The conventions the test command keeps: the layout of .clang-format on every C++ file of the
+# tree, and clang-tidy's checks of .clang-tidy (faults, not style) on the files a change touches.
 #
 #   tools/check-conventions.sh [--top DIR] [--build DIR] [--base REV]
 #
@@ -16,8 +16,7 @@
 # clang-tidy reads the compile commands of the build folder (build/compile_commands.json); a
 # changed header is checked through the changed sources that include it, or the source of its
 # own name, and only its own lines are reported, so unchanged files never fail the check.
-# The layout is checked on the changed lines only (clang-format --lines), a new file whole: the
-# tree is not reformatted wholesale. A file only renamed or moved is not changed. Either tool missing: its check is skipped with a line that says so.
+# A file only renamed or moved is not changed. Either tool missing: its check is skipped with a line that says so.
 # BINQUAKE_CLANG_TIDY and BINQUAKE_CLANG_FORMAT name other binaries of the two tools.
 # Exit status: 0 clean or skipped, 1 a finding, 2 a usage error.
 set -euo pipefail
@@ -39,9 +38,32 @@ done
 build="${build:-$top/build}"
 cd "$top"
 
+failed=0
+
+# ---- layout -------------------------------------------------------------------------------------
+# The whole tree is laid out as .clang-format says, so every tracked C++ file is checked whole:
+# a few seconds, and a file laid out by hand fails wherever it was changed.
+if command -v "$format" >/dev/null 2>&1; then
+  mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.hpp' '*.cc')
+  unformatted=0
+  for file in "${sources[@]}"; do
+    [ -f "$file" ] || continue
+    if ! "$format" --dry-run -Werror "$file" >/dev/null 2>&1; then
+      echo "conventions: $file is not laid out as .clang-format says (clang-format -i fixes it):"
+      "$format" "$file" | diff -u "$file" - | head -n 40 || true
+      unformatted=$((unformatted + 1))
+      failed=1
+    fi
+  done
+  echo "conventions: layout of ${#sources[@]} C++ file(s) checked, $unformatted not laid out"
+else
+  echo "conventions: layout check skipped: $format not installed"
+fi
+
+
 if ! git rev-parse --verify -q HEAD >/dev/null; then
   echo "conventions: no commit yet; nothing to compare"
-  exit 0
+  exit "$failed"
 fi
 if [ -z "$base" ]; then
   for main in origin/main main; do
@@ -55,7 +77,7 @@ fi
 if [ -z "$base" ]; then
   if ! git rev-parse --verify -q HEAD~1 >/dev/null; then
     echo "conventions: the last commit has no parent here (a shallow clone?); nothing to compare"
-    exit 0
+    exit "$failed"
   fi
   base="HEAD~1"
 fi
@@ -69,29 +91,8 @@ mapfile -t entries < <(python3 "$here/changed-lines.py" "$base")
 changed=()
 for entry in "${entries[@]}"; do changed+=("${entry%%$'\t'*}"); done
 echo "conventions: ${#changed[@]} changed C++ file(s) since $(git rev-parse --short "$base")"
-[ ${#changed[@]} -eq 0 ] && exit 0
+[ ${#changed[@]} -eq 0 ] && exit "$failed"
 
-failed=0
-
-# ---- layout -------------------------------------------------------------------------------------
-if command -v "$format" >/dev/null 2>&1; then
-  for entry in "${entries[@]}"; do
-    file="${entry%%$'\t'*}"
-    read -r -a lines <<<"${entry#*$'\t'}"
-    [ ${#lines[@]} -eq 0 ] && continue
-    only=()
-    if [ "${lines[0]}" != "all" ]; then
-      for range in "${lines[@]}"; do only+=("--lines=$range"); done
-    fi
-    if ! "$format" --dry-run -Werror "${only[@]}" "$file" >/dev/null 2>&1; then
-      echo "conventions: changed lines of $file not laid out as .clang-format says (git clang-format fixes them):"
-      "$format" "${only[@]}" "$file" | diff -u "$file" - | head -n 60 || true
-      failed=1
-    fi
-  done
-else
-  echo "conventions: layout check skipped: $format not installed"
-fi
 
 # ---- clang-tidy ---------------------------------------------------------------------------------
 if command -v "$tidy" >/dev/null 2>&1; then

@@ -19,20 +19,20 @@ class Server;
 enum class ServiceState { Starting, Serving, Draining };
 
 class MetricsEndpoint {
-public:
-    using Collect = std::function<roomservice::server::MetricsSnapshot()>;
-    MetricsEndpoint();
-    ~MetricsEndpoint();  // Stop()
+ public:
+  using Collect = std::function<roomservice::server::MetricsSnapshot()>;
+  MetricsEndpoint();
+  ~MetricsEndpoint();  // Stop()
 
-    // Binds address:port and serves on a thread; false (and why) when the port cannot be had.
-    // `collect` is called on the endpoint's threads once the state is Serving or Draining.
-    bool Start(const std::string& address, std::uint16_t port, Collect collect, std::string& error);
-    void SetState(ServiceState state) { this->state = state; }
-    void Stop();
+  // Binds address:port and serves on a thread; false (and why) when the port cannot be had.
+  // `collect` is called on the endpoint's threads once the state is Serving or Draining.
+  bool Start(const std::string& address, std::uint16_t port, Collect collect, std::string& error);
+  void SetState(ServiceState state) { this->state = state; }
+  void Stop();
 
-private:
-    std::unique_ptr<httplib::Server> server;
-    std::thread thread;
-    std::atomic<ServiceState> state{ServiceState::Starting};
-    Collect collect;
+ private:
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  std::atomic<ServiceState> state{ServiceState::Starting};
+  Collect collect;
 };

@@ -17,10 +17,10 @@
 #include "roomservice/server/RoomServer.h"
 
 struct ServiceLoopOptions {
-    unsigned idleExitSeconds = 0;  // stop after this long without clients or rooms (0: never)
-    std::uint32_t drainTimeoutMs = 0;
-    std::function<void()> onDrain;   // the drain has begun
-    std::function<void()> onHangUp;  // SIGHUP
+  unsigned idleExitSeconds = 0;  // stop after this long without clients or rooms (0: never)
+  std::uint32_t drainTimeoutMs = 0;
+  std::function<void()> onDrain;   // the drain has begun
+  std::function<void()> onHangUp;  // SIGHUP
 };
 
 // Blocks SIGTERM, SIGINT and SIGHUP in the calling thread and every thread started after;

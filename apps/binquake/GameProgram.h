@@ -15,9 +15,9 @@ struct ProgramOptions {
   double frameStep = 1.0 / 60.0;
   std::uint64_t seed = 0;  // 0: seeded from the clock
   std::string scriptPath;
-  std::string replayPath;  // a kept match to play again
+  std::string replayPath;     // a kept match to play again
   std::string shareFallPath;  // with replayPath: the last seconds of its match as an animated WebP
-  double runSeconds = 0;  // 0: no limit
+  double runSeconds = 0;      // 0: no limit
   std::string settingsDir;
   std::string dataDir;
   std::string cacheDir;

@@ -22,7 +22,8 @@ int ParseAndRun(int argc, char** argv) {
   CLI::App app{"Binquake: drop rubbish into the bin without spilling it."};
   app.add_flag("--headless", options.headless, "No window and no audio device; fixed frame step");
   app.add_flag("--realtime", options.realtime, "With --headless: pace frames to the wall clock");
-  app.add_option("--frame-step", options.frameStep, "Seconds per frame in headless runs")->check(CLI::Range(0.001, 0.5));
+  app.add_option("--frame-step", options.frameStep, "Seconds per frame in headless runs")
+      ->check(CLI::Range(0.001, 0.5));
   app.add_option("--seed", options.seed, "Seeds every random draw, so a run repeats exactly");
   app.add_option("--script", options.scriptPath, "Scripted input (JSON); the run ends at its quit step")
       ->check(CLI::ExistingFile);
@@ -45,7 +46,8 @@ int ParseAndRun(int argc, char** argv) {
          },
          "Lines below this level are left out: debug, info (default) or error")
       ->check(CLI::IsMember({"debug", "info", "error"}));
-  app.add_option("--room-service", options.roomService, "The room service to use, HOST:PORT (over the lobby's server field)");
+  app.add_option("--room-service", options.roomService,
+                 "The room service to use, HOST:PORT (over the lobby's server field)");
   app.add_option("--set", options.settings, "A build switch or layer setting for this run, KEY=VALUE");
   app.add_option("--scene", options.startScene, "Build index of the first scene")->check(CLI::Range(0, 2));
   app.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (F11 toggles)");

@@ -72,7 +72,8 @@ std::vector<PieceShape> LoadCatalogueShapes() {
         Vec2 half{collider["size"][0].get<float>() * 0.5f, collider["size"][1].get<float>() * 0.5f};
         float angle = collider.value("angle", 0.0f);
         std::vector<Vec2> path;
-        for (Vec2 corner : {Vec2{-half.x, -half.y}, Vec2{half.x, -half.y}, Vec2{half.x, half.y}, Vec2{-half.x, half.y}}) {
+        for (Vec2 corner :
+             {Vec2{-half.x, -half.y}, Vec2{half.x, -half.y}, Vec2{half.x, half.y}, Vec2{-half.x, half.y}}) {
           path.push_back(center + Rotate(corner, angle));
         }
         shape.polygons.push_back(std::move(path));
@@ -186,7 +187,8 @@ std::unique_ptr<Pile> MakeBlockedUpTo(float top, int blockedCandidates) {
   auto pile = std::make_unique<Pile>();
   pile->AddBin();
   std::vector<PieceShape> shapes = LoadCatalogueShapes();
-  if (shapes.empty()) shapes.push_back({{{{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}}, {}, {0.4f, 0.4f}});
+  if (shapes.empty())
+    shapes.push_back({{{{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}}}, {}, {0.4f, 0.4f}});
   std::mt19937 random(5);
   std::uniform_real_distribution<float> angle(0, 360);
   std::uniform_real_distribution<float> jitter(-0.06f, 0.06f);

@@ -19,15 +19,15 @@ std::optional<std::vector<cpu_set_t>> ParseCpuLists(const std::string& lists);
 // While alive, the calling thread runs on `set`; what it starts (threads, spawned
 // processes) inherits that. The thread's own set comes back at the end.
 class ScopedAffinity {
-public:
-    explicit ScopedAffinity(const cpu_set_t* set);
-    ~ScopedAffinity();
-    ScopedAffinity(const ScopedAffinity&) = delete;
-    ScopedAffinity& operator=(const ScopedAffinity&) = delete;
+ public:
+  explicit ScopedAffinity(const cpu_set_t* set);
+  ~ScopedAffinity();
+  ScopedAffinity(const ScopedAffinity&) = delete;
+  ScopedAffinity& operator=(const ScopedAffinity&) = delete;
 
-private:
-    cpu_set_t previous{};
-    bool changed = false;
+ private:
+  cpu_set_t previous{};
+  bool changed = false;
 };
 
 }  // namespace roomd_load

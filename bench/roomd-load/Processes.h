@@ -12,8 +12,8 @@
 namespace roomd_load {
 
 struct Started {
-    pid_t pid = 0;
-    std::uint16_t port = 0;  // 0: it did not come up
+  pid_t pid = 0;
+  std::uint16_t port = 0;  // 0: it did not come up
 };
 
 // Runs `arguments` (program first) with output to logFile, and waits for it to write its

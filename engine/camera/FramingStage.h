@@ -10,11 +10,11 @@ namespace bq {
 
 // What a stage sees of one frame. Positions in world units; the view is the rig's lens.
 struct FramingFrame {
-  Vec3 rigPosition;           // where the rig stands now
-  Vec3 targetPosition;        // the follow target's world position
-  float orthographicSize = 5; // half the view's height, world units
-  float aspect = 9.0f / 16;   // view width / height
-  float deltaTime = 0;        // seconds since the last placement (scaled game time)
+  Vec3 rigPosition;            // where the rig stands now
+  Vec3 targetPosition;         // the follow target's world position
+  float orthographicSize = 5;  // half the view's height, world units
+  float aspect = 9.0f / 16;    // view width / height
+  float deltaTime = 0;         // seconds since the last placement (scaled game time)
 };
 
 class FramingStage {

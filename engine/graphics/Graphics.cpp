@@ -178,15 +178,11 @@ void Graphics::PumpEvents() {
   while (SDL_PollEvent(&event)) {
     if (eventFilter_ && eventFilter_(event)) continue;
     switch (event.type) {
-      case SDL_QUIT:
-        quitRequested_ = true;
-        break;
+      case SDL_QUIT: quitRequested_ = true; break;
       case SDL_WINDOWEVENT:
       case SDL_APP_WILLENTERBACKGROUND:
       case SDL_APP_DIDENTERFOREGROUND:
-      case SDL_RENDER_DEVICE_RESET:
-        HandleWindowEvent(event);
-        break;
+      case SDL_RENDER_DEVICE_RESET: HandleWindowEvent(event); break;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_F11 ||
             (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0)) {
@@ -232,26 +228,18 @@ void Graphics::HandleWindowEvent(const SDL_Event& event) {
       target_ = nullptr;
       FitTargetToOutput();
       return;
-    default:
-      break;
+    default: break;
   }
   switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      quitRequested_ = true;
-      break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      setPaused(true);
-      break;
+    case SDL_WINDOWEVENT_CLOSE: quitRequested_ = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED: setPaused(true); break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      setPaused(false);
-      break;
+    case SDL_WINDOWEVENT_MAXIMIZED: setPaused(false); break;
     case SDL_WINDOWEVENT_MOVED:
     case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowedPlacement(); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: hasKeyboardFocus_ = false; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: hasKeyboardFocus_ = true; break;
-    default:
-      break;
+    default: break;
   }
   updateFocus();
 }
@@ -363,8 +351,8 @@ void Graphics::DrawSprites(const Camera& camera) {
         bounds.Min().y > view.y + view.height) {
       continue;
     }
-    items.push_back({SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder,
-                     renderer->creationSerial(), renderer});
+    items.push_back(
+        {SortingLayerIndex(renderer->sortingLayerName), renderer->sortingOrder, renderer->creationSerial(), renderer});
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;

@@ -51,7 +51,7 @@ class SdlPainter;
 
 struct GraphicsOptions {
   bool headless = false;
-  int width = 540;   // logical screen size in pixels
+  int width = 540;  // logical screen size in pixels
   int height = 960;
   std::string title = "Binquake";
   std::string iconFile{};  // the window's icon (PNG); empty: the desktop's default

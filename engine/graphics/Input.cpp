@@ -56,18 +56,13 @@ void Input::BeginFrame() {
   pointerEvents_.clear();
   for (const Touch& touch : touches_) {
     switch (touch.phase) {
-      case TouchPhase::Began:
-        pointerEvents_.push_back({touch.fingerId, PointerEventType::Down, touch.position});
-        break;
-      case TouchPhase::Moved:
-        pointerEvents_.push_back({touch.fingerId, PointerEventType::Move, touch.position});
-        break;
+      case TouchPhase::Began: pointerEvents_.push_back({touch.fingerId, PointerEventType::Down, touch.position}); break;
+      case TouchPhase::Moved: pointerEvents_.push_back({touch.fingerId, PointerEventType::Move, touch.position}); break;
       case TouchPhase::Ended:
       case TouchPhase::Canceled:
         pointerEvents_.push_back({touch.fingerId, PointerEventType::Up, touch.position});
         break;
-      case TouchPhase::Stationary:
-        break;
+      case TouchPhase::Stationary: break;
     }
   }
   textEvents_ = std::move(pendingTextEvents_);
@@ -128,12 +123,11 @@ void Input::InjectKey(int sdlKeycode) {
   pendingKeys_.push_back(sdlKeycode);
   if (!textInputActive_) return;
   if (sdlKeycode == SDLK_BACKSPACE) pendingTextEvents_.push_back({TextEventType::Backspace, {}});
-  if (sdlKeycode == SDLK_RETURN || sdlKeycode == SDLK_KP_ENTER) pendingTextEvents_.push_back({TextEventType::Return, {}});
+  if (sdlKeycode == SDLK_RETURN || sdlKeycode == SDLK_KP_ENTER)
+    pendingTextEvents_.push_back({TextEventType::Return, {}});
 }
 
-Vec2 Input::TwistFingerPosition(Vec2 pivot, float degrees) {
-  return pivot + Rotate({TWIST_RADIUS_PIXELS, 0}, degrees);
-}
+Vec2 Input::TwistFingerPosition(Vec2 pivot, float degrees) { return pivot + Rotate({TWIST_RADIUS_PIXELS, 0}, degrees); }
 
 int Input::AllocateFingerId(int preferred) const {
   if (!tracker_->Mentions(preferred)) return preferred;
@@ -147,19 +141,13 @@ void Input::HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION:
-    case SDL_MOUSEWHEEL:
-      HandleMouseEvent(event);
-      break;
+    case SDL_MOUSEWHEEL: HandleMouseEvent(event); break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-      HandleFingerEvent(event);
-      break;
+    case SDL_FINGERMOTION: HandleFingerEvent(event); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-      HandleKeyEvent(event);
-      break;
+    case SDL_TEXTINPUT: HandleKeyEvent(event); break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (gamepads_ && gamepads_->HandleEvent(event)) usesControls_ = true;
       break;
@@ -207,8 +195,7 @@ void Input::HandleMouseEvent(const SDL_Event& event) {
       mouse_->Wheel(steps, world_.time.unscaledTime);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -242,8 +229,7 @@ void Input::HandleFingerEvent(const SDL_Event& event) {
       tracker_->Queue({found->second, FingerAction::Up, position});
       screenFingers_.erase(found);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -87,9 +87,9 @@ class Input : public EngineSystem {
  public:
   // Twist gesture for mouse users.
   static constexpr float TWIST_RADIUS_PIXELS = 100.0f;
-  static constexpr float TWIST_DEGREES_PER_PIXEL = 0.5f;       // right-drag to the right turns clockwise
-  static constexpr float TWIST_DEGREES_PER_WHEEL_STEP = 10.0f; // wheel up turns counter-clockwise
-  static constexpr float TWIST_WHEEL_LIFT_SECONDS = 0.3f;      // wheel fingers lift after this idle time
+  static constexpr float TWIST_DEGREES_PER_PIXEL = 0.5f;        // right-drag to the right turns clockwise
+  static constexpr float TWIST_DEGREES_PER_WHEEL_STEP = 10.0f;  // wheel up turns counter-clockwise
+  static constexpr float TWIST_WHEEL_LIFT_SECONDS = 0.3f;       // wheel fingers lift after this idle time
 
   explicit Input(World& world);
   ~Input() override;

@@ -24,8 +24,8 @@ class Painter {
   virtual ~Painter() = default;
   // Draws `source` (texture pixels, origin top-left as in the image) into `destination`, turned
   // by `degrees` (counter-clockwise) about `pivot` (0..1 within destination), tinted.
-  virtual void DrawTexture(const Texture& texture, Rect source, Rect destination, float degrees, Vec2 pivot,
-                           Color tint, bool flipX = false) = 0;
+  virtual void DrawTexture(const Texture& texture, Rect source, Rect destination, float degrees, Vec2 pivot, Color tint,
+                           bool flipX = false) = 0;
   virtual void DrawNineSlice(const Texture& texture, NineSlice slice, Rect destination, Color tint) = 0;
   virtual void FillRect(Rect destination, Color color) = 0;
   virtual void FillRoundedRect(Rect destination, float radius, Color color) = 0;

@@ -120,14 +120,14 @@ SDL_Texture* SdlPainter::Uploaded(const Texture& texture) {
     return nullptr;
   }
   // A new texture at an old address, or a new size: make a fresh SDL texture.
-  if (upload.texture && (upload.serial != texture.serial() || upload.width != image.width ||
-                         upload.height != image.height)) {
+  if (upload.texture &&
+      (upload.serial != texture.serial() || upload.width != image.width || upload.height != image.height)) {
     SDL_DestroyTexture(upload.texture);
     upload.texture = nullptr;
   }
   if (!upload.texture) {
-    upload.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width,
-                                       image.height);
+    upload.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!upload.texture) {
       Log::ErrorF("graphics: cannot create texture '{}': {}", texture.name(), SDL_GetError());
       uploads_.erase(&texture);
@@ -167,8 +167,7 @@ SDL_Texture* SdlPainter::Corner(int radius) {
           static_cast<std::uint8_t>(inside * 255 / (CORNER_SUPERSAMPLING * CORNER_SUPERSAMPLING));
     }
   }
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, radius, radius);
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, radius, radius);
   if (!texture) return nullptr;
   SDL_UpdateTexture(texture, nullptr, pixels.data(), radius * 4);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

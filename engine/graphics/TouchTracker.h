@@ -33,7 +33,7 @@ class TouchTracker {
     Vec2 position;
     Vec2 framePosition;  // position at the end of the previous frame
     TouchPhase phase;
-    bool transitioned;   // went down or up this frame
+    bool transitioned;  // went down or up this frame
   };
   Tracked* Find(int fingerId);
 

@@ -9,10 +9,10 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/internal/PhysicsInternals.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/internal/Box2DConvert.h"
+#include "engine/physics/internal/PhysicsInternals.h"
 
 namespace bq {
 namespace {
@@ -102,7 +102,8 @@ void Collider2D::BuildB2Shapes(const Placement& placement, std::vector<std::uniq
   std::vector<LocalShape> shapes;
   CollectShapes(shapes);
   auto place = [&placement](Vec2 point) {
-    return ToB2(Rotate({point.x * placement.scale.x, point.y * placement.scale.y}, placement.rotation) + placement.position);
+    return ToB2(Rotate({point.x * placement.scale.x, point.y * placement.scale.y}, placement.rotation) +
+                placement.position);
   };
   float radiusScale = LargerScale(placement.scale);
   for (const LocalShape& shape : shapes) {
@@ -297,7 +298,9 @@ void Collider2D::SetBounciness(float bounciness) {
 }
 
 bool Collider2D::ColliderOfContact(b2Contact* contact) const {
-  auto mine = [this](b2Fixture* fixture) { return fixture->GetUserData().pointer == reinterpret_cast<uintptr_t>(this); };
+  auto mine = [this](b2Fixture* fixture) {
+    return fixture->GetUserData().pointer == reinterpret_cast<uintptr_t>(this);
+  };
   return mine(contact->GetFixtureA()) || mine(contact->GetFixtureB());
 }
 

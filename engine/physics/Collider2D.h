@@ -31,9 +31,9 @@ class Rigidbody2D;
 // not yet).
 struct LocalShape {
   bool isCircle = false;
-  Vec2 center;                // circle
-  float radius = 0;           // circle radius, or the rounding of a polygon's corners
-  std::vector<Vec2> points;   // polygon: convex, 3..8 points
+  Vec2 center;               // circle
+  float radius = 0;          // circle radius, or the rounding of a polygon's corners
+  std::vector<Vec2> points;  // polygon: convex, 3..8 points
 };
 
 class Collider2D : public Component {

@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "engine/GameObject.h"
-#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/internal/Box2DConvert.h"
 
 namespace bq {
 namespace {
 
-Collider2D* ColliderOf(b2Fixture* fixture) {
-  return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer);
-}
+Collider2D* ColliderOf(b2Fixture* fixture) { return reinterpret_cast<Collider2D*>(fixture->GetUserData().pointer); }
 
 bool Alive(const Ref<Collider2D>& collider) {
   Collider2D* target = collider.Get();
@@ -101,7 +99,8 @@ void ContactEvents::BeginContact(b2Contact* contact) {
     int pointCount = contact->GetManifold()->pointCount;
     for (int index = 0; index < pointCount; ++index) event.points.push_back(FromB2(manifold.points[index]));
     event.normal = FromB2(manifold.normal);
-    event.velocityOfBRelativeToA = FromB2(fixtureB->GetBody()->GetLinearVelocity() - fixtureA->GetBody()->GetLinearVelocity());
+    event.velocityOfBRelativeToA =
+        FromB2(fixtureB->GetBody()->GetLinearVelocity() - fixtureA->GetBody()->GetLinearVelocity());
   }
   queue_.push_back(std::move(event));
 }
@@ -180,7 +179,8 @@ void ContactEvents::DeliverTrigger(const Event& event, bool enter) {
 
 void ContactEvents::DeliverCollision(const Event& event) {
   auto bothAlive = [&event] { return Alive(event.a) && Alive(event.b); };
-  auto toSide = [&](const Ref<Collider2D>& own, const Ref<Collider2D>& other, Vec2 normalTowardsOwn, Vec2 relativeVelocity) {
+  auto toSide = [&](const Ref<Collider2D>& own, const Ref<Collider2D>& other, Vec2 normalTowardsOwn,
+                    Vec2 relativeVelocity) {
     if (!bothAlive()) return;
     Collider2D& otherCollider = *other.Get();
     Collision2D collision;
@@ -190,7 +190,8 @@ void ContactEvents::DeliverCollision(const Event& event) {
     collision.gameObject = &otherCollider.gameObject();
     for (Vec2 point : event.points) collision.contacts.push_back({point, normalTowardsOwn});
     collision.relativeVelocity = relativeVelocity;
-    DeliverToSide(*own.Get(), [&](Component& component) { component.OnCollisionEnter2D(collision); }, bothAlive);
+    DeliverToSide(
+        *own.Get(), [&](Component& component) { component.OnCollisionEnter2D(collision); }, bothAlive);
   };
   // Box2D's normal points from a to b.
   toSide(event.a, event.b, -event.normal, event.velocityOfBRelativeToA);

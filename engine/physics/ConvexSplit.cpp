@@ -106,9 +106,7 @@ void DropStraightIndices(const std::vector<P>& points, std::vector<int>& polygon
   }
 }
 
-bool InsideTriangle(P a, P b, P c, P p) {
-  return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0;
-}
+bool InsideTriangle(P a, P b, P c, P p) { return Cross(a, b, p) >= 0 && Cross(b, c, p) >= 0 && Cross(c, a, p) >= 0; }
 
 // Ear clipping of a simple counter-clockwise polygon; false when no ear can be found.
 bool Triangulate(const std::vector<P>& points, std::vector<std::vector<int>>& triangles) {
@@ -154,7 +152,7 @@ std::vector<int> JoinAcrossSharedEdge(const std::vector<int>& a, const std::vect
       if (b[ib] != v || b[(ib + 1) % b.size()] != u) continue;
       std::vector<int> joined;
       for (std::size_t k = 0; k < a.size(); ++k) joined.push_back(a[(ia + 1 + k) % a.size()]);  // v .. u
-      for (std::size_t k = 2; k < b.size(); ++k) joined.push_back(b[(ib + k) % b.size()]);     // after u .. before v
+      for (std::size_t k = 2; k < b.size(); ++k) joined.push_back(b[(ib + k) % b.size()]);      // after u .. before v
       return joined;
     }
   }
@@ -227,7 +225,8 @@ ConvexSplitResult SplitIntoConvex(const std::vector<Vec2>& path, int maxPoints) 
   }
   for (const auto& piece : pieces) {
     std::vector<Vec2> polygon;
-    for (int index : piece) polygon.push_back({static_cast<float>(points[index].x), static_cast<float>(points[index].y)});
+    for (int index : piece)
+      polygon.push_back({static_cast<float>(points[index].x), static_cast<float>(points[index].y)});
     result.pieces.push_back(std::move(polygon));
   }
   return result;

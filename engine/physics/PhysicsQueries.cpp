@@ -9,11 +9,11 @@
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
-#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/internal/OverlapTests.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/internal/Box2DConvert.h"
+#include "engine/physics/internal/OverlapTests.h"
 
 namespace bq {
 namespace {
@@ -76,7 +76,8 @@ class OverlapQuery final : public b2QueryCallback {
   std::vector<Collider2D*>* all_;
 };
 
-Collider2D* RunOverlap(const b2World& world, const b2Shape& shape, float radius, int layerMask, std::vector<Collider2D*>* all) {
+Collider2D* RunOverlap(const b2World& world, const b2Shape& shape, float radius, int layerMask,
+                       std::vector<Collider2D*>* all) {
   b2Transform identity;
   identity.SetIdentity();
   b2AABB box;
@@ -94,7 +95,9 @@ b2CircleShape PointShape(Vec2 point) {
   return circle;
 }
 
-float CastLength(float distance) { return std::isfinite(distance) ? std::clamp(distance, 0.0f, LONGEST_CAST) : LONGEST_CAST; }
+float CastLength(float distance) {
+  return std::isfinite(distance) ? std::clamp(distance, 0.0f, LONGEST_CAST) : LONGEST_CAST;
+}
 
 RaycastHit2D StartInsideHit(Collider2D* collider, Vec2 origin, Vec2 direction) {
   RaycastHit2D hit;
@@ -109,10 +112,12 @@ RaycastHit2D StartInsideHit(Collider2D* collider, Vec2 origin, Vec2 direction) {
 }
 
 void KeepNearestPerCollider(std::vector<RaycastHit2D>& hits) {
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit2D& a, const RaycastHit2D& b) { return a.fraction < b.fraction; });
   std::vector<RaycastHit2D> unique;
   for (const RaycastHit2D& hit : hits) {
-    bool seen = std::any_of(unique.begin(), unique.end(), [&](const RaycastHit2D& kept) { return kept.collider == hit.collider; });
+    bool seen = std::any_of(unique.begin(), unique.end(),
+                            [&](const RaycastHit2D& kept) { return kept.collider == hit.collider; });
     if (!seen) unique.push_back(hit);
   }
   hits = std::move(unique);
@@ -120,7 +125,8 @@ void KeepNearestPerCollider(std::vector<RaycastHit2D>& hits) {
 
 class RayQuery final : public b2RayCastCallback {
  public:
-  RayQuery(int layerMask, float length, std::vector<RaycastHit2D>* all) : layerMask_(layerMask), length_(length), all_(all) {}
+  RayQuery(int layerMask, float length, std::vector<RaycastHit2D>* all)
+      : layerMask_(layerMask), length_(length), all_(all) {}
 
   float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
     Collider2D* collider = ColliderOf(fixture);
@@ -158,7 +164,8 @@ RaycastHit2D PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance, 
   float length = CastLength(distance);
   // A ray that starts inside a collider hits it at once.
   b2CircleShape start = PointShape(origin);
-  if (Collider2D* inside = RunOverlap(*box2d_, start, 0, layerMask, nullptr)) return StartInsideHit(inside, origin, unit);
+  if (Collider2D* inside = RunOverlap(*box2d_, start, 0, layerMask, nullptr))
+    return StartInsideHit(inside, origin, unit);
   if (unit == Vec2{} || length <= 0) return {};
   RayQuery query(layerMask, length, nullptr);
   box2d_->RayCast(&query, ToB2(origin), ToB2(origin + unit * length));
@@ -240,7 +247,8 @@ class CircleCastQuery final : public b2QueryCallback {
   std::vector<RaycastHit2D>& hits_;
 };
 
-std::vector<RaycastHit2D> CastCircle(const b2World& world, Vec2 origin, float radius, Vec2 direction, float distance, int layerMask) {
+std::vector<RaycastHit2D> CastCircle(const b2World& world, Vec2 origin, float radius, Vec2 direction, float distance,
+                                     int layerMask) {
   std::vector<RaycastHit2D> hits;
   Vec2 unit = direction.Normalized();
   float length = unit == Vec2{} ? 0.0f : CastLength(distance);
@@ -323,7 +331,8 @@ std::vector<Collider2D*> PhysicsWorld::OverlapPointAll(Vec2 point, int layerMask
 namespace overlap {
 
 bool Accepts(const Collider2D* collider, int layerMask) {
-  return collider && !collider->IsDestroyed() && ((static_cast<std::uint32_t>(layerMask) >> collider->cachedLayer()) & 1u);
+  return collider && !collider->IsDestroyed() &&
+         ((static_cast<std::uint32_t>(layerMask) >> collider->cachedLayer()) & 1u);
 }
 
 float GeometricRadius(const b2Shape& shape) {

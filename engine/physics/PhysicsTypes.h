@@ -29,12 +29,12 @@ struct ContactPoint2D {
 
 // What OnCollisionEnter2D receives: the contact seen from the receiving collider's side.
 struct Collision2D {
-  Collider2D* collider = nullptr;       // the other collider
-  Collider2D* otherCollider = nullptr;  // the receiving object's own collider
-  Rigidbody2D* rigidbody = nullptr;     // the other collider's body (nullptr for a static collider)
-  GameObject* gameObject = nullptr;     // the other collider's object
-  std::vector<ContactPoint2D> contacts; // one or two points
-  Vec2 relativeVelocity;                // the other body's velocity minus the own body's, at first touch
+  Collider2D* collider = nullptr;        // the other collider
+  Collider2D* otherCollider = nullptr;   // the receiving object's own collider
+  Rigidbody2D* rigidbody = nullptr;      // the other collider's body (nullptr for a static collider)
+  GameObject* gameObject = nullptr;      // the other collider's object
+  std::vector<ContactPoint2D> contacts;  // one or two points
+  Vec2 relativeVelocity;                 // the other body's velocity minus the own body's, at first touch
 };
 
 // One hit of a ray or circle cast. Pointers are valid until the end of the current frame's

@@ -7,10 +7,10 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
-#include "engine/physics/internal/ContactEvents.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/internal/Box2DConvert.h"
+#include "engine/physics/internal/ContactEvents.h"
 
 namespace bq {
 namespace {
@@ -23,7 +23,9 @@ bool ValidLayer(int layer) { return layer >= 0 && layer < LAYER_COUNT; }
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world)
-    : world_(&world), events_(std::make_unique<ContactEvents>()), box2d_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))) {
+    : world_(&world),
+      events_(std::make_unique<ContactEvents>()),
+      box2d_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))) {
   box2d_->SetContactFilter(events_.get());
   box2d_->SetContactListener(events_.get());
   box2d_->SetAllowSleeping(true);
@@ -57,7 +59,8 @@ void PhysicsWorld::PhysicsStep(float stepSeconds) {
   for (std::size_t index = 0; index < colliders_.size(); ++index) colliders_[index]->SyncFromTransform();
 
   b2Vec2 gravity = box2d_->GetGravity();
-  for (std::size_t index = 0; index < bodies_.size(); ++index) bodies_[index]->ApplyPendingMove(stepSeconds, FromB2(gravity));
+  for (std::size_t index = 0; index < bodies_.size(); ++index)
+    bodies_[index]->ApplyPendingMove(stepSeconds, FromB2(gravity));
 
   box2d_->Step(stepSeconds, VELOCITY_ITERATIONS, POSITION_ITERATIONS);
 

@@ -42,7 +42,8 @@ void PolygonCollider2D::CollectShapes(std::vector<LocalShape>& out) const {
   Vec2 shift = offset();
   if (paths_.empty()) {
     LocalShape box;
-    box.points = {shift + Vec2{-0.5f, -0.5f}, shift + Vec2{0.5f, -0.5f}, shift + Vec2{0.5f, 0.5f}, shift + Vec2{-0.5f, 0.5f}};
+    box.points = {shift + Vec2{-0.5f, -0.5f}, shift + Vec2{0.5f, -0.5f}, shift + Vec2{0.5f, 0.5f},
+                  shift + Vec2{-0.5f, 0.5f}};
     out.push_back(std::move(box));
     return;
   }

@@ -8,9 +8,9 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
-#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/internal/Box2DConvert.h"
 #include "engine/physics/internal/PhysicsInternals.h"
 
 namespace bq {
@@ -20,12 +20,9 @@ constexpr float MIN_MASS = 1e-4f;
 
 b2BodyType ToB2Type(RigidbodyType2D type) {
   switch (type) {
-    case RigidbodyType2D::Kinematic:
-      return b2_kinematicBody;
-    case RigidbodyType2D::Static:
-      return b2_staticBody;
-    case RigidbodyType2D::Dynamic:
-      break;
+    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
+    case RigidbodyType2D::Static: return b2_staticBody;
+    case RigidbodyType2D::Dynamic: break;
   }
   return b2_dynamicBody;
 }
@@ -139,7 +136,8 @@ float Rigidbody2D::mass() const {
 
 void Rigidbody2D::SetMass(float mass) {
   if (!(mass >= MIN_MASS)) {
-    if (!(mass > 0) || !std::isfinite(mass)) Log::ErrorF("physics: mass {} on '{}' raised to {}", mass, gameObject().name(), MIN_MASS);
+    if (!(mass > 0) || !std::isfinite(mass))
+      Log::ErrorF("physics: mass {} on '{}' raised to {}", mass, gameObject().name(), MIN_MASS);
     mass = MIN_MASS;
   }
   settings_.mass = mass;

@@ -84,9 +84,10 @@ class Rigidbody2D final : public ComponentOf<Rigidbody2D> {
 
   void AddForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
   void AddForceAtPosition(Vec2 force, Vec2 worldPoint, ForceMode2D mode = ForceMode2D::Force);
-  void AddImpulseAtPoint(Vec2 impulse, Vec2 worldPoint) { AddForceAtPosition(impulse, worldPoint, ForceMode2D::Impulse); }
+  void AddImpulseAtPoint(Vec2 impulse, Vec2 worldPoint) {
+    AddForceAtPosition(impulse, worldPoint, ForceMode2D::Impulse);
+  }
   void AddTorque(float torque, ForceMode2D mode = ForceMode2D::Force);
-
 
  private:
   friend class PhysicsWorld;

@@ -24,7 +24,9 @@ b2AABB ToB2Box(const Aabb& box) {
   return out;
 }
 
-Aabb FromB2Box(const b2AABB& box) { return {{box.lowerBound.x, box.lowerBound.y}, {box.upperBound.x, box.upperBound.y}}; }
+Aabb FromB2Box(const b2AABB& box) {
+  return {{box.lowerBound.x, box.lowerBound.y}, {box.upperBound.x, box.upperBound.y}};
+}
 
 ShapeOutline MakeOutline(const b2Shape& shape, const b2Transform& transform) {
   ShapeOutline outline;
@@ -56,7 +58,9 @@ float SegmentDistanceSquared(b2Vec2 point, b2Vec2 from, b2Vec2 to) {
   return cross * cross / lengthSquared;
 }
 
-float SegmentDistance(b2Vec2 point, b2Vec2 from, b2Vec2 to) { return std::sqrt(SegmentDistanceSquared(point, from, to)); }
+float SegmentDistance(b2Vec2 point, b2Vec2 from, b2Vec2 to) {
+  return std::sqrt(SegmentDistanceSquared(point, from, to));
+}
 
 float PolygonCoreDistance(b2Vec2 local, const b2PolygonShape& polygon) {
   bool inside = true;
@@ -106,10 +110,8 @@ ShapeReach ClassifyPolygon(b2Vec2 local, const b2PolygonShape& polygon, float in
 
 float CoreDistance(b2Vec2 local, const b2Shape& shape, int childIndex) {
   switch (shape.GetType()) {
-    case b2Shape::e_circle:
-      return b2Distance(local, static_cast<const b2CircleShape&>(shape).m_p);
-    case b2Shape::e_polygon:
-      return PolygonCoreDistance(local, static_cast<const b2PolygonShape&>(shape));
+    case b2Shape::e_circle: return b2Distance(local, static_cast<const b2CircleShape&>(shape).m_p);
+    case b2Shape::e_polygon: return PolygonCoreDistance(local, static_cast<const b2PolygonShape&>(shape));
     case b2Shape::e_edge: {
       const auto& edge = static_cast<const b2EdgeShape&>(shape);
       return SegmentDistance(local, edge.m_vertex1, edge.m_vertex2);
@@ -119,8 +121,7 @@ float CoreDistance(b2Vec2 local, const b2Shape& shape, int childIndex) {
       static_cast<const b2ChainShape&>(shape).GetChildEdge(&edge, childIndex);
       return SegmentDistance(local, edge.m_vertex1, edge.m_vertex2);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -168,13 +169,10 @@ ShapeReach NearShape::ClassifyCore(Vec2 point, float inner, float outer) const {
   switch (shape_->GetType()) {
     case b2Shape::e_circle:
       return Classify(b2Distance(local, static_cast<const b2CircleShape&>(*shape_).m_p), inner, outer);
-    case b2Shape::e_polygon:
-      return ClassifyPolygon(local, static_cast<const b2PolygonShape&>(*shape_), inner, outer);
+    case b2Shape::e_polygon: return ClassifyPolygon(local, static_cast<const b2PolygonShape&>(*shape_), inner, outer);
     case b2Shape::e_edge:
-    case b2Shape::e_chain:
-      return Classify(CoreDistance(local, *shape_, childIndex_), inner, outer);
-    default:
-      return ShapeReach::Between;
+    case b2Shape::e_chain: return Classify(CoreDistance(local, *shape_, childIndex_), inner, outer);
+    default: return ShapeReach::Between;
   }
 }
 

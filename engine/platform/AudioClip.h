@@ -34,7 +34,8 @@ class AudioClip {
   Mix_Chunk* Chunk() const { return chunk_; }
 
  private:
-  AudioClip(std::string name, float length, Mix_Chunk* chunk) : name_(std::move(name)), length_(length), chunk_(chunk) {}
+  AudioClip(std::string name, float length, Mix_Chunk* chunk)
+      : name_(std::move(name)), length_(length), chunk_(chunk) {}
 
   std::string name_;
   float length_ = 0;

@@ -16,11 +16,15 @@ struct Image {
 
   Image() = default;
   Image(int imageWidth, int imageHeight, int channelCount)
-      : width(imageWidth), height(imageHeight), channels(channelCount),
+      : width(imageWidth),
+        height(imageHeight),
+        channels(channelCount),
         pixels(static_cast<std::size_t>(imageWidth) * imageHeight * channelCount, 0) {}
   bool Empty() const { return width <= 0 || height <= 0; }
   std::uint8_t* Pixel(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * channels; }
-  const std::uint8_t* Pixel(int x, int y) const { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * channels; }
+  const std::uint8_t* Pixel(int x, int y) const {
+    return pixels.data() + (static_cast<std::size_t>(y) * width + x) * channels;
+  }
 };
 
 // PNG encode and decode (SDL_image underneath). Decoding always gives RGBA.

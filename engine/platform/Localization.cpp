@@ -24,7 +24,8 @@ std::string Localization::SystemLanguage(const EnvironmentLookup& lookup) {
     if (locale == "C" || locale == "POSIX" || locale.rfind("C.", 0) == 0) return {};
     std::size_t end = locale.find_first_of("_.@-");
     std::string code(locale.substr(0, end));
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return code;
   }
   return {};
@@ -98,7 +99,8 @@ bool Localization::SelectLocale(std::string_view code) {
   for (const auto& [id, listener] : listeners_) ids.push_back(id);
   std::string changedTo = selected_;
   for (ListenerId id : ids) {
-    auto found = std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& entry) { return entry.first == id; });
+    auto found =
+        std::find_if(listeners_.begin(), listeners_.end(), [id](const auto& entry) { return entry.first == id; });
     if (found == listeners_.end()) continue;
     LocaleChanged listener = found->second;  // a copy: the listener may remove itself
     listener(changedTo);
@@ -169,17 +171,18 @@ std::shared_ptr<const LocalizedStringOperation> Localization::Queue(PendingLooku
   return operation;
 }
 
-std::shared_ptr<const LocalizedStringOperation> Localization::GetLocalizedStringAsync(std::string table, std::string key,
-                                                                                     LocalizedArguments arguments,
-                                                                                     TextCallback callback) {
-  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), false, {}, nullptr, nullptr});
+std::shared_ptr<const LocalizedStringOperation> Localization::GetLocalizedStringAsync(std::string table,
+                                                                                      std::string key,
+                                                                                      LocalizedArguments arguments,
+                                                                                      TextCallback callback) {
+  return Queue(
+      {std::move(table), std::move(key), std::move(arguments), std::move(callback), false, {}, nullptr, nullptr});
 }
 
-std::shared_ptr<const LocalizedStringOperation> Localization::GetLocalizedStringAsync(std::string table, std::string key,
-                                                                                     LocalizedArguments arguments,
-                                                                                     TextCallback callback,
-                                                                                     const Component& owner) {
-  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), true, owner.Life(), &owner, nullptr});
+std::shared_ptr<const LocalizedStringOperation> Localization::GetLocalizedStringAsync(
+    std::string table, std::string key, LocalizedArguments arguments, TextCallback callback, const Component& owner) {
+  return Queue({std::move(table), std::move(key), std::move(arguments), std::move(callback), true, owner.Life(), &owner,
+                nullptr});
 }
 
 void Localization::BeginFrame() {

@@ -82,12 +82,12 @@ class Localization : public EngineSystem {
   // text. With an owner, the callback is skipped when the owner was destroyed meanwhile (or its
   // destruction was requested).
   std::shared_ptr<const LocalizedStringOperation> GetLocalizedStringAsync(std::string table, std::string key,
-                                                                         LocalizedArguments arguments = {},
-                                                                         TextCallback callback = {});
+                                                                          LocalizedArguments arguments = {},
+                                                                          TextCallback callback = {});
   std::shared_ptr<const LocalizedStringOperation> GetLocalizedStringAsync(std::string table, std::string key,
-                                                                         LocalizedArguments arguments,
-                                                                         TextCallback callback,
-                                                                         const Component& owner);
+                                                                          LocalizedArguments arguments,
+                                                                          TextCallback callback,
+                                                                          const Component& owner);
 
   // Called after every change of the selected locale, in the order they were added. A listener
   // may add or remove listeners; one removed during the notification is not called.

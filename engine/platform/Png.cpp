@@ -25,11 +25,12 @@ Image ImageFromSurface(SDL_Surface* surface) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> EncodePng(const Image& image) {
-  if (image.Empty() || (image.channels != 3 && image.channels != 4)) return Error{"png: empty image or unsupported channels"};
+  if (image.Empty() || (image.channels != 3 && image.channels != 4))
+    return Error{"png: empty image or unsupported channels"};
   Uint32 format = image.channels == 3 ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_RGBA32;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.pixels.data()), image.width,
-                                                            image.height, image.channels * 8,
-                                                            image.width * image.channels, format);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.pixels.data()), image.width, image.height,
+                                         image.channels * 8, image.width * image.channels, format);
   if (!surface) return Error{std::string("png: ") + SDL_GetError()};
   // SDL_image writes through an RWops: into a buffer larger than any PNG of this image can be.
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(image.width) * image.height * image.channels * 2 + 4096);

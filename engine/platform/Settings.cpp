@@ -31,8 +31,7 @@ std::string Serialise(const nlohmann::json& document) {
 
 }  // namespace
 
-Settings::Settings(std::filesystem::path folder)
-    : folder_(std::move(folder)), filePath_(folder_ / FILE_NAME) {
+Settings::Settings(std::filesystem::path folder) : folder_(std::move(folder)), filePath_(folder_ / FILE_NAME) {
   Load();
 }
 
@@ -74,8 +73,8 @@ void Settings::KeepCorruptFileAside(const std::string& reason) {
     Log::ErrorF("settings: {} is corrupt ({}) and cannot be kept aside ({}); starting with defaults",
                 filePath_.string(), reason, error.message());
   } else {
-    Log::ErrorF("settings: {} is corrupt ({}); kept aside as {}; starting with defaults", filePath_.string(),
-                reason, aside.string());
+    Log::ErrorF("settings: {} is corrupt ({}); kept aside as {}; starting with defaults", filePath_.string(), reason,
+                aside.string());
   }
   values_.clear();
 }

@@ -125,7 +125,8 @@ ScriptAction ParseAction(const json& step) {
   std::string action = found;
   if (action == "press") return PressStep{RequireString(step, "press")};
   if (action == "touch") {
-    return TouchStep{ParsePhase(RequireString(step, "touch")), RequireFinger(step), ParsePoint(step, "world", "screen")};
+    return TouchStep{ParsePhase(RequireString(step, "touch")), RequireFinger(step),
+                     ParsePoint(step, "world", "screen")};
   }
   if (action == "drag") {
     const json& drag = step.at("drag");

@@ -95,7 +95,8 @@ void ScriptPlayer::Run(const ScriptStep& step) {
               }
             }
           }
-          if (!pressed) Log::InfoF("script: step {}: no active control for '{}' took the press", step.index, action.operation);
+          if (!pressed)
+            Log::InfoF("script: step {}: no active control for '{}' took the press", step.index, action.operation);
           if (pressed) NoteForRecording({{"press", action.operation}});
         } else if constexpr (std::is_same_v<T, TouchStep>) {
           if (input) input->InjectTouch(action.fingerId, ToPhase(action.phase), ToScreen(action.point));
@@ -127,7 +128,8 @@ void ScriptPlayer::Run(const ScriptStep& step) {
           if (input) {
             for (const Touch& touch : input->touches()) fingerDown |= touch.fingerId == 0;
           }
-          for (const Gesture& gesture : gestures_) fingerDown |= gesture.kind == Gesture::Kind::Drag && gesture.fingerId == 0;
+          for (const Gesture& gesture : gestures_)
+            fingerDown |= gesture.kind == Gesture::Kind::Drag && gesture.fingerId == 0;
           twist.pivot = FingerPosition(0, center);
           if (!fingerDown) {
             twist.ownsPivotFinger = true;

@@ -33,19 +33,19 @@ class ScriptPlayer {
   static std::string DumpLine(World& world, const std::string& label);
 
  private:
-// A drag or a twist in progress: fingers moved every frame between a start and an end time.
-    struct Gesture {
-      enum class Kind { Drag, Twist, Key, PadButton, PadStick } kind = Kind::Drag;
-      double start = 0;
-      double seconds = 0;
-      int fingerId = 0;
-      Vec2 from;
-      Vec2 to;
-      double degrees = 0;
-      bool ownsPivotFinger = false;  // a twist that had to put finger 0 down itself
-      Vec2 pivot;
-      int code = 0;  // the key or the pad button held
-      bool ended = false;
+  // A drag or a twist in progress: fingers moved every frame between a start and an end time.
+  struct Gesture {
+    enum class Kind { Drag, Twist, Key, PadButton, PadStick } kind = Kind::Drag;
+    double start = 0;
+    double seconds = 0;
+    int fingerId = 0;
+    Vec2 from;
+    Vec2 to;
+    double degrees = 0;
+    bool ownsPivotFinger = false;  // a twist that had to put finger 0 down itself
+    Vec2 pivot;
+    int code = 0;  // the key or the pad button held
+    bool ended = false;
   };
 
   void Run(const ScriptStep& step);

@@ -23,7 +23,7 @@ struct FontLibrary::Impl {
   std::string paths[2];        // regular, bold
   bool syntheticBold = false;  // no bold file: the regular one with SDL_ttf's bold style
   bool reportedMissing = false;
-  std::list<OpenFont> open;    // most recently used first
+  std::list<OpenFont> open;  // most recently used first
 };
 
 FontLibrary& FontLibrary::Shared() {
@@ -82,7 +82,8 @@ TTF_Font* FontLibrary::Font(bool bold, int pixelSize) {
   if (font == nullptr) {
     if (!state.reportedMissing) {
       state.reportedMissing = true;
-      Log::Error(std::string("ui: no font for text (") + (path.empty() ? "DejaVu Sans not found" : TTF_GetError()) + ")");
+      Log::Error(std::string("ui: no font for text (") + (path.empty() ? "DejaVu Sans not found" : TTF_GetError()) +
+                 ")");
     }
     return nullptr;
   }

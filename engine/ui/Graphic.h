@@ -61,9 +61,7 @@ class Graphic : public Component {
 template <class Self>
 class GraphicOf : public Graphic {
  public:
-  std::unique_ptr<Component> Clone() const override {
-    return std::make_unique<Self>(static_cast<const Self&>(*this));
-  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Self>(static_cast<const Self&>(*this)); }
 };
 
 }  // namespace bq

@@ -1,8 +1,8 @@
 #include "engine/ui/LayoutAudit.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -29,9 +29,7 @@ struct Element {
   const Text* label = nullptr;
 };
 
-float Overlap1D(float a, float aSize, float b, float bSize) {
-  return std::min(a + aSize, b + bSize) - std::max(a, b);
-}
+float Overlap1D(float a, float aSize, float b, float bSize) { return std::min(a + aSize, b + bSize) - std::max(a, b); }
 
 bool Overlaps(const Rect& a, const Rect& b) {
   return Overlap1D(a.x, a.width, b.x, b.width) > SLACK && Overlap1D(a.y, a.height, b.y, b.height) > SLACK;
@@ -61,7 +59,8 @@ GameObject* OwningControl(GameObject& object) {
 
 class Walker {
  public:
-  Walker(Vec2 screen, float density, std::vector<LayoutFault>& faults) : screen_(screen), density_(density), faults_(faults) {}
+  Walker(Vec2 screen, float density, std::vector<LayoutFault>& faults)
+      : screen_(screen), density_(density), faults_(faults) {}
 
   void Walk(GameObject& object) {
     if (!object.activeSelf() || object.IsDestroyed()) return;
@@ -100,7 +99,8 @@ class Walker {
         Report(LayoutFault::Kind::WrappedInOneLine, label, block, box);
       }
     }
-    elements_.push_back({&label.gameObject(), OwningControl(label.gameObject()), label.clipToRect ? box : block, &label});
+    elements_.push_back(
+        {&label.gameObject(), OwningControl(label.gameObject()), label.clipToRect ? box : block, &label});
   }
 
   // Whether the box is lower than two lines at the label's own size: laid out for one line, so a
@@ -190,16 +190,18 @@ std::string LayoutFault::Describe() const {
   std::string quoted = Quoted(text);
   switch (kind) {
     case Kind::TextCut:
-      return fmt::format("{}{}: text {} does not fit its box {}", element, quoted, RectText(extent), RectText(otherExtent));
+      return fmt::format("{}{}: text {} does not fit its box {}", element, quoted, RectText(extent),
+                         RectText(otherExtent));
     case Kind::BadBreak:
-      return fmt::format("{}{}: a word is broken, or a number parted from its word, to fit its box {}", element,
-                         quoted, RectText(otherExtent));
+      return fmt::format("{}{}: a word is broken, or a number parted from its word, to fit its box {}", element, quoted,
+                         RectText(otherExtent));
     case Kind::WrappedInOneLine:
       return fmt::format("{}{}: wraps in a box made for one line {}", element, quoted, RectText(otherExtent));
     case Kind::Overlap:
       return fmt::format("{}{} {} overlaps {} {}", element, quoted, RectText(extent), other, RectText(otherExtent));
     case Kind::InKeptClear:
-      return fmt::format("{}{} {} reaches into the {} {}", element, quoted, RectText(extent), other, RectText(otherExtent));
+      return fmt::format("{}{} {} reaches into the {} {}", element, quoted, RectText(extent), other,
+                         RectText(otherExtent));
   }
   return element;
 }
@@ -207,7 +209,8 @@ std::string LayoutFault::Describe() const {
 std::vector<LayoutFault> AuditLayout(World& world, const std::vector<KeptClearArea>& keptClear) {
   std::vector<Canvas*> roots;
   for (Canvas* canvas : world.FindObjectsOfType<Canvas>()) {
-    if (canvas->enabled() && canvas->IsRootCanvas() && canvas->gameObject().activeInHierarchy()) roots.push_back(canvas);
+    if (canvas->enabled() && canvas->IsRootCanvas() && canvas->gameObject().activeInHierarchy())
+      roots.push_back(canvas);
   }
   std::stable_sort(roots.begin(), roots.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
@@ -232,8 +235,8 @@ std::vector<LayoutFault> AuditLayout(World& world, const std::vector<KeptClearAr
     }
     for (const KeptClearArea& area : keptClear) {
       if (!Overlaps(a.extent, area.screenRect)) continue;
-      faults.push_back({LayoutFault::Kind::InKeptClear, ObjectPath(*a.object), area.name, textOf(a), a.extent,
-                        area.screenRect});
+      faults.push_back(
+          {LayoutFault::Kind::InKeptClear, ObjectPath(*a.object), area.name, textOf(a), a.extent, area.screenRect});
     }
   }
   return faults;

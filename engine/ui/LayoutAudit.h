@@ -26,11 +26,11 @@ class GameObject;
 
 struct LayoutFault {
   enum class Kind {
-    TextCut,      // the laid-out text is wider or taller than the label's rectangle
-    BadBreak,     // the text fits only by breaking a word inside, or a number away from its word
+    TextCut,           // the laid-out text is wider or taller than the label's rectangle
+    BadBreak,          // the text fits only by breaking a word inside, or a number away from its word
     WrappedInOneLine,  // the box holds one line at the label's size, and the text wraps in it
-    Overlap,      // two visible elements cover each other
-    InKeptClear,  // an element reaches into an area kept clear
+    Overlap,           // two visible elements cover each other
+    InKeptClear,       // an element reaches into an area kept clear
   };
   Kind kind = Kind::TextCut;
   std::string element;  // the element's object path, canvas first

@@ -74,12 +74,11 @@ void Selectable::ApplyLook(SelectionState state) {
   }
   if (target == nullptr) return;
   target->SetSunk(state == SelectionState::Pressed);
-  bool filled = state == SelectionState::Disabled && colors.disabledFill && transition == SelectableTransition::ColorTint;
+  bool filled =
+      state == SelectionState::Disabled && colors.disabledFill && transition == SelectableTransition::ColorTint;
   target->SetStateFill(filled ? colors.disabledFill : std::nullopt);
   switch (transition) {
-    case SelectableTransition::None:
-      target->SetStateTint(Color::White());
-      break;
+    case SelectableTransition::None: target->SetStateTint(Color::White()); break;
     case SelectableTransition::ColorTint: {
       const Color tints[] = {colors.normal, colors.highlighted, colors.pressed, colors.disabled};
       target->SetStateTint(tints[static_cast<int>(state)]);

@@ -111,9 +111,7 @@ class Selectable : public Component, public PointerHandler {
 template <class Self>
 class SelectableOf : public Selectable {
  public:
-  std::unique_ptr<Component> Clone() const override {
-    return std::make_unique<Self>(static_cast<const Self&>(*this));
-  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<Self>(static_cast<const Self&>(*this)); }
 };
 
 }  // namespace bq

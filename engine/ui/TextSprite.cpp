@@ -23,7 +23,8 @@ int MeasureWidth(TTF_Font* font, const std::string& text) {
 bool StartsWithDigit(std::string_view word) { return !word.empty() && word.front() >= '0' && word.front() <= '9'; }
 
 // Greedy line breaking of one paragraph: at spaces where possible (never between a word and the
-// number after it, when the two fit a line), inside a word that alone is wider than the line. Notes in `layout` the breaks it made and those a reader would not want.
+// number after it, when the two fit a line), inside a word that alone is wider than the line. Notes in `layout` the
+// breaks it made and those a reader would not want.
 void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, TextLayout& layout) {
   std::vector<TextLayout::Line>& out = layout.lines;
   if (wrapWidth <= 0 || MeasureWidth(font, std::string(paragraph)) <= wrapWidth) {
@@ -123,7 +124,8 @@ TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapW
   std::size_t at = 0;
   while (true) {
     std::size_t newline = text.find('\n', at);
-    std::string_view paragraph = text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
+    std::string_view paragraph =
+        text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
     if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
     BreakParagraph(font, paragraph, wrapWidth, layout);
     if (newline == std::string_view::npos) break;
@@ -188,14 +190,14 @@ void TextSprite::Render(const Key& key) {
 float TextSprite::ChooseFontSize(std::string_view text, const TextLook& look, Rect screenRect, float unitScale,
                                  float density) {
   if (!look.autoSize) return look.fontSize;
-  AutoKey autoKey{std::string(text), look, static_cast<int>(screenRect.width), static_cast<int>(screenRect.height),
-                  unitScale, density};
+  AutoKey autoKey{std::string(text), look,   static_cast<int>(screenRect.width), static_cast<int>(screenRect.height),
+                  unitScale,         density};
   if (autoKey == autoKey_) return autoSize_;
   float pixelsPerUnit = unitScale * density;
   int wrap = look.wordWrap ? static_cast<int>(screenRect.width * density) : 0;
   auto fits = [&](float size) {
-    TextLayout layout = LayoutText(text, look.bold, std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit))), wrap,
-                                   look.lineSpacing);
+    TextLayout layout = LayoutText(text, look.bold, std::max(1, static_cast<int>(std::lround(size * pixelsPerUnit))),
+                                   wrap, look.lineSpacing);
     // A size that fits only by breaking a word is too big: a smaller one keeps the words whole.
     return !layout.splitsWord && !layout.separatesNumber && layout.width <= screenRect.width * density + 0.5f &&
            layout.height <= screenRect.height * density + 0.5f;
@@ -233,7 +235,8 @@ void TextSprite::Prepare(std::string_view text, const TextLook& look, Rect scree
   key.bold = look.bold;
   key.wrapWidth = look.wordWrap ? std::max(1, static_cast<int>(screenRect.width * density)) : 0;
   key.horizontal = HorizontalIndex(look.alignment);
-  key.outlinePixels = look.outline ? std::max(1, static_cast<int>(std::lround(look.outline->width * pixelsPerUnit))) : 0;
+  key.outlinePixels =
+      look.outline ? std::max(1, static_cast<int>(std::lround(look.outline->width * pixelsPerUnit))) : 0;
   key.lineSpacing = look.lineSpacing;
   if (!glyphs_ || !(key == key_)) Render(key);
 
@@ -269,7 +272,8 @@ void TextSprite::Draw(Painter& painter, std::string_view text, const TextLook& l
   if (!glyphs_ || layout_.lines.empty()) return;
   float pad = outlinePad_ / drawDensity_;
   Rect source{0, 0, static_cast<float>(glyphs_->width()), static_cast<float>(glyphs_->height())};
-  Rect destination{blockRect_.x - pad, blockRect_.y - pad, glyphs_->width() / drawDensity_, glyphs_->height() / drawDensity_};
+  Rect destination{blockRect_.x - pad, blockRect_.y - pad, glyphs_->width() / drawDensity_,
+                   glyphs_->height() / drawDensity_};
   auto withAlpha = [&](Color effect) { return Color{effect.r, effect.g, effect.b, effect.a * color.a}; };
   if (look.shadow) {
     Rect shadowRect = destination;

@@ -44,13 +44,14 @@ UiSkinImage LoadSkinImage(const std::string& dataDir, const nlohmann::json& imag
   UiSkinImage skin;
   auto entry = images.find(name);
   std::string file = entry != images.end() && entry->contains("file") ? (*entry)["file"].get<std::string>()
-                                                                       : "art/ui/" + name + ".png";
+                                                                      : "art/ui/" + name + ".png";
   auto loaded = Texture::Load(dataDir + "/" + file);
   if (!loaded) return skin;
   skin.texture = loaded.Value();
   if (entry != images.end() && entry->contains("border")) {
     const auto& border = (*entry)["border"];
-    skin.border = {border.value("left", 0), border.value("right", 0), border.value("top", 0), border.value("bottom", 0)};
+    skin.border = {border.value("left", 0), border.value("right", 0), border.value("top", 0),
+                   border.value("bottom", 0)};
   }
   return skin;
 }
@@ -86,7 +87,8 @@ GameObject& CreateUiObject(World& world, std::string name, Transform& parent) {
   return object;
 }
 
-UiImage& CreatePanel(World& world, std::string name, Transform& parent, Color color, const UiStyle& style, bool rounded) {
+UiImage& CreatePanel(World& world, std::string name, Transform& parent, Color color, const UiStyle& style,
+                     bool rounded) {
   GameObject& object = CreateUiObject(world, std::move(name), parent);
   auto& image = object.AddComponent<UiImage>();
   image.color = color;
@@ -136,7 +138,8 @@ Button& CreateButton(World& world, std::string name, Transform& parent, std::str
   }
   // The grey face already says "off"; the label stays readable on it.
   button.colors.disabledContentAlpha = 0.85f;
-  Text& text = CreateLabel(world, "Text", object.transform(), std::move(label), style.buttonFontSize, style.textOnButton, true);
+  Text& text =
+      CreateLabel(world, "Text", object.transform(), std::move(label), style.buttonFontSize, style.textOnButton, true);
   // Above the lip, so the label sits on the face.
   text.rectTransform()->Stretch(12, 12, 0, style.lipHeight);
   text.look.autoSize = true;

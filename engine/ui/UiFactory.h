@@ -73,8 +73,8 @@ GameObject& CreateUiObject(World& world, std::string name, Transform& parent);
 UiImage& CreatePanel(World& world, std::string name, Transform& parent, Color color, const UiStyle& style = {},
                      bool rounded = true);
 UiImage& CreateImage(World& world, std::string name, Transform& parent, std::shared_ptr<Texture> sprite);
-Text& CreateLabel(World& world, std::string name, Transform& parent, std::string text, float fontSize,
-                  Color color, bool bold = false);
+Text& CreateLabel(World& world, std::string name, Transform& parent, std::string text, float fontSize, Color color,
+                  bool bold = false);
 // A button with a label child named "Text" stretched over it.
 Button& CreateButton(World& world, std::string name, Transform& parent, std::string label, const UiStyle& style = {});
 // A toggle: a box at the left with a checkmark, and a label.

@@ -109,7 +109,8 @@ void UiSystem::CollectObject(GameObject& object, CanvasList& list) const {
     if (component->IsDestroyed() || !component->enabled()) continue;
     if (auto* graphic = dynamic_cast<Graphic*>(component.get())) list.entries.push_back({graphic, nullptr, nullptr});
     if (auto* selectable = dynamic_cast<Selectable*>(component.get())) list.selectables.push_back(selectable);
-    if (auto* overlay = dynamic_cast<UiOverlay*>(component.get())) overlays.push_back({nullptr, overlay, component.get()});
+    if (auto* overlay = dynamic_cast<UiOverlay*>(component.get()))
+      overlays.push_back({nullptr, overlay, component.get()});
   }
   for (Transform* child : object.transform().children()) CollectObject(child->gameObject(), list);
   list.entries.insert(list.entries.end(), overlays.begin(), overlays.end());
@@ -166,7 +167,8 @@ Component* UiSystem::WorldHandlerAt(Vec2 screenPoint) const {
   for (SpriteRenderer* sprite : world_.FindObjectsOfType<SpriteRenderer>()) {
     if (!sprite->enabled() || sprite->gameObject().GetComponent<RectTransform>() != nullptr) continue;
     Bounds bounds = sprite->bounds();
-    if (std::abs(point.x - bounds.center.x) > bounds.extents.x || std::abs(point.y - bounds.center.y) > bounds.extents.y) {
+    if (std::abs(point.x - bounds.center.x) > bounds.extents.x ||
+        std::abs(point.y - bounds.center.y) > bounds.extents.y) {
       continue;
     }
     Component* handler = HandlerFrom(sprite->gameObject());
@@ -235,7 +237,8 @@ void UiSystem::HandlePointer(int pointerId, PointerEventType type, Vec2 position
       AsHandler(pressed)->OnPointerUp(event);
       // The up handler may have destroyed or moved things: the click needs the same handler
       // under the pointer, still alive.
-      if (pressed == under && !pressed->IsDestroyed() && pressed->isActiveAndEnabled()) AsHandler(pressed)->OnPointerClick(event);
+      if (pressed == under && !pressed->IsDestroyed() && pressed->isActiveAndEnabled())
+        AsHandler(pressed)->OnPointerClick(event);
     }
     // A lifted finger hovers nothing.
     UpdateHover(pointerId, state, nullptr, position);
@@ -368,7 +371,8 @@ void UiSystem::SyncDrawers() {
   }
   int listOrder = DRAW_ORDER + highest + 1;
   if (listDrawerOrder_ != listOrder) {
-    if (auto existing = drawers_.find(LIST_DRAWER); existing != drawers_.end()) graphics->RemoveDrawer(existing->second);
+    if (auto existing = drawers_.find(LIST_DRAWER); existing != drawers_.end())
+      graphics->RemoveDrawer(existing->second);
     drawers_[LIST_DRAWER] = graphics->AddDrawer(listOrder, [this](Painter& painter) { DrawOpenList(painter); });
     listDrawerOrder_ = listOrder;
   }

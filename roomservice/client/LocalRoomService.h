@@ -19,30 +19,30 @@
 namespace roomservice {
 
 struct LocalRoomServiceOptions {
-    std::string address = DEFAULT_SERVER_ADDRESS;  // must be a loopback IPv4 address with a port
-    std::string serverPath;  // "" : FindRoomServiceBinary()
-    std::vector<std::string> extraArguments;  // passed to binquake-roomd after the defaults
-    std::string logFile;     // the service's output; "" discards it
-    int listeners = 1;       // two windows on one machine need no more
-    std::uint32_t probeTimeoutMs = 300;
-    std::uint32_t startTimeoutMs = 5000;
-    unsigned idleExitSeconds = 600;
+  std::string address = DEFAULT_SERVER_ADDRESS;  // must be a loopback IPv4 address with a port
+  std::string serverPath;                        // "" : FindRoomServiceBinary()
+  std::vector<std::string> extraArguments;       // passed to binquake-roomd after the defaults
+  std::string logFile;                           // the service's output; "" discards it
+  int listeners = 1;                             // two windows on one machine need no more
+  std::uint32_t probeTimeoutMs = 300;
+  std::uint32_t startTimeoutMs = 5000;
+  unsigned idleExitSeconds = 600;
 };
 
 enum class LocalRoomServiceStatus {
-    AlreadyRunning,  // something answered at the address
-    Started,         // binquake-roomd was started and answers now
-    NotLocal,        // the address is not on this machine: nothing is probed or started
-    BadAddress,
-    NotFound,        // no binquake-roomd program to start
-    SpawnFailed,
-    NoAnswer,        // started, but it did not answer in time (or exited)
+  AlreadyRunning,  // something answered at the address
+  Started,         // binquake-roomd was started and answers now
+  NotLocal,        // the address is not on this machine: nothing is probed or started
+  BadAddress,
+  NotFound,  // no binquake-roomd program to start
+  SpawnFailed,
+  NoAnswer,  // started, but it did not answer in time (or exited)
 };
 
 struct LocalRoomServiceResult {
-    LocalRoomServiceStatus status = LocalRoomServiceStatus::NoAnswer;
-    pid_t pid = 0;        // the started process (Started, NoAnswer)
-    std::string message;  // what happened, for the log
+  LocalRoomServiceStatus status = LocalRoomServiceStatus::NoAnswer;
+  pid_t pid = 0;        // the started process (Started, NoAnswer)
+  std::string message;  // what happened, for the log
 };
 
 LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& options = {});

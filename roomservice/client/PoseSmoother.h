@@ -14,26 +14,26 @@
 namespace roomservice {
 
 class PoseSmoother {
-public:
-    explicit PoseSmoother(const Pose& initial = {}) : latest(initial) {}
+ public:
+  explicit PoseSmoother(const Pose& initial = {}) : latest(initial) {}
 
-    void AddSample(std::uint32_t sentAtMs, std::uint64_t receivedAtMs, const Pose& pose);
-    // The pose to show at nowMs, delayMs behind the sender.
-    Pose Evaluate(std::uint64_t nowMs, std::uint32_t delayMs) const;
-    const Pose& Latest() const { return latest; }
+  void AddSample(std::uint32_t sentAtMs, std::uint64_t receivedAtMs, const Pose& pose);
+  // The pose to show at nowMs, delayMs behind the sender.
+  Pose Evaluate(std::uint64_t nowMs, std::uint32_t delayMs) const;
+  const Pose& Latest() const { return latest; }
 
-private:
-    struct Sample {
-        std::int64_t sentAtMs;  // unwrapped sender clock
-        Pose pose;
-    };
-    static constexpr std::size_t MAX_SAMPLES = 32;
+ private:
+  struct Sample {
+    std::int64_t sentAtMs;  // unwrapped sender clock
+    Pose pose;
+  };
+  static constexpr std::size_t MAX_SAMPLES = 32;
 
-    std::deque<Sample> samples;
-    std::deque<std::int64_t> offsets;  // receive - send of the samples kept
-    std::uint32_t lastRawSentAtMs = 0;
-    std::int64_t lastSentAtMs = 0;
-    Pose latest;
+  std::deque<Sample> samples;
+  std::deque<std::int64_t> offsets;  // receive - send of the samples kept
+  std::uint32_t lastRawSentAtMs = 0;
+  std::int64_t lastSentAtMs = 0;
+  Pose latest;
 };
 
 // Interpolation of angles in degrees along the shorter way round.

@@ -19,9 +19,9 @@ namespace roomservice {
 
 // Where the page came from and which door it uses.
 struct WebSocketDoor {
-    bool secure = false;     // wss (the page is https): the door is behind a TLS proxy
-    std::string pageHost;    // the page's own host ("" when it has none)
-    std::uint16_t port = 0;  // WSPORT
+  bool secure = false;     // wss (the page is https): the door is behind a TLS proxy
+  std::string pageHost;    // the page's own host ("" when it has none)
+  std::uint16_t port = 0;  // WSPORT
 };
 
 // The door's port when the page names none: beside the ENet default.
@@ -46,19 +46,19 @@ std::string DoorUrl(const WebSocketDoor& door, const std::string& host, std::uin
 // address of a reserved block (240.0.0.0/4, never routed) until the URL is built, where it
 // becomes the name again. Safe from any thread (the client resolves off its main thread).
 class HostNames {
-public:
-    // The address standing for `host`: the dotted address itself, else the name's stand-in
-    // (the same one each time); nullopt for a host that cannot go into a URL or a full table.
-    std::optional<std::uint32_t> AddressOf(const std::string& host);
-    // The text to put in a URL for an address: the name a stand-in stands for, else the
-    // dotted address.
-    std::string HostOf(std::uint32_t address) const;
+ public:
+  // The address standing for `host`: the dotted address itself, else the name's stand-in
+  // (the same one each time); nullopt for a host that cannot go into a URL or a full table.
+  std::optional<std::uint32_t> AddressOf(const std::string& host);
+  // The text to put in a URL for an address: the name a stand-in stands for, else the
+  // dotted address.
+  std::string HostOf(std::uint32_t address) const;
 
-    static constexpr std::size_t MAX_NAMES = 4096;
+  static constexpr std::size_t MAX_NAMES = 4096;
 
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> names_;  // stand-in 240.0.0.0 + index
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> names_;  // stand-in 240.0.0.0 + index
 };
 
 // A host as typed: letters, digits, '-', '.', and nothing a URL would read otherwise.

@@ -17,12 +17,12 @@
 namespace roomservice::protocol {
 
 struct DecodeResult {
-    bool ok = false;
-    Message message;
-    std::string error;            // why decoding failed; "" when ok
-    bool tooLarge = false;        // failed only because the input exceeded maxBytes
-    std::uint8_t rawType = 0;     // the type byte, when it could be read
-    std::uint32_t requestId = 0;  // the request id, when the type has one and it could be read
+  bool ok = false;
+  Message message;
+  std::string error;            // why decoding failed; "" when ok
+  bool tooLarge = false;        // failed only because the input exceeded maxBytes
+  std::uint8_t rawType = 0;     // the type byte, when it could be read
+  std::uint32_t requestId = 0;  // the request id, when the type has one and it could be read
 };
 
 // Appends the encoding of message to out.
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> Encode(const Message& message);
 
 DecodeResult Decode(const std::uint8_t* data, std::size_t size, std::size_t maxBytes = MAX_MESSAGE_BYTES);
 inline DecodeResult Decode(const std::vector<std::uint8_t>& bytes, std::size_t maxBytes = MAX_MESSAGE_BYTES) {
-    return Decode(bytes.data(), bytes.size(), maxBytes);
+  return Decode(bytes.data(), bytes.size(), maxBytes);
 }
 
 // Encoded size of a property table, for the server's per-player limit.

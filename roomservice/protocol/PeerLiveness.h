@@ -16,7 +16,7 @@ inline constexpr std::uint32_t MIN_PING_INTERVAL_MS = 50;
 
 // How often a quiet peer is pinged for a connection with this time-out.
 constexpr std::uint32_t PingIntervalFor(std::uint32_t timeoutMs) {
-    return std::clamp<std::uint32_t>(timeoutMs / 4, MIN_PING_INTERVAL_MS, MAX_PING_INTERVAL_MS);
+  return std::clamp<std::uint32_t>(timeoutMs / 4, MIN_PING_INTERVAL_MS, MAX_PING_INTERVAL_MS);
 }
 
 }  // namespace roomservice::protocol

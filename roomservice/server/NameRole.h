@@ -9,14 +9,14 @@
 namespace roomservice::server {
 
 class NameRole final : public Role {
-public:
-    using Role::Role;
+ public:
+  using Role::Role;
 
-    // A connection that stays on the name server after its answer is dropped after this long.
-    static constexpr std::uint64_t SESSION_LIMIT_MS = 30000;
+  // A connection that stays on the name server after its answer is dropped after this long.
+  static constexpr std::uint64_t SESSION_LIMIT_MS = 30000;
 
-    // An Authenticate addressed to the name server, the first message of the connection.
-    void Authenticate(Session& session, const protocol::Authenticate& request, std::uint64_t nowMs);
+  // An Authenticate addressed to the name server, the first message of the connection.
+  void Authenticate(Session& session, const protocol::Authenticate& request, std::uint64_t nowMs);
 };
 
 }  // namespace roomservice::server

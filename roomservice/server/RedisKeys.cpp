@@ -14,10 +14,10 @@ std::string Visible(const std::string& scopePart) { return PREFIX + "visible:" +
 std::string Version(const std::string& scopePart) { return PREFIX + "version:" + scopePart; }
 std::string ClaimsPrefix(const std::string& scopePart) { return PREFIX + "claims:" + scopePart + ":"; }
 std::string Claims(const std::string& scopePart, const std::string& roomName) {
-    return ClaimsPrefix(scopePart) + HexOf(roomName);
+  return ClaimsPrefix(scopePart) + HexOf(roomName);
 }
 std::string NodeRoomMember(const std::string& scopePart, const std::string& roomName) {
-    return scopePart + ":" + roomName;
+  return scopePart + ":" + roomName;
 }
 std::string Ticket(const std::string& ticket) { return PREFIX + "ticket:" + Sha256Hex(ticket); }
 

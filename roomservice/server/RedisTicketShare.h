@@ -9,14 +9,14 @@
 namespace roomservice::server {
 
 class RedisTicketShare final : public TicketShare {
-public:
-    explicit RedisTicketShare(RedisClient& redis) : redis(redis) {}
-    bool Store(const std::string& ticket, const std::string& userId, std::uint64_t lifetimeMs) override;
-    bool StoreMany(const std::vector<SharedTicket>& tickets) override;
-    std::optional<std::pair<std::string, std::uint64_t>> Lookup(const std::string& ticket) override;
+ public:
+  explicit RedisTicketShare(RedisClient& redis) : redis(redis) {}
+  bool Store(const std::string& ticket, const std::string& userId, std::uint64_t lifetimeMs) override;
+  bool StoreMany(const std::vector<SharedTicket>& tickets) override;
+  std::optional<std::pair<std::string, std::uint64_t>> Lookup(const std::string& ticket) override;
 
-private:
-    RedisClient& redis;
+ private:
+  RedisClient& redis;
 };
 
 }  // namespace roomservice::server

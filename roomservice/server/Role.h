@@ -16,27 +16,27 @@
 namespace roomservice::server {
 
 class Role {
-public:
-    Role(RoomHost& host, ServerContext& context, const ClusterRouting& routing)
-        : host(host), context(context), routing(routing), index(routing.ListenerIndex()) {}
+ public:
+  Role(RoomHost& host, ServerContext& context, const ClusterRouting& routing)
+      : host(host), context(context), routing(routing), index(routing.ListenerIndex()) {}
 
-protected:
-    // The first message of a connection (Authenticate or JoinGame) names the protocol,
-    // application and region the client speaks; one that does not fit is answered and
-    // disconnected. `region` "" becomes the server's first region. anyNodeRegion: the name
-    // server also accepts regions that only other nodes serve.
-    bool CheckClient(Session& session, std::uint32_t requestId, protocol::MessageType type,
-                     std::uint32_t protocolVersion, const std::string& appId, const std::string& appVersion,
-                     std::string& region, bool anyNodeRegion = false);
-    // Checks an Authenticate and fills in what the name and master servers both answer
-    // (request id, region, its text, the regions served); false when it was refused.
-    bool BeginAuthenticateReply(Session& session, const protocol::Authenticate& request,
-                                protocol::AuthenticateReply& reply);
+ protected:
+  // The first message of a connection (Authenticate or JoinGame) names the protocol,
+  // application and region the client speaks; one that does not fit is answered and
+  // disconnected. `region` "" becomes the server's first region. anyNodeRegion: the name
+  // server also accepts regions that only other nodes serve.
+  bool CheckClient(Session& session, std::uint32_t requestId, protocol::MessageType type, std::uint32_t protocolVersion,
+                   const std::string& appId, const std::string& appVersion, std::string& region,
+                   bool anyNodeRegion = false);
+  // Checks an Authenticate and fills in what the name and master servers both answer
+  // (request id, region, its text, the regions served); false when it was refused.
+  bool BeginAuthenticateReply(Session& session, const protocol::Authenticate& request,
+                              protocol::AuthenticateReply& reply);
 
-    RoomHost& host;
-    ServerContext& context;
-    const ClusterRouting& routing;
-    const int index;  // of the listener
+  RoomHost& host;
+  ServerContext& context;
+  const ClusterRouting& routing;
+  const int index;  // of the listener
 };
 
 }  // namespace roomservice::server

@@ -23,52 +23,52 @@
 namespace roomservice::server {
 
 class Roles {
-public:
-    // What a message needs of the session that sent it.
-    enum class Need {
-        NoRoleYet,  // the connection's first message
-        MasterServer,
-        GameServer,
-        Seated,  // a game-server session that holds a seat in a room
-    };
+ public:
+  // What a message needs of the session that sent it.
+  enum class Need {
+    NoRoleYet,  // the connection's first message
+    MasterServer,
+    GameServer,
+    Seated,  // a game-server session that holds a seat in a room
+  };
 
-    Roles(RoomHost& host, ServerContext& context, int listenerIndex);
+  Roles(RoomHost& host, ServerContext& context, int listenerIndex);
 
-    void Dispatch(Session& session, protocol::Message& message, bool reliable, std::uint64_t nowMs);
-    // Called every round of the listener: seats past their time-to-live and rooms that are
-    // done every ROOM_TICK_MS, lobby lists at the configured interval.
-    void Tick(std::uint64_t nowMs);
-    // The connection is gone: its seat (kept for the player time-to-live) and its lobby.
-    void SessionGone(Session& session, std::uint64_t nowMs);
-    void Shutdown();
+  void Dispatch(Session& session, protocol::Message& message, bool reliable, std::uint64_t nowMs);
+  // Called every round of the listener: seats past their time-to-live and rooms that are
+  // done every ROOM_TICK_MS, lobby lists at the configured interval.
+  void Tick(std::uint64_t nowMs);
+  // The connection is gone: its seat (kept for the player time-to-live) and its lobby.
+  void SessionGone(Session& session, std::uint64_t nowMs);
+  void Shutdown();
 
-    // How long a session may keep its role before it is dropped (0: no limit). A connection
-    // that never said who it is counts as one of no role.
-    static std::uint64_t RoleTimeLimitMs(SessionRole role);
+  // How long a session may keep its role before it is dropped (0: no limit). A connection
+  // that never said who it is counts as one of no role.
+  static std::uint64_t RoleTimeLimitMs(SessionRole role);
 
-    const GameRole& Game() const { return game; }
-    const LobbyRole& Lobby() const { return lobby; }
+  const GameRole& Game() const { return game; }
+  const LobbyRole& Lobby() const { return lobby; }
 
-    static constexpr std::uint64_t ROOM_TICK_MS = 100;
+  static constexpr std::uint64_t ROOM_TICK_MS = 100;
 
-private:
-    struct Route;
-    struct Refused {
-        const char* text = "";
-        bool withRequestId = false;  // the refused message's own request id, or 0
-    };
-    static const Route* RouteOf(protocol::MessageType type, const Session& session, Refused& refused);
+ private:
+  struct Route;
+  struct Refused {
+    const char* text = "";
+    bool withRequestId = false;  // the refused message's own request id, or 0
+  };
+  static const Route* RouteOf(protocol::MessageType type, const Session& session, Refused& refused);
 
-    RoomHost& host;
-    ServerContext& context;
-    const int listenerIndex;
-    ClusterRouting routing;
-    NameRole name;
-    LobbyRole lobby;
-    MasterRole master;
-    GameRole game;
-    std::uint64_t lastRoomTickMs = 0;
-    std::uint64_t lastLobbyMs = 0;
+  RoomHost& host;
+  ServerContext& context;
+  const int listenerIndex;
+  ClusterRouting routing;
+  NameRole name;
+  LobbyRole lobby;
+  MasterRole master;
+  GameRole game;
+  std::uint64_t lastRoomTickMs = 0;
+  std::uint64_t lastLobbyMs = 0;
 };
 
 }  // namespace roomservice::server

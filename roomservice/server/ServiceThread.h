@@ -15,28 +15,28 @@ class Listener;
 class ServerContext;
 
 class ServiceThread {
-public:
-    ServiceThread(ServerContext& context, std::vector<Listener*> listeners);
-    ~ServiceThread();
-    ServiceThread(const ServiceThread&) = delete;
-    ServiceThread& operator=(const ServiceThread&) = delete;
+ public:
+  ServiceThread(ServerContext& context, std::vector<Listener*> listeners);
+  ~ServiceThread();
+  ServiceThread(const ServiceThread&) = delete;
+  ServiceThread& operator=(const ServiceThread&) = delete;
 
-    void Start();
-    // Blocks until the server is stopping and every listener of this thread has shut down.
-    void Join();
+  void Start();
+  // Blocks until the server is stopping and every listener of this thread has shut down.
+  void Join();
 
-    // Listener `index` of `listenerCount` goes to this thread of `threadCount`.
-    static int ThreadOf(int index, int threadCount) { return index % threadCount; }
+  // Listener `index` of `listenerCount` goes to this thread of `threadCount`.
+  static int ThreadOf(int index, int threadCount) { return index % threadCount; }
 
-private:
-    void Run();
-    void Serve(int epoll);
-    void ShutDown(int epoll);
+ private:
+  void Run();
+  void Serve(int epoll);
+  void ShutDown(int epoll);
 
-    ServerContext& context;
-    std::vector<Listener*> listeners;
-    std::vector<std::uint64_t> lastRoundMs;  // by position in `listeners`
-    std::thread thread;
+  ServerContext& context;
+  std::vector<Listener*> listeners;
+  std::vector<std::uint64_t> lastRoundMs;  // by position in `listeners`
+  std::thread thread;
 };
 
 }  // namespace roomservice::server

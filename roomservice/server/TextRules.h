@@ -10,28 +10,28 @@ namespace roomservice::server {
 // C1 (U+0080 to U+009F, which UTF-8 writes as 0xC2 0x80 to 0xC2 0x9F; some terminals act
 // on them, e.g. U+009B starts an escape sequence).
 inline bool HasNoControlCharacters(const std::string& text) {
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const auto character = static_cast<unsigned char>(text[index]);
-        if (character < 0x20 || character == 0x7F) return false;
-        if (character == 0xC2 && index + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[index + 1]);
-            if (next >= 0x80 && next <= 0x9F) return false;
-        }
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const auto character = static_cast<unsigned char>(text[index]);
+    if (character < 0x20 || character == 0x7F) return false;
+    if (character == 0xC2 && index + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[index + 1]);
+      if (next >= 0x80 && next <= 0x9F) return false;
     }
-    return true;
+  }
+  return true;
 }
 
 // Letters, digits and underscores, starting with a letter or underscore.
 inline bool IsIdentifier(const std::string& text) {
-    if (text.empty()) return false;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char character = text[index];
-        const bool letter = (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') ||
-                            character == '_';
-        const bool digit = character >= '0' && character <= '9';
-        if (!letter && !(digit && index > 0)) return false;
-    }
-    return true;
+  if (text.empty()) return false;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    const char character = text[index];
+    const bool letter =
+        (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z') || character == '_';
+    const bool digit = character >= '0' && character <= '9';
+    if (!letter && !(digit && index > 0)) return false;
+  }
+  return true;
 }
 
 }  // namespace roomservice::server

@@ -24,34 +24,34 @@
 namespace roomservice::server {
 
 class TicketSigner {
-public:
-    static constexpr std::size_t MIN_KEY_BYTES = 32;
-    static constexpr std::uint64_t CLOCK_SKEW_MS = 30000;
-    static constexpr std::size_t USER_ID_CHARS = 32;
-    static constexpr std::size_t TAG_CHARS = 20;
+ public:
+  static constexpr std::size_t MIN_KEY_BYTES = 32;
+  static constexpr std::uint64_t CLOCK_SKEW_MS = 30000;
+  static constexpr std::size_t USER_ID_CHARS = 32;
+  static constexpr std::size_t TAG_CHARS = 20;
 
-    // Milliseconds since the Unix epoch.
-    using WallClock = std::function<std::uint64_t()>;
-    static std::uint64_t SystemClockMs();
+  // Milliseconds since the Unix epoch.
+  using WallClock = std::function<std::uint64_t()>;
+  static std::uint64_t SystemClockMs();
 
-    // key: at least MIN_KEY_BYTES (ValidateClusterConfig checks it before a node starts).
-    explicit TicketSigner(std::string key, WallClock wallClock = SystemClockMs);
+  // key: at least MIN_KEY_BYTES (ValidateClusterConfig checks it before a node starts).
+  explicit TicketSigner(std::string key, WallClock wallClock = SystemClockMs);
 
-    // Whether a signed ticket can carry this user id (the server's own id form).
-    static bool CanCarry(std::string_view userId);
-    // Whether the text has the signed form's separators; random tickets are plain hex.
-    static bool HasSignedForm(std::string_view ticket) { return ticket.find('.') != std::string_view::npos; }
+  // Whether a signed ticket can carry this user id (the server's own id form).
+  static bool CanCarry(std::string_view userId);
+  // Whether the text has the signed form's separators; random tickets are plain hex.
+  static bool HasSignedForm(std::string_view ticket) { return ticket.find('.') != std::string_view::npos; }
 
-    // A ticket for userId (CanCarry) that expires lifetimeMs from now, rounded up to a second.
-    std::string Sign(const std::string& userId, std::uint64_t lifetimeMs) const;
-    // The user id of a ticket signed with this key that has not expired; nothing otherwise.
-    std::optional<std::string> Verify(std::string_view ticket) const;
+  // A ticket for userId (CanCarry) that expires lifetimeMs from now, rounded up to a second.
+  std::string Sign(const std::string& userId, std::uint64_t lifetimeMs) const;
+  // The user id of a ticket signed with this key that has not expired; nothing otherwise.
+  std::optional<std::string> Verify(std::string_view ticket) const;
 
-private:
-    std::string Tag(std::string_view userId, std::string_view expiry) const;
+ private:
+  std::string Tag(std::string_view userId, std::string_view expiry) const;
 
-    std::string key;
-    WallClock wallClock;
+  std::string key;
+  WallClock wallClock;
 };
 
 }  // namespace roomservice::server

@@ -39,63 +39,63 @@ namespace roomservice::server {
 class WebSocketInbox;
 
 class WebSocketDoor {
-public:
-    // `routes`: each listener's UDP port and its inbox, fixed from here on.
-    WebSocketDoor(const ServerConfig& config, std::map<std::uint16_t, WebSocketInbox*> routes);
-    ~WebSocketDoor();
-    WebSocketDoor(const WebSocketDoor&) = delete;
-    WebSocketDoor& operator=(const WebSocketDoor&) = delete;
+ public:
+  // `routes`: each listener's UDP port and its inbox, fixed from here on.
+  WebSocketDoor(const ServerConfig& config, std::map<std::uint16_t, WebSocketInbox*> routes);
+  ~WebSocketDoor();
+  WebSocketDoor(const WebSocketDoor&) = delete;
+  WebSocketDoor& operator=(const WebSocketDoor&) = delete;
 
-    // Reads the TLS certificate and key, if any, and binds config.bindAddress:config.wsPort;
-    // false with a reason.
-    bool Open(std::string& error);
-    std::uint16_t Port() const { return boundPort; }
-    void Start();
-    // No new connections; the open ones are closed and the I/O threads end. After the
-    // listeners' own shutdown, which tells the sessions why.
-    void Stop();
+  // Reads the TLS certificate and key, if any, and binds config.bindAddress:config.wsPort;
+  // false with a reason.
+  bool Open(std::string& error);
+  std::uint16_t Port() const { return boundPort; }
+  void Start();
+  // No new connections; the open ones are closed and the I/O threads end. After the
+  // listeners' own shutdown, which tells the sessions why.
+  void Stop();
 
-    // Limits of one connection, from the listeners' own.
-    static WebSocketLimits LimitsFor(const ServerConfig& config);
+  // Limits of one connection, from the listeners' own.
+  static WebSocketLimits LimitsFor(const ServerConfig& config);
 
-private:
-    struct Pending {
-        std::string ip;
-        std::function<void()> drop;  // closes it at once
-    };
-    using PendingMap = std::map<std::uint64_t, Pending>;  // by serial: oldest first
+ private:
+  struct Pending {
+    std::string ip;
+    std::function<void()> drop;  // closes it at once
+  };
+  using PendingMap = std::map<std::uint64_t, Pending>;  // by serial: oldest first
 
-    void Accept();
-    void Admit(boost::asio::ip::tcp::socket socket);
-    template <class Connection>
-    void Begin(std::shared_ptr<Connection> connection, std::uint64_t serial);
-    // The upgrade numbered `serial` is over (or was pushed out); its place is free.
-    void Upgraded(std::uint64_t serial);
-    // Under the lock: forgets the unfinished upgrade and hands back how to drop it.
-    std::function<void()> Evict(PendingMap::iterator at);
-    bool LoadCertificate(std::string& error);
-    void Ended(const std::string& ip);
+  void Accept();
+  void Admit(boost::asio::ip::tcp::socket socket);
+  template <class Connection>
+  void Begin(std::shared_ptr<Connection> connection, std::uint64_t serial);
+  // The upgrade numbered `serial` is over (or was pushed out); its place is free.
+  void Upgraded(std::uint64_t serial);
+  // Under the lock: forgets the unfinished upgrade and hands back how to drop it.
+  std::function<void()> Evict(PendingMap::iterator at);
+  bool LoadCertificate(std::string& error);
+  void Ended(const std::string& ip);
 
-    const ServerConfig& config;
-    const std::map<std::uint16_t, WebSocketInbox*> routes;
-    const WebSocketLimits limits;
+  const ServerConfig& config;
+  const std::map<std::uint16_t, WebSocketInbox*> routes;
+  const WebSocketLimits limits;
 
-    std::optional<boost::asio::ssl::context> tls;  // with a certificate: wss://
+  std::optional<boost::asio::ssl::context> tls;  // with a certificate: wss://
 
-    // Declared before the I/O context: connections it still holds as it goes release here.
-    std::mutex mutex;
-    std::unordered_map<std::string, std::size_t> openByAddress;
-    std::unordered_map<std::string, std::size_t> upgradingByAddress;
-    std::size_t open = 0;
-    PendingMap upgrading;  // unfinished upgrades
-    std::uint64_t nextSerial = 1;
+  // Declared before the I/O context: connections it still holds as it goes release here.
+  std::mutex mutex;
+  std::unordered_map<std::string, std::size_t> openByAddress;
+  std::unordered_map<std::string, std::size_t> upgradingByAddress;
+  std::size_t open = 0;
+  PendingMap upgrading;  // unfinished upgrades
+  std::uint64_t nextSerial = 1;
 
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor;
-    boost::asio::steady_timer acceptPause;  // after a failed accept (out of descriptors)
-    std::uint16_t boundPort = 0;
-    std::vector<std::thread> threads;
-    std::atomic<bool> stopped{false};
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor;
+  boost::asio::steady_timer acceptPause;  // after a failed accept (out of descriptors)
+  std::uint16_t boundPort = 0;
+  std::vector<std::thread> threads;
+  std::atomic<bool> stopped{false};
 };
 
 }  // namespace roomservice::server

@@ -30,10 +30,17 @@ TEST_F(OnlineLobbyFlowTest, TwoRandomSearchersWhoPressAtOnceMeetInOneRoom) {
   // looks again first moves to the other's room, and the match begins on both.
   const std::string accented = Repeated("\u00e9", 19);
   ScriptBuilder aliceScript;
-  aliceScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", accented).Press(1.5, "JoinRandomRoom").Dump(1.7, "searching");
+  aliceScript.Press(0.3, "PlayOnline")
+      .Type(0.6, "nickname", accented)
+      .Press(1.5, "JoinRandomRoom")
+      .Dump(1.7, "searching");
   aliceScript.Dump(9.0, "match").Quit(9.3);
   ScriptBuilder bobScript;
-  bobScript.Press(0.3, "PlayOnline").Type(0.6, "nickname", "Bob").Press(1.5, "JoinRandomRoom").Dump(9.0, "match").Quit(9.3);
+  bobScript.Press(0.3, "PlayOnline")
+      .Type(0.6, "nickname", "Bob")
+      .Press(1.5, "JoinRandomRoom")
+      .Dump(9.0, "match")
+      .Quit(9.3);
   ASSERT_TRUE(alice.Start(aliceScript, Options(31)));
   ASSERT_TRUE(bob.Start(bobScript, Options(47)));
   EXPECT_EQ(alice.Wait(30s), 0);

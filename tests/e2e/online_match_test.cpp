@@ -37,7 +37,11 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   const double OVER1 = S3 + 2.6, REMATCH = OVER1 + 0.3;
   const double S4 = REMATCH + 2.3, OVER2 = S4 + 2.6, LOBBY = OVER2 + 0.4;
   ScriptBuilder aliceScript;
-  aliceScript.Dump(0, "start").Press(0.3, "PlayOnline").Type(0.6, "nickname", "Alice").Press(0.9, "JoinOrCreateRoom").Dump(1.2, "created");
+  aliceScript.Dump(0, "start")
+      .Press(0.3, "PlayOnline")
+      .Type(0.6, "nickname", "Alice")
+      .Press(0.9, "JoinOrCreateRoom")
+      .Dump(1.2, "created");
   aliceScript.Dump(S1 - 0.3, "handshake");
   Turn(aliceScript, S1, false);
   Turn(aliceScript, S3, true);
@@ -73,7 +77,9 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   bobScript.Dump(bobTime(REMATCH + 2.0), "rematch");
   Turn(bobScript, bobTime(S4), true);
   // Alice leaves: Bob is told so on his game-over screen and takes its lobby button.
-  bobScript.Dump(bobTime(OVER2), "gameover2").Dump(bobTime(LOBBY + 1.0), "told").Press(bobTime(LOBBY + 1.2), "GotoLobby");
+  bobScript.Dump(bobTime(OVER2), "gameover2")
+      .Dump(bobTime(LOBBY + 1.0), "told")
+      .Press(bobTime(LOBBY + 1.2), "GotoLobby");
   bobScript.Dump(bobTime(LOBBY + 2.4), "lobby").Quit(bobTime(LOBBY + 2.6));
   ASSERT_TRUE(bob.Start(bobScript, Options(23)));
 
@@ -207,7 +213,8 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   EXPECT_TRUE(bob.HasEvent("online_game_lost_game", "player", "Alice"));
   EXPECT_TRUE(alice.HasEvent("online_game_lost_game", "player", "Bob"));
   EXPECT_TRUE(alice.HasEvent("online_game_item_ready", "player", "Alice"));
-  EXPECT_TRUE(bob.HasEvent("online_game_item_placed", "player", "Alice")) << "the copy's contact, through the remote call";
+  EXPECT_TRUE(bob.HasEvent("online_game_item_placed", "player", "Alice"))
+      << "the copy's contact, through the remote call";
 }
 
 TEST_F(OnlineMatchTest, RandomJoinFindsTheOpenRoomAndTheOtherPlayerVanishing) {

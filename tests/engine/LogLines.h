@@ -12,9 +12,11 @@ struct LogLines {
   std::vector<std::string> errors;
   LogLines() {
     Log::SetQuiet(true);
-    Log::SetSink([](void* self, bool isError, std::string_view text) {
-      if (isError) static_cast<LogLines*>(self)->errors.emplace_back(text);
-    }, this);
+    Log::SetSink(
+        [](void* self, bool isError, std::string_view text) {
+          if (isError) static_cast<LogLines*>(self)->errors.emplace_back(text);
+        },
+        this);
   }
   ~LogLines() { Log::SetSink(nullptr, nullptr); }
   LogLines(const LogLines&) = delete;

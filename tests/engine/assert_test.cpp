@@ -45,8 +45,7 @@ TEST(AssertDeathTest, EntryPointsStopOnTheirCallersBugs) {
                   (void)ref->name();
                 },
                 "Ref used after its target was destroyed"},
-           Case{"a system the program did not add", [] { (void)World().Get<NeverAdded>(); },
-                "the world has no system"},
+           Case{"a system the program did not add", [] { (void)World().Get<NeverAdded>(); }, "the world has no system"},
        }) {
     SCOPED_TRACE(misuse.name);
     EXPECT_DEATH(misuse.misuse(), misuse.message);

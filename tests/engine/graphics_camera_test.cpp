@@ -27,9 +27,8 @@ struct ScreenWorldCase {
 
 // 540 x 960 at orthographic size 5: the view is 10 units high, 5.625 wide, 96 pixels per unit.
 const ScreenWorldCase SCREEN_WORLD_CASES[] = {
-    {{270, 480}, {0, 0}},           {{0, 0}, {-2.8125f, -5}},  {{540, 960}, {2.8125f, 5}},
-    {{0, 960}, {-2.8125f, 5}},      {{540, 0}, {2.8125f, -5}}, {{366, 480}, {1, 0}},
-    {{270, 192}, {0, -3}},
+    {{270, 480}, {0, 0}},      {{0, 0}, {-2.8125f, -5}}, {{540, 960}, {2.8125f, 5}}, {{0, 960}, {-2.8125f, 5}},
+    {{540, 0}, {2.8125f, -5}}, {{366, 480}, {1, 0}},     {{270, 192}, {0, -3}},
 };
 
 TEST_F(CameraTest, ScreenToWorldAndBackAtTheDefaultSize) {

@@ -2,11 +2,11 @@
 // read rectangle, sorting, drawers and the painter's shapes.
 #include <gtest/gtest.h>
 
+#include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SpriteRenderer.h"
-#include "TestWorld.h"
 
 namespace bq {
 namespace {
@@ -16,7 +16,9 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) { return out << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 Rgb At(const Image& image, int x, int row) {
   const std::uint8_t* p = image.Pixel(x, row);
@@ -91,14 +93,14 @@ TEST_F(RenderTest, RedSpriteInTheTopLeftQuadrantReadsBackInPlace) {
   Image edge = graphics.ReadPixels({100, 800, 50, 40});
   ASSERT_EQ(edge.width, 50);
   ASSERT_EQ(edge.height, 40);
-  EXPECT_EQ(At(edge, 10, 0), BLACK);    // screen y 839
-  EXPECT_EQ(At(edge, 10, 15), BLACK);   // screen y 824
-  EXPECT_EQ(At(edge, 10, 25), RED);     // screen y 814
-  EXPECT_EQ(At(edge, 10, 39), RED);     // screen y 800
+  EXPECT_EQ(At(edge, 10, 0), BLACK);   // screen y 839
+  EXPECT_EQ(At(edge, 10, 15), BLACK);  // screen y 824
+  EXPECT_EQ(At(edge, 10, 25), RED);    // screen y 814
+  EXPECT_EQ(At(edge, 10, 39), RED);    // screen y 800
   // Its left edge: columns run left to right from the rect's x.
   Image side = graphics.ReadPixels({20, 700, 30, 10});
-  EXPECT_EQ(At(side, 5, 5), BLACK);   // screen x 25
-  EXPECT_EQ(At(side, 25, 5), RED);    // screen x 45
+  EXPECT_EQ(At(side, 5, 5), BLACK);  // screen x 25
+  EXPECT_EQ(At(side, 25, 5), RED);   // screen x 45
 }
 
 TEST_F(RenderTest, RectangleReachingOutsideTheScreenIsBlackThere) {
@@ -106,10 +108,10 @@ TEST_F(RenderTest, RectangleReachingOutsideTheScreenIsBlackThere) {
   Image image = graphics.ReadPixels({-10, 950, 20, 20});
   ASSERT_EQ(image.width, 20);
   ASSERT_EQ(image.height, 20);
-  EXPECT_EQ(At(image, 0, 0), BLACK);     // left of and above the screen
-  EXPECT_EQ(At(image, 15, 5), BLACK);    // above the screen
-  EXPECT_EQ(At(image, 5, 15), BLACK);    // left of the screen
-  EXPECT_EQ(At(image, 15, 15), WHITE);   // screen (5, 954)
+  EXPECT_EQ(At(image, 0, 0), BLACK);    // left of and above the screen
+  EXPECT_EQ(At(image, 15, 5), BLACK);   // above the screen
+  EXPECT_EQ(At(image, 5, 15), BLACK);   // left of the screen
+  EXPECT_EQ(At(image, 15, 15), WHITE);  // screen (5, 954)
   EXPECT_TRUE(graphics.ReadPixels({10, 10, 0, 5}).Empty());
 }
 
@@ -208,9 +210,9 @@ TEST_F(RenderTest, DrawersRunAfterSpritesByOrder) {
   });
   Image image = graphics.ReadPixels({240, 440, 60, 80});
   EXPECT_EQ(calls, (std::vector<int>{100, 200}));
-  EXPECT_EQ(At(image, 30, 40), BLUE);    // screen (270, 479): the overlay on top
-  EXPECT_EQ(At(image, 15, 40), GREEN);   // screen (255, 479): the UI over the sprite
-  EXPECT_EQ(At(image, 5, 40), RED);      // screen (245, 479): the sprite alone
+  EXPECT_EQ(At(image, 30, 40), BLUE);   // screen (270, 479): the overlay on top
+  EXPECT_EQ(At(image, 15, 40), GREEN);  // screen (255, 479): the UI over the sprite
+  EXPECT_EQ(At(image, 5, 40), RED);     // screen (245, 479): the sprite alone
   graphics.RemoveDrawer(ui);
   calls.clear();
   EXPECT_EQ(At(graphics.ReadPixels({255, 479, 1, 1}), 0, 0), RED);
@@ -240,20 +242,20 @@ TEST_F(RenderTest, RoundedRectHasCleanCornersAndClipLimitsDrawing) {
   });
   Image image = graphics.ReadPixels({0, 0, 540, 960});
   auto screen = [&](int x, int y) { return At(image, x, 959 - y); };
-  EXPECT_EQ(screen(200, 150), WHITE);   // middle
-  EXPECT_EQ(screen(101, 150), WHITE);   // left edge, halfway up
-  EXPECT_EQ(screen(200, 198), WHITE);   // top edge, halfway across
-  EXPECT_EQ(screen(101, 101), BLACK);   // the corner itself is cut off
+  EXPECT_EQ(screen(200, 150), WHITE);  // middle
+  EXPECT_EQ(screen(101, 150), WHITE);  // left edge, halfway up
+  EXPECT_EQ(screen(200, 198), WHITE);  // top edge, halfway across
+  EXPECT_EQ(screen(101, 101), BLACK);  // the corner itself is cut off
   EXPECT_EQ(screen(298, 198), BLACK);
-  EXPECT_EQ(screen(110, 110), WHITE);   // inside the corner's curve
+  EXPECT_EQ(screen(110, 110), WHITE);  // inside the corner's curve
   // Antialiased: a pixel on the curve is partly covered.
   Rgb onCurve = screen(108, 108);
   EXPECT_GT(onCurve.r, 0);
   EXPECT_LT(onCurve.r, 255);
-  EXPECT_EQ(screen(420, 120), RED);     // inside the clip
-  EXPECT_EQ(screen(390, 120), BLACK);   // outside it
+  EXPECT_EQ(screen(420, 120), RED);    // inside the clip
+  EXPECT_EQ(screen(390, 120), BLACK);  // outside it
   EXPECT_EQ(screen(420, 170), BLACK);
-  EXPECT_EQ(screen(500, 500), BLACK);   // the empty clip drew nothing
+  EXPECT_EQ(screen(500, 500), BLACK);  // the empty clip drew nothing
 }
 
 TEST_F(RenderTest, NineSliceKeepsItsBordersAndStretchesTheMiddle) {
@@ -271,11 +273,11 @@ TEST_F(RenderTest, NineSliceKeepsItsBordersAndStretchesTheMiddle) {
     painter.DrawNineSlice(*texture, NineSlice{10, 10, 10, 10, 1}, {100, 100, 300, 200}, Color::White());
   });
   Image picture = graphics.ReadPixels({100, 100, 300, 200});
-  EXPECT_EQ(At(picture, 5, 100), RED);     // left border stays 10 pixels wide
+  EXPECT_EQ(At(picture, 5, 100), RED);  // left border stays 10 pixels wide
   EXPECT_EQ(At(picture, 30, 100), GREEN);
-  EXPECT_EQ(At(picture, 150, 5), RED);     // top border
+  EXPECT_EQ(At(picture, 150, 5), RED);  // top border
   EXPECT_EQ(At(picture, 150, 100), GREEN);
-  EXPECT_EQ(At(picture, 294, 194), RED);   // bottom-right corner
+  EXPECT_EQ(At(picture, 294, 194), RED);  // bottom-right corner
 }
 
 }  // namespace

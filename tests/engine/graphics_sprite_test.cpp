@@ -33,7 +33,17 @@ struct BoundsCase {
 
 const BoundsCase BOUNDS_CASES[] = {
     {"plain", {200, 100}, {}, 100, {0.5f, 0.5f}, {1, 2, 0}, 0, {1, 1, 1}, false, {1, 2}, {1, 0.5f}},
-    {"source rect", {200, 100}, {10, 10, 50, 40}, 100, {0.5f, 0.5f}, {0, 0, 0}, 0, {1, 1, 1}, false, {0, 0}, {0.25f, 0.2f}},
+    {"source rect",
+     {200, 100},
+     {10, 10, 50, 40},
+     100,
+     {0.5f, 0.5f},
+     {0, 0, 0},
+     0,
+     {1, 1, 1},
+     false,
+     {0, 0},
+     {0.25f, 0.2f}},
     {"pixels per unit", {200, 100}, {}, 50, {0.5f, 0.5f}, {0, 0, 0}, 0, {1, 1, 1}, false, {0, 0}, {2, 1}},
     {"quarter turn", {200, 100}, {}, 100, {0.5f, 0.5f}, {0, 0, 0}, 90, {1, 1, 1}, false, {0, 0}, {0.5f, 1}},
     {"eighth turn", {200, 200}, {}, 100, {0.5f, 0.5f}, {0, 0, 0}, 45, {1, 1, 1}, false, {0, 0}, {1.41421f, 1.41421f}},
@@ -116,8 +126,8 @@ TEST(SpriteCacheTest, LoadsEachFileOnceAndRemembersFailures) {
   ASSERT_TRUE(png.Ok());
   std::string folder = ::testing::TempDir();
   std::string path = folder + "/graphics_sprite_cache.png";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.Value().data()),
-                                              static_cast<std::streamsize>(png.Value().size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.Value().data()), static_cast<std::streamsize>(png.Value().size()));
   SpriteCache cache(folder);
   std::shared_ptr<Texture> first = cache.Get("graphics_sprite_cache.png");
   ASSERT_NE(first, nullptr);

@@ -8,11 +8,11 @@
 #include <array>
 #include <cmath>
 
+#include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Input.h"
-#include "TestWorld.h"
 
 namespace bq {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
-#include "TestWorld.h"
 
 namespace bq {
 namespace {
@@ -213,7 +213,8 @@ TEST_F(MouseTest, WheelWithLeftHeldTurnsAndLiftsWhenTheWheelRests) {
   EXPECT_EQ(Find(0)->position, (Vec2{140, 860}));
   EXPECT_NEAR(LineAngle(), 2 * Input::TWIST_DEGREES_PER_WHEEL_STEP, 1e-3);
   EXPECT_NEAR(Vec2::Distance(Find(0)->position, Find(1)->position), Input::TWIST_RADIUS_PIXELS, 1e-3);
-  EXPECT_TRUE(test::RunUntil(world, [&] { return Find(1) == nullptr; }, 60));
+  EXPECT_TRUE(test::RunUntil(
+      world, [&] { return Find(1) == nullptr; }, 60));
   ASSERT_EQ(input.touchCount(), 1);
   EXPECT_EQ(input.GetTouch(0).fingerId, 0);
 }

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
-#include "TestWorld.h"
 
 namespace bq {
 namespace {
@@ -57,7 +57,7 @@ TEST_F(TextTest, TextArrivesOnlyWhileTextInputIsStarted) {
   Key(SDLK_BACKSPACE);
   Key(SDLK_BACKSPACE, true);  // held: repeats
   Key(SDLK_RETURN);
-  Key(SDLK_RETURN, true);     // a held return is one return
+  Key(SDLK_RETURN, true);  // a held return is one return
   Frame();
   EXPECT_EQ(Summary(), "Ab\xC3\xA9<bs><bs><ret>");
   Frame();

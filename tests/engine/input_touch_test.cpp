@@ -2,9 +2,9 @@
 // since the last frame, several fingers, and the pointer events derived from them.
 #include <gtest/gtest.h>
 
+#include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
-#include "TestWorld.h"
 
 namespace bq {
 namespace {

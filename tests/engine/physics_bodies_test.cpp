@@ -427,7 +427,8 @@ TEST_F(PhysicsBodies, TheSameSceneRunsTheSameWay) {
     std::vector<Rigidbody2D*> bodies;
     for (int index = 0; index < 12; ++index) {
       GameObject& piece = other.CreateObject("piece");
-      piece.transform().SetPosition(Vec2{-0.6f + 0.11f * static_cast<float>(index % 6), 0.5f + 0.4f * static_cast<float>(index / 6)});
+      piece.transform().SetPosition(
+          Vec2{-0.6f + 0.11f * static_cast<float>(index % 6), 0.5f + 0.4f * static_cast<float>(index / 6)});
       piece.transform().SetRotation(static_cast<float>(index * 17));
       bodies.push_back(&piece.AddComponent<Rigidbody2D>());
       if (index % 2) {

@@ -79,10 +79,8 @@ TEST(ConvexSplit, RejectsPathsThatCannotBeShapes) {
     std::vector<Vec2> path;
   };
   const Case cases[] = {
-      {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}},
-      {"two points", {{0, 0}, {1, 0}}},
-      {"a line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
-      {"one point repeated", {{1, 1}, {1, 1}, {1, 1}}},
+      {"bow tie", {{0, 0}, {1, 1}, {1, 0}, {0, 1}}}, {"two points", {{0, 0}, {1, 0}}},
+      {"a line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},  {"one point repeated", {{1, 1}, {1, 1}, {1, 1}}},
       {"not a number", {{0, 0}, {1, 0}, {NAN, 1}}},
   };
   for (const Case& test : cases) {
@@ -118,7 +116,8 @@ TEST_F(PhysicsColliders, APolygonWithoutPathsIsAUnitBox) {
 
 TEST_F(PhysicsColliders, AConcavePathIsSplitAndKeepsItsNotch) {
   GameObject& object = world.CreateObject("ell");
-  object.AddComponent<PolygonCollider2D>(std::vector<std::vector<Vec2>>{{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}});
+  object.AddComponent<PolygonCollider2D>(
+      std::vector<std::vector<Vec2>>{{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}});
   EXPECT_TRUE(errors.empty());
   PolygonCollider2D& polygon = *object.GetComponent<PolygonCollider2D>();
   EXPECT_EQ(PhysicsInternals::Fixtures(polygon).size(), 2u);
@@ -133,9 +132,9 @@ TEST_F(PhysicsColliders, AConcavePathIsSplitAndKeepsItsNotch) {
 
 TEST_F(PhysicsColliders, ACrossingPathIsLeftOutWithAnErrorLine) {
   GameObject& object = world.CreateObject("knot");
-  PolygonCollider2D& polygon = object.AddComponent<PolygonCollider2D>(std::vector<std::vector<Vec2>>{
-      {{0, 0}, {1, 1}, {1, 0}, {0, 1}},                  // crosses itself
-      {{3, 0}, {4, 0}, {4, 1}, {3, 1}}});                // fine
+  PolygonCollider2D& polygon = object.AddComponent<PolygonCollider2D>(
+      std::vector<std::vector<Vec2>>{{{0, 0}, {1, 1}, {1, 0}, {0, 1}},    // crosses itself
+                                     {{3, 0}, {4, 0}, {4, 1}, {3, 1}}});  // fine
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("PolygonCollider2D"), std::string::npos);
   EXPECT_NE(errors[0].find("knot"), std::string::npos);

@@ -39,7 +39,8 @@ class Recorder final : public ComponentOf<Recorder> {
 
  private:
   void Note() {
-    if (auto* physics = world().TryGet<PhysicsWorld>()) calledWhileLocked |= PhysicsInternals::Box2D(*physics).IsLocked();
+    if (auto* physics = world().TryGet<PhysicsWorld>())
+      calledWhileLocked |= PhysicsInternals::Box2D(*physics).IsLocked();
   }
 };
 
@@ -100,7 +101,8 @@ TEST_F(PhysicsEvents, ContactBeginReachesEnabledAndDisabledComponentsOfBothObjec
   Recorder& crateRecorder = crate.AddComponent<Recorder>();
   Recorder& crateDisabled = crate.AddComponent<Recorder>();
   crateDisabled.SetEnabled(false);
-  ASSERT_TRUE(test::RunUntil(world, [&] { return !crateRecorder.calls.empty(); }, 200, 0.02f));
+  ASSERT_TRUE(test::RunUntil(
+      world, [&] { return !crateRecorder.calls.empty(); }, 200, 0.02f));
   Frames(20);  // resting: no further begins
   EXPECT_EQ(crateRecorder.calls, std::vector<std::string>{"collision:floor"});
   EXPECT_EQ(crateDisabled.calls, std::vector<std::string>{"collision:floor"});
@@ -115,7 +117,7 @@ TEST_F(PhysicsEvents, ContactBeginReachesEnabledAndDisabledComponentsOfBothObjec
   ASSERT_FALSE(seenByCrate.contacts.empty());
   EXPECT_NEAR(seenByCrate.contacts[0].point.y, 0, 0.05f);
   EXPECT_NEAR(seenByCrate.contacts[0].normal.y, 1, 1e-3f);  // from the floor towards the crate
-  EXPECT_GT(seenByCrate.relativeVelocity.y, 0.5f);         // the floor rises towards the falling crate
+  EXPECT_GT(seenByCrate.relativeVelocity.y, 0.5f);          // the floor rises towards the falling crate
   EXPECT_EQ(floorRecorder.lastCollision.rigidbody, crate.GetComponent<Rigidbody2D>());
   EXPECT_NEAR(floorRecorder.lastCollision.contacts[0].normal.y, -1, 1e-3f);
 }
@@ -126,7 +128,8 @@ TEST_F(PhysicsEvents, TriggerEnterAndExitReachDisabledComponents) {
   GameObject& crate = Crate("crate", {0, 0});
   Recorder& crateRecorder = crate.AddComponent<Recorder>();
   crateRecorder.SetEnabled(false);
-  ASSERT_TRUE(test::RunUntil(world, [&] { return crateRecorder.Count("exit:DeathZone") == 1; }, 300, 0.02f));
+  ASSERT_TRUE(test::RunUntil(
+      world, [&] { return crateRecorder.Count("exit:DeathZone") == 1; }, 300, 0.02f));
   EXPECT_EQ(crateRecorder.calls, (std::vector<std::string>{"enter:DeathZone", "exit:DeathZone"}));
   EXPECT_EQ(zoneRecorder.calls, (std::vector<std::string>{"enter:crate", "exit:crate"}));
   EXPECT_FALSE(crateRecorder.calledWhileLocked);
@@ -204,7 +207,8 @@ TEST_F(PhysicsEvents, DestroyingObjectsInsideAContactHandlerIsSafe) {
   };
   bool lateHeard = false;
   crate.AddComponent<Flag>(lateHeard);
-  ASSERT_TRUE(test::RunUntil(world, [&] { return hits > 0; }, 200, 0.02f));
+  ASSERT_TRUE(test::RunUntil(
+      world, [&] { return hits > 0; }, 200, 0.02f));
   Frames(3);
   EXPECT_EQ(hits, 1);
   EXPECT_FALSE(lateHeard);
@@ -251,7 +255,7 @@ TEST_F(PhysicsEvents, ADestroyedButNotYetRemovedObjectHearsNothing) {
   GameObject& crate = Crate("crate", {2, 0.25f});
   Recorder& controlRecorder = control.AddComponent<Recorder>();
   Recorder& crateRecorder = crate.AddComponent<Recorder>();
-  world.Destroy(crate);       // removal waits for the end of the step ...
+  world.Destroy(crate);        // removal waits for the end of the step ...
   physics.PhysicsStep(0.02f);  // ... so Box2D still sees the crate touch the floor
   EXPECT_EQ(controlRecorder.calls, std::vector<std::string>{"collision:floor"});
   EXPECT_TRUE(crateRecorder.calls.empty());
@@ -262,7 +266,8 @@ TEST_F(PhysicsEvents, HandlersMayChangeBodiesAndColliders) {
   StaticBox("floor", {0, -0.5f}, {10, 1});
   GameObject& crate = Crate("crate", {0, 1});
   Reshaper& reshaper = crate.AddComponent<Reshaper>();
-  ASSERT_TRUE(test::RunUntil(world, [&] { return reshaper.done; }, 200, 0.02f));
+  ASSERT_TRUE(test::RunUntil(
+      world, [&] { return reshaper.done; }, 200, 0.02f));
   Rigidbody2D& body = *crate.GetComponent<Rigidbody2D>();
   EXPECT_TRUE(body.isKinematic());
   EXPECT_EQ(PhysicsInternals::Body(body)->GetType(), b2_kinematicBody);
@@ -313,8 +318,7 @@ TEST_F(PhysicsEvents, EachPairBeginsOnceWhateverTheFixtureCount) {
   table.AddComponent<Rigidbody2D>();
   // Two legs, one collider.
   table.AddComponent<PolygonCollider2D>(std::vector<std::vector<Vec2>>{
-      {{-1, -0.5f}, {-0.8f, -0.5f}, {-0.8f, 0.5f}, {-1, 0.5f}},
-      {{0.8f, -0.5f}, {1, -0.5f}, {1, 0.5f}, {0.8f, 0.5f}}});
+      {{-1, -0.5f}, {-0.8f, -0.5f}, {-0.8f, 0.5f}, {-1, 0.5f}}, {{0.8f, -0.5f}, {1, -0.5f}, {1, 0.5f}, {0.8f, 0.5f}}});
   Recorder& recorder = table.AddComponent<Recorder>();
   Frames(100);
   EXPECT_EQ(recorder.calls, std::vector<std::string>{"collision:floor"});

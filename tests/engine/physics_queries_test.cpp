@@ -126,7 +126,8 @@ TEST_F(PhysicsQueries, BoxOverlapTurnsByTheAngle) {
   for (const Case& test : cases) {
     Collider2D* found = physics.OverlapBox({0, 0}, {2, 0.1f}, test.angle, 1 << 6);
     EXPECT_EQ(found != nullptr, test.hits) << "angle " << test.angle;
-    EXPECT_EQ(physics.OverlapBoxAll({0, 0}, {2, 0.1f}, test.angle, 1 << 6).size(), test.hits ? 1u : 0u) << "angle " << test.angle;
+    EXPECT_EQ(physics.OverlapBoxAll({0, 0}, {2, 0.1f}, test.angle, 1 << 6).size(), test.hits ? 1u : 0u)
+        << "angle " << test.angle;
   }
   // The mask hides the block whatever the angle.
   EXPECT_EQ(physics.OverlapBox({0, 0}, {2, 0.1f}, 90, 1 << 5), nullptr);
@@ -153,7 +154,8 @@ TEST_F(PhysicsQueries, BoxOverlapCountsTouchingButNoGap) {
   for (const Case& test : cases) {
     for (float y : {0.0f, 3.0f}) {
       Vec2 center{test.rightEdge - 0.25f, y};
-      EXPECT_EQ(physics.OverlapBox(center, {0.5f, 0.5f}, 0) != nullptr, test.found) << "edge " << test.rightEdge << " y " << y;
+      EXPECT_EQ(physics.OverlapBox(center, {0.5f, 0.5f}, 0) != nullptr, test.found)
+          << "edge " << test.rightEdge << " y " << y;
     }
   }
 }
@@ -164,9 +166,9 @@ TEST_F(PhysicsQueries, BoxOverlapAllListsEveryColliderOnce) {
   Box("c", {5, 0}, {1, 1}, 6);
   GameObject& shape = world.CreateObject("two-piece");
   shape.SetLayer(6);
-  shape.AddComponent<PolygonCollider2D>(std::vector<std::vector<Vec2>>{
-      {{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}},
-      {{0.3f, -0.2f}, {0.7f, -0.2f}, {0.7f, 0.2f}, {0.3f, 0.2f}}});
+  shape.AddComponent<PolygonCollider2D>(
+      std::vector<std::vector<Vec2>>{{{-0.2f, -0.2f}, {0.2f, -0.2f}, {0.2f, 0.2f}, {-0.2f, 0.2f}},
+                                     {{0.3f, -0.2f}, {0.7f, -0.2f}, {0.7f, 0.2f}, {0.3f, 0.2f}}});
   EXPECT_EQ(Names(physics.OverlapBoxAll({0.5f, 0}, {1, 1}, 0)), (std::vector<std::string>{"a", "b", "two-piece"}));
   EXPECT_EQ(Names(physics.OverlapBoxAll({0.5f, 0}, {1, 1}, 0, 1 << 2)), std::vector<std::string>{});
   EXPECT_EQ(physics.OverlapBox({0.5f, 0}, {0, 1}, 0), nullptr);  // no area: nothing
@@ -211,7 +213,7 @@ TEST_F(PhysicsQueries, CircleCastWithDistanceZeroFindsOnlyWhatOverlapsTheCircle)
 }
 
 TEST_F(PhysicsQueries, CircleCastStopsWhereTheCircleMeetsTheFirstCollider) {
-  Box("floor", {0, -2}, {6, 1}, 6);  // top face at y = -1.5
+  Box("floor", {0, -2}, {6, 1}, 6);        // top face at y = -1.5
   Box("ledge", {0, -1}, {0.4f, 0.2f}, 7);  // top face at y = -0.9
   RaycastHit2D hit = physics.CircleCast({0, 1}, 0.5f, {0, -1}, 10, 1 << 6);
   ASSERT_TRUE(hit);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/LogLines.h"
 #include "TestWorld.h"
 #include "engine/Log.h"
+#include "engine/LogLines.h"
 #include "engine/platform/AudioClip.h"
 #include "engine/platform/AudioSource.h"
 #include "engine/platform/AudioSystem.h"
@@ -36,7 +36,8 @@ class RecordingBackend final : public AudioBackend {
   bool MakesSound() const override { return true; }
   VoiceId Start(const AudioClip& clip, bool loop, float volume) override {
     VoiceId voice{0, ++serial_};
-    calls_.push_back("start " + clip.name() + (loop ? " loop" : "") + " " + Volume(volume) + " #" + std::to_string(voice.serial));
+    calls_.push_back("start " + clip.name() + (loop ? " loop" : "") + " " + Volume(volume) + " #" +
+                     std::to_string(voice.serial));
     return voice;
   }
   void Pause(VoiceId voice) override { Record("pause", voice); }
@@ -247,8 +248,8 @@ TEST_F(AudioTest, PauseAndStopReachTheOneShots) {
   source->UnPause();
   source->Stop();
   EXPECT_EQ(source->OneShotCount(), 0);
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start voice 100% #1", "start badumz 100% #2", "pause #1", "pause #2",
-                                                   "resume #1", "resume #2", "stop #1", "stop #2"}));
+  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"start voice 100% #1", "start badumz 100% #2", "pause #1",
+                                                   "pause #2", "resume #1", "resume #2", "stop #1", "stop #2"}));
 }
 
 TEST_F(AudioTest, VolumeChangesReachWhatPlays) {

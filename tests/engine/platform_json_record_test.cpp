@@ -66,7 +66,8 @@ TEST(JsonRecord, RoundTripKeepsEveryValue) {
 
 TEST(JsonRecord, MissingOrMistypedMembersKeepTheirDefaults) {
   Placement placement;
-  ASSERT_TRUE(ReadJsonRecord(R"({"x": 2, "name": 5, "y": "high", "sortingLayerOrder": 1.5, "extra": true})", placement));
+  ASSERT_TRUE(
+      ReadJsonRecord(R"({"x": 2, "name": 5, "y": "high", "sortingLayerOrder": 1.5, "extra": true})", placement));
   EXPECT_EQ(placement.name, "");
   EXPECT_EQ(placement.x, 2.0f);  // an integer is a fine float
   EXPECT_EQ(placement.y, 0.0f);

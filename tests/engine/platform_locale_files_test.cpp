@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/platform/LocaleTable.h"
-#include "engine/platform/LocalizedFormat.h"
 #include "engine/platform/Localization.h"
+#include "engine/platform/LocalizedFormat.h"
 
 namespace bq {
 namespace {
@@ -24,8 +24,7 @@ const fs::path LOCALES_DIR = fs::path(BINQUAKE_DATA_DIR) / "locales";
 
 bool IsIdentifier(const std::string& name) {
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-  return std::all_of(name.begin(), name.end(),
-                     [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 std::string Join(const std::set<std::string>& names) {
@@ -90,8 +89,8 @@ TEST_F(LocaleFiles, EntriesNameValuesCorrectly) {
           }
           // Values are passed by name only; "{}" or "{0}" could never be filled.
           for (const std::string& name : names.Value()) {
-            EXPECT_TRUE(IsIdentifier(name)) << code << ".json " << tableName << "/" << key << ": field {" << name
-                                            << "} is not a name";
+            EXPECT_TRUE(IsIdentifier(name))
+                << code << ".json " << tableName << "/" << key << ": field {" << name << "} is not a name";
           }
         }
       }

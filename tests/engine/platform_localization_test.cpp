@@ -11,11 +11,11 @@
 
 #include <fmt/format.h>
 
-#include "engine/LogLines.h"
 #include "TestWorld.h"
 #include "engine/Log.h"
-#include "engine/platform/LocalizedFormat.h"
+#include "engine/LogLines.h"
 #include "engine/platform/Localization.h"
+#include "engine/platform/LocalizedFormat.h"
 #include "engine/platform/LocalizedString.h"
 
 namespace bq {
@@ -37,11 +37,16 @@ LocaleTable Table(const std::string& code, std::map<std::string, std::string> ui
 // en has every entry; fr lacks ONLY_EN; de is the shortest.
 std::vector<LocaleTable> Tables() {
   return {
-      Table("fr", {{"YOU_WON", "Gagné !"}, {"WINNER", "{winningPlayer} gagne {player1Score}:{player2Score}"},
-                   {"BROKEN", "{winningPlayer"}, {"NEEDS_VALUE", "À {currentPlayer}"}}),
-      Table("en", {{"YOU_WON", "You won!"}, {"WINNER", "{winningPlayer} wins {player1Score}:{player2Score}"},
-                   {"ONLY_EN", "Only in English"}, {"BROKEN", "{winningPlayer"},
-                   {"NEEDS_VALUE", "To {currentPlayer}"}, {"SCORE", "Score {score:03} ({ratio:.1f})"}}),
+      Table("fr", {{"YOU_WON", "Gagné !"},
+                   {"WINNER", "{winningPlayer} gagne {player1Score}:{player2Score}"},
+                   {"BROKEN", "{winningPlayer"},
+                   {"NEEDS_VALUE", "À {currentPlayer}"}}),
+      Table("en", {{"YOU_WON", "You won!"},
+                   {"WINNER", "{winningPlayer} wins {player1Score}:{player2Score}"},
+                   {"ONLY_EN", "Only in English"},
+                   {"BROKEN", "{winningPlayer"},
+                   {"NEEDS_VALUE", "To {currentPlayer}"},
+                   {"SCORE", "Score {score:03} ({ratio:.1f})"}}),
       Table("de", {{"YOU_WON", "Gewonnen!"}}),
   };
 }
@@ -89,8 +94,8 @@ TEST_F(LocalizationTest, MissingEntryFallsBackToTheDefaultLanguage) {
   EXPECT_EQ(localization.GetLocalizedString("UI", "ONLY_EN"), "Only in English");
   ASSERT_TRUE(localization.SelectLocale("de"));
   EXPECT_EQ(localization.GetLocalizedString("UI", "YOU_WON"), "Gewonnen!");
-  EXPECT_EQ(localization.GetLocalizedString("UI", "WINNER", {{"winningPlayer", std::string("Computer")},
-                                                             {"player1Score", 0}, {"player2Score", 1}}),
+  EXPECT_EQ(localization.GetLocalizedString(
+                "UI", "WINNER", {{"winningPlayer", std::string("Computer")}, {"player1Score", 0}, {"player2Score", 1}}),
             "Computer wins 0:1");
   EXPECT_TRUE(log.errors.empty());
 }
@@ -210,20 +215,13 @@ TEST(LocalizationPlural, FormFollowsTheCountAndTheLanguageOfTheEntry) {
     const char* text;
   };
   const Case cases[] = {
-      {"en", 1, "1 second left"},
-      {"en", 0, "0 seconds left"},
-      {"en", 2, "2 seconds left"},
-      {"en", -1, "-1 second left"},
-      {"en", 1.5f, "1.5 seconds left"},
-      {"en", 1.0f, "1 second left"},
-      {"fr", 0, "encore 0 seconde"},
-      {"fr", 1, "encore 1 seconde"},
-      {"fr", 1.5f, "encore 1.5 seconde"},
-      {"fr", 2, "encore 2 secondes"},
-      {"fr", 21, "encore 21 secondes"},
-      {"it", 1, "mancano 1 s"},   // no "one" form: the "other" one
-      {"it", 5, "mancano 5 s"},
-      {"de", 1, "1 second left"},  // no entry: English's, by English rules
+      {"en", 1, "1 second left"},         {"en", 0, "0 seconds left"},
+      {"en", 2, "2 seconds left"},        {"en", -1, "-1 second left"},
+      {"en", 1.5f, "1.5 seconds left"},   {"en", 1.0f, "1 second left"},
+      {"fr", 0, "encore 0 seconde"},      {"fr", 1, "encore 1 seconde"},
+      {"fr", 1.5f, "encore 1.5 seconde"}, {"fr", 2, "encore 2 secondes"},
+      {"fr", 21, "encore 21 secondes"},   {"it", 1, "mancano 1 s"},    // no "one" form: the "other" one
+      {"it", 5, "mancano 5 s"},           {"de", 1, "1 second left"},  // no entry: English's, by English rules
       {"de", 0, "0 seconds left"},
   };
   LogLines log;
@@ -246,8 +244,9 @@ TEST(LocalizationPlural, FormFollowsTheCountAndTheLanguageOfTheEntry) {
 TEST(LocalizationPlural, CountThatIsNotANumberTakesTheOtherFormWithAnError) {
   LogLines log;
   Localization localization(CountingTables(), "en");
-  EXPECT_EQ(localization.GetLocalizedString("UI", "PIECES", {{"bin", std::string("the bin")}, {"pieces", std::string("1")}}),
-            "1 pieces in the bin");
+  EXPECT_EQ(
+      localization.GetLocalizedString("UI", "PIECES", {{"bin", std::string("the bin")}, {"pieces", std::string("1")}}),
+      "1 pieces in the bin");
   ASSERT_EQ(log.errors.size(), 1u);
   EXPECT_NE(log.errors[0].find("{pieces}"), std::string::npos) << log.errors[0];
   // Without the count at all the form cannot be filled either: the raw form, two errors.
@@ -270,7 +269,8 @@ TEST(LocalizationPlural, MalformedPluralEntriesAreRefusedWithTheirKey) {
       {R"([])", "neither"},
   };
   for (const Case& c : cases) {
-    std::string json = std::string(R"({"locale": "en", "name": "English", "tables": {"UI": {"BAD": )") + c.entry + "}}}";
+    std::string json =
+        std::string(R"({"locale": "en", "name": "English", "tables": {"UI": {"BAD": )") + c.entry + "}}}";
     Result<LocaleTable> table = LocaleTable::Parse(json);
     ASSERT_FALSE(table) << c.entry;
     EXPECT_NE(table.ErrorMessage().find("UI/BAD"), std::string::npos) << table.ErrorMessage();
@@ -296,7 +296,7 @@ TEST_F(LocaleFolderTest, LoadsGoodFilesAndReportsBadOnes) {
   Write("en", R"({"locale": "en", "name": "English", "tables": {"UI": {"HELLO": "Hello"}}})");
   Write("de", R"({"locale": "de", "name": "Deutsch", "tables": {"UI": {"HELLO": "Hallo"}}})");
   Write("es", R"({"locale": "es", "name": "Español", "tables": {"UI": {"HELLO": 5}}})");  // not a string
-  Write("fr", R"({"locale": "it", "name": "Français", "tables": {}})");                  // wrong code
+  Write("fr", R"({"locale": "it", "name": "Français", "tables": {}})");                   // wrong code
   // it.json is missing.
   Localization localization(folder, "de");
   EXPECT_EQ(localization.AvailableLocales(), (std::vector<std::string>{"en", "de"}));
@@ -345,9 +345,8 @@ TEST_F(LocalizationWorldTest, AsyncLookUpCompletesOnALaterFrame) {
 
 TEST_F(LocalizationWorldTest, LookUpMadeInACallbackWaitsForTheNextFrame) {
   std::shared_ptr<const LocalizedStringOperation> second;
-  localization.GetLocalizedStringAsync("UI", "YOU_WON", {}, [&](const std::string&) {
-    second = localization.GetLocalizedStringAsync("UI", "ONLY_EN");
-  });
+  localization.GetLocalizedStringAsync(
+      "UI", "YOU_WON", {}, [&](const std::string&) { second = localization.GetLocalizedStringAsync("UI", "ONLY_EN"); });
   RunFrames(world, 1);
   ASSERT_TRUE(second);
   EXPECT_FALSE(second->IsDone());
@@ -360,8 +359,8 @@ TEST_F(LocalizationWorldTest, AsyncLookUpSkipsTheCallbackOfADestroyedOwner) {
   GameObject& object = world.CreateObject("owner");
   Owner& owner = object.AddComponent<Owner>();
   int calls = 0;
-  auto operation = localization.GetLocalizedStringAsync("UI", "YOU_WON", {}, [&calls](const std::string&) { ++calls; },
-                                                        owner);
+  auto operation = localization.GetLocalizedStringAsync(
+      "UI", "YOU_WON", {}, [&calls](const std::string&) { ++calls; }, owner);
   world.Destroy(object);
   RunFrames(world, 2);
   EXPECT_TRUE(operation->IsDone());

@@ -30,8 +30,17 @@ TEST(DesktopOpener, WebAddressesPassAsOneArgument) {
 
 TEST(DesktopOpener, OtherSchemesAreRefused) {
   const char* refused[] = {
-      "", "http://", "https://", "file:///etc/passwd", "javascript:alert(1)", "ftp://example.com",
-      "example.com", " https://example.com", "-https://example.com", "--help", "mailto:a@b.c",
+      "",
+      "http://",
+      "https://",
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "ftp://example.com",
+      "example.com",
+      " https://example.com",
+      "-https://example.com",
+      "--help",
+      "mailto:a@b.c",
   };
   for (const char* url : refused) {
     EXPECT_FALSE(IsWebUrl(url)) << url;
@@ -44,9 +53,11 @@ TEST(DesktopOpener, RefusedUrlIsLoggedAndNothingStarts) {
     std::vector<std::string> errors;
   } capture;
   Log::SetQuiet(true);
-  Log::SetSink([](void* self, bool isError, std::string_view text) {
-    if (isError) static_cast<Capture*>(self)->errors.emplace_back(text);
-  }, &capture);
+  Log::SetSink(
+      [](void* self, bool isError, std::string_view text) {
+        if (isError) static_cast<Capture*>(self)->errors.emplace_back(text);
+      },
+      &capture);
   Status opened = OpenUrl("file:///etc/passwd");
   Log::SetSink(nullptr, nullptr);
   EXPECT_FALSE(opened);

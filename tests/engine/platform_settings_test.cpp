@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/LogLines.h"
 #include "engine/Log.h"
+#include "engine/LogLines.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Settings.h"
 
@@ -173,11 +173,11 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFileWhole) {
 
 TEST_F(SettingsTest, CorruptFileIsKeptAsideAndDefaultsAreUsed) {
   const std::vector<std::string> corrupt = {
-      "",                                   // empty
-      "{\"MusicPreference\": 1",            // cut off
+      "",                         // empty
+      "{\"MusicPreference\": 1",  // cut off
       "not json at all",
-      "[1, 2, 3]",                          // not an object
-      "{\"MusicPreference\": 1.5}",         // not an integer
+      "[1, 2, 3]",                   // not an object
+      "{\"MusicPreference\": 1.5}",  // not an integer
       "{\"MusicPreference\": [1]}",
       "{\"MusicPreference\": null}",
       "{\"app_open_counts\": 4294967296}",  // beyond 32 bits

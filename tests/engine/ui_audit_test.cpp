@@ -66,13 +66,14 @@ TEST(LayoutAudit, ReportsWhatAPlayerWouldSeeWrongAndNothingElse) {
       {"a label over a button",
        [](World& world, Transform& canvas) {
          At(CreateButton(world, "button", canvas, "Play"), {100, 300}, {300, 70});
-         At(CreateLabel(world, "rule", canvas, "Whoever spills the pile loses", 24, Color::Black()), {60, 330}, {420, 40});
+         At(CreateLabel(world, "rule", canvas, "Whoever spills the pile loses", 24, Color::Black()), {60, 330},
+            {420, 40});
        },
        {Kind::Overlap, Kind::Overlap}},  // the button and its caption
       {"a name running into the mark beside it",
        [](World& world, Transform& canvas) {
-         Text& name = At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600},
-                         {400, 40});
+         Text& name =
+             At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600}, {400, 40});
          name.look.alignment = TextAnchor::MiddleLeft;
          At(Icon(world, "ready", canvas), {200, 605}, {30, 30});
        },
@@ -102,13 +103,16 @@ TEST(LayoutAudit, ReportsWhatAPlayerWouldSeeWrongAndNothingElse) {
          GameObject& backdrop = CreateUiObject(world, "backdrop", canvas);
          backdrop.GetComponent<RectTransform>()->Stretch();
          backdrop.AddComponent<UiImage>().color = Color{0, 0, 0, 0.25f};
-         At(CreateLabel(world, "hint", backdrop.transform(), "Tap when ready", 24, Color::Black()), {100, 320}, {300, 40});
+         At(CreateLabel(world, "hint", backdrop.transform(), "Tap when ready", 24, Color::Black()), {100, 320},
+            {300, 40});
        },
        {Kind::Overlap}},
       {"hidden objects are not seen",
        [](World& world, Transform& canvas) {
          At(CreateLabel(world, "a", canvas, "Music", 24, Color::Black()), {40, 600}, {200, 40});
-         At(CreateLabel(world, "b", canvas, "Sounds", 24, Color::Black()), {40, 610}, {200, 40}).gameObject().SetActive(false);
+         At(CreateLabel(world, "b", canvas, "Sounds", 24, Color::Black()), {40, 610}, {200, 40})
+             .gameObject()
+             .SetActive(false);
        },
        {}},
       {"text cut at the bottom",
@@ -119,8 +123,8 @@ TEST(LayoutAudit, ReportsWhatAPlayerWouldSeeWrongAndNothingElse) {
        {Kind::TextCut}},
       {"text wider than a box that does not wrap",
        [](World& world, Transform& canvas) {
-         Text& label = At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600},
-                          {120, 40});
+         Text& label =
+             At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600}, {120, 40});
          label.look.wordWrap = false;
        },
        {Kind::TextCut}},
@@ -131,8 +135,8 @@ TEST(LayoutAudit, ReportsWhatAPlayerWouldSeeWrongAndNothingElse) {
        {Kind::BadBreak}},
       {"a name squeezed onto two lines of a one-line box",
        [](World& world, Transform& canvas) {
-         Text& label = At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600},
-                          {150, 48});
+         Text& label =
+             At(CreateLabel(world, "name", canvas, "Maximilian Oberhuber", 24, Color::Black()), {40, 600}, {150, 48});
          label.look.autoSize = true;
          label.look.fontSizeMin = 10;
        },

@@ -27,9 +27,11 @@ class Controller : public ComponentOf<Controller> {
 struct LogCapture {
   LogCapture() {
     Log::SetQuiet(true);
-    Log::SetSink([](void* self, bool isError, std::string_view text) {
-      if (isError) static_cast<LogCapture*>(self)->errors.emplace_back(text);
-    }, this);
+    Log::SetSink(
+        [](void* self, bool isError, std::string_view text) {
+          if (isError) static_cast<LogCapture*>(self)->errors.emplace_back(text);
+        },
+        this);
   }
   ~LogCapture() { Log::SetSink(nullptr, nullptr); }
   std::vector<std::string> errors;

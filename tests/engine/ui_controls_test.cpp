@@ -281,11 +281,11 @@ TEST_F(UiField, ByteLimitCutsWholeCodePointsOnly) {
     std::string kept;
   };
   const Case cases[] = {
-      {0, 5, "\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9"},       // a third two-byte letter would need six
-      {0, 5, "ab\u20ac", "ab\u20ac"},                               // exactly five bytes
-      {0, 5, "abc\u20ac", "abc"},                                    // the euro sign does not fit whole
-      {0, 4, "a\U0001F600b", "a"},                                   // nor a four-byte emoji after one byte
-      {3, 4, "\u00e9\u00e9\u00e9", "\u00e9\u00e9"},              // both limits: the tighter one wins
+      {0, 5, "\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9"},  // a third two-byte letter would need six
+      {0, 5, "ab\u20ac", "ab\u20ac"},                      // exactly five bytes
+      {0, 5, "abc\u20ac", "abc"},                          // the euro sign does not fit whole
+      {0, 4, "a\U0001F600b", "a"},                         // nor a four-byte emoji after one byte
+      {3, 4, "\u00e9\u00e9\u00e9", "\u00e9\u00e9"},        // both limits: the tighter one wins
       {3, 40, "\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9"},
   };
   for (const Case& each : cases) {
@@ -392,7 +392,9 @@ TEST_F(UiField, FocusStartsAndEndsTextInput) {
 class Counter : public ComponentOf<Counter> {
  public:
   int count = 0;
-  void Awake() override { RegisterOperation("Count", [this] { ++count; }); }
+  void Awake() override {
+    RegisterOperation("Count", [this] { ++count; });
+  }
 };
 
 TEST_F(UiControls, ClonedControlsReferToTheirOwnParts) {
@@ -415,7 +417,8 @@ TEST_F(UiControls, ClonedControlsReferToTheirOwnParts) {
   auto* cloneField = dialog.transform().Find("field")->gameObject().GetComponent<InputField>();
   auto* cloneCounter = dialog.GetComponent<Counter>();
 
-  EXPECT_EQ(&cloneToggle->gameObject(), &cloneToggle->graphic->gameObject().transform().parent()->parent()->gameObject());
+  EXPECT_EQ(&cloneToggle->gameObject(),
+            &cloneToggle->graphic->gameObject().transform().parent()->parent()->gameObject());
   EXPECT_NE(toggle.graphic.Get(), cloneToggle->graphic.Get());
   EXPECT_NE(button.contentGraphic.Get(), cloneButton->contentGraphic.Get());
   EXPECT_NE(field.textComponent.Get(), cloneField->textComponent.Get());

@@ -18,9 +18,7 @@ void ExpectRect(Rect expected, Rect actual) {
 
 class UiLayout : public ::testing::Test {
  protected:
-  UiLayout() : ui(world.AddSystem(std::make_unique<UiSystem>(world))) {
-    canvasObject = &CreateCanvas(world, "Canvas");
-  }
+  UiLayout() : ui(world.AddSystem(std::make_unique<UiSystem>(world))) { canvasObject = &CreateCanvas(world, "Canvas"); }
   RectTransform& Child(Transform& parent, const char* name = "child") {
     return *CreateUiObject(world, name, parent).GetComponent<RectTransform>();
   }

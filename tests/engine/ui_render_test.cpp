@@ -81,7 +81,8 @@ class UiRender : public ::testing::Test {
 
     Toggle& music = CreateToggle(world, "music", screen, "Music", true, style);
     music.rectTransform()->Place({0.5f, 1}, {320, 56}, {0, -420});
-    language = &CreateDropdown(world, "language", screen, {"English", "Deutsch", "Español", "Français", "Italiano"}, style);
+    language =
+        &CreateDropdown(world, "language", screen, {"English", "Deutsch", "Español", "Français", "Italiano"}, style);
     language->rectTransform()->Place({0.5f, 1}, {320, 64}, {0, -490});
     InputField& nickname = CreateInputField(world, "nickname", screen, "Nickname", style);
     nickname.rectTransform()->Place({0.5f, 1}, {320, 64}, {0, -570});
@@ -114,7 +115,7 @@ TEST_F(UiRender, ButtonsPanelAndLabelsShowInTheFlatStyle) {
   Save(shot, "ui_render_settings.png");
   ASSERT_EQ(540, shot.width);
 
-  EXPECT_TRUE(Near({49, 77, 121}, PixelAt(shot, {10, 10})));    // outside the panel
+  EXPECT_TRUE(Near({49, 77, 121}, PixelAt(shot, {10, 10})));     // outside the panel
   EXPECT_TRUE(Near({255, 246, 227}, PixelAt(shot, {60, 480})));  // panel
   Rgb normal = PixelAt(shot, FacePoint(*play));
   EXPECT_TRUE(Near({242, 140, 56}, normal));

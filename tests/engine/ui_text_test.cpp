@@ -143,7 +143,10 @@ TEST_F(UiText, LineBreaksKeepWordsAndNumbersWholeAndReportWhenTheyCannot) {
   const BreakCase cases[] = {
       {"Tap when ready", "Tap when", {"Tap when", "ready"}, false, false},
       // The number goes along with the word it belongs to.
-      {"Giocatore 1: 88   Giocatore 2: 88", "Giocatore 1: 88   Giocatore", {"Giocatore 1: 88", "Giocatore 2: 88"}, false,
+      {"Giocatore 1: 88   Giocatore 2: 88",
+       "Giocatore 1: 88   Giocatore",
+       {"Giocatore 1: 88", "Giocatore 2: 88"},
+       false,
        false},
       {"Spieler 1 gewinnt", "Spieler 1 gewinn", {"Spieler 1", "gewinnt"}, false, false},
       // Word and number together are wider than the line: parted, and said so.
@@ -172,9 +175,9 @@ struct AlignmentCase {
 
 TEST_F(UiText, NineAlignmentsPlaceTheBlockInTheRectangle) {
   const AlignmentCase cases[] = {
-      {TextAnchor::UpperLeft, -1, 1},   {TextAnchor::UpperCenter, 0, 1},   {TextAnchor::UpperRight, 1, 1},
-      {TextAnchor::MiddleLeft, -1, 0},  {TextAnchor::MiddleCenter, 0, 0},  {TextAnchor::MiddleRight, 1, 0},
-      {TextAnchor::LowerLeft, -1, -1},  {TextAnchor::LowerCenter, 0, -1},  {TextAnchor::LowerRight, 1, -1},
+      {TextAnchor::UpperLeft, -1, 1},  {TextAnchor::UpperCenter, 0, 1},  {TextAnchor::UpperRight, 1, 1},
+      {TextAnchor::MiddleLeft, -1, 0}, {TextAnchor::MiddleCenter, 0, 0}, {TextAnchor::MiddleRight, 1, 0},
+      {TextAnchor::LowerLeft, -1, -1}, {TextAnchor::LowerCenter, 0, -1}, {TextAnchor::LowerRight, 1, -1},
   };
   label->rectTransform()->sizeDelta = {400, 200};
   Rect rect = label->rectTransform()->ScreenRect();
@@ -182,10 +185,10 @@ TEST_F(UiText, NineAlignmentsPlaceTheBlockInTheRectangle) {
     SCOPED_TRACE(static_cast<int>(alignment.anchor));
     label->look.alignment = alignment.anchor;
     Rect block = DrawLabel().destination;
-    float expectedX = alignment.horizontal < 0 ? rect.x
+    float expectedX = alignment.horizontal < 0    ? rect.x
                       : alignment.horizontal == 0 ? rect.x + (rect.width - block.width) / 2
                                                   : rect.x + rect.width - block.width;
-    float expectedY = alignment.vertical > 0 ? rect.y + rect.height - block.height
+    float expectedY = alignment.vertical > 0    ? rect.y + rect.height - block.height
                       : alignment.vertical == 0 ? rect.y + (rect.height - block.height) / 2
                                                 : rect.y;
     EXPECT_NEAR(expectedX, block.x, 1.0f);

@@ -58,9 +58,7 @@ TEST_F(WorldLifecycle, PhysicsStepsPerFrameFollowTheAccumulator) {
   auto& object = world.CreateObject("a");
   object.AddComponent<Recorder>();
   world.time.fixedDeltaTime = 0.02f;
-  auto countFixed = [&] {
-    return std::count(calls.begin(), calls.end(), std::string("r.FixedUpdate"));
-  };
+  auto countFixed = [&] { return std::count(calls.begin(), calls.end(), std::string("r.FixedUpdate")); };
   calls.clear();
   world.Frame(0.01f);  // half a step: none
   EXPECT_EQ(countFixed(), 0);
@@ -222,8 +220,14 @@ TEST_F(WorldLifecycle, SingleInstanceRuleDestroysTheSecondCopy) {
 TEST_F(WorldLifecycle, SceneLoadReplacesAtEndOfFrameAndKeepsMarkedObjects) {
   int builtA = 0;
   int builtB = 0;
-  world.AddScene({"A", [&](World& w) { ++builtA; w.CreateObject("fromA"); }});
-  world.AddScene({"B", [&](World& w) { ++builtB; w.CreateObject("fromB"); }});
+  world.AddScene({"A", [&](World& w) {
+                    ++builtA;
+                    w.CreateObject("fromA");
+                  }});
+  world.AddScene({"B", [&](World& w) {
+                    ++builtB;
+                    w.CreateObject("fromB");
+                  }});
   world.LoadSceneNow(0);
   auto& kept = world.CreateObject("kept");
   world.DontDestroyOnLoad(kept);

@@ -29,7 +29,8 @@ inline bool IsShown(const Text& label) {
 
 inline std::string PathOf(const Transform& transform) {
   std::string path(transform.gameObject().name());
-  for (const Transform* at = transform.parent(); at; at = at->parent()) path = std::string(at->gameObject().name()) + "/" + path;
+  for (const Transform* at = transform.parent(); at; at = at->parent())
+    path = std::string(at->gameObject().name()) + "/" + path;
   return path;
 }
 

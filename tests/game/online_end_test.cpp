@@ -44,8 +44,8 @@ TEST_F(OnlineEndTest, TheOwnersLossReportCountsOnceWithTheLoserItNames) {
   int piece = BobsPiece();
 
   // Calls that are not the owner's, or not accepted by the piece, change nothing.
-  ASSERT_TRUE(bob.client.RemoteCall(OwnPieceView(), OnlineProduct::ONLINE_TRIGGER_ENTER, roomservice::EventReceivers::Others,
-                                    {Value(1)}));
+  ASSERT_TRUE(bob.client.RemoteCall(OwnPieceView(), OnlineProduct::ONLINE_TRIGGER_ENTER,
+                                    roomservice::EventReceivers::Others, {Value(1)}));
   ASSERT_TRUE(bob.client.RemoteCall(piece, "OnTriggerEnter2D"));
   ASSERT_TRUE(bob.client.RemoteCall(piece, "LostGame"));
   Settle(0.3);
@@ -73,7 +73,8 @@ TEST_F(OnlineEndTest, TheOwnersLossReportCountsOnceWithTheLoserItNames) {
   Match().EndGameByPiece(PlayerState::Player1);
   EXPECT_EQ(Match().player1Score + Match().player2Score, 1);
   // The loss was published: this device is not ready for the next game.
-  EXPECT_EQ(game->client().LocalPlayer().customProperties[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY], Value(false));
+  EXPECT_EQ(game->client().LocalPlayer().customProperties[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY],
+            Value(false));
 }
 
 // The remote calls the other device receives.
@@ -145,7 +146,8 @@ TEST_F(OnlineEndTest, TheRematchButtonActsOncePerGameAndTheOtherPlayerBegins) {
   EXPECT_TRUE(Match().itemsInScene.empty());
   EXPECT_FALSE(ownPiece) << "this device's piece went with the clearing";
   EXPECT_TRUE(Screens().gameoverScreen->activeSelf()) << "the other player has not asked yet";
-  EXPECT_EQ(game->client().LocalPlayer().customProperties[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY], Value(true));
+  EXPECT_EQ(game->client().LocalPlayer().customProperties[OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY],
+            Value(true));
   // Bob's device saw the explosion of the cleared piece.
   bool sawExplosion = false;
   for (const auto& object : bob.objects) sawExplosion |= object.templateName == "ItemExplodeAnim";

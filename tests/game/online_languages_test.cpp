@@ -47,8 +47,8 @@ enum class Ending {
 std::vector<std::pair<std::string, LobbyNotice>> EveryLobbyFailure() {
   std::vector<std::pair<std::string, LobbyNotice>> notices;
   using roomservice::DisconnectCause;
-  for (int cause = static_cast<int>(DisconnectCause::None); cause <= static_cast<int>(DisconnectCause::DisconnectByDisconnectMessage);
-       ++cause) {
+  for (int cause = static_cast<int>(DisconnectCause::None);
+       cause <= static_cast<int>(DisconnectCause::DisconnectByDisconnectMessage); ++cause) {
     auto typed = static_cast<DisconnectCause>(cause);
     if (auto notice = NoticeForDisconnect(typed, "10.0.0.1:5070", "eu")) {
       notices.emplace_back(std::string("disconnect ") + roomservice::DisconnectCauseName(typed), *notice);
@@ -74,8 +74,9 @@ std::vector<std::pair<std::string, LobbyNotice>> EveryLobbyFailure() {
       {"other refusal", ReturnCode::NotAllowed, "", PLAYER},
   };
   for (const auto& refusal : refusals) {
-    notices.emplace_back(std::string("refusal ") + refusal.name,
-                         NoticeForRefusal(static_cast<short>(refusal.code), refusal.message, QUOTED_ROOM, refusal.nickname));
+    notices.emplace_back(
+        std::string("refusal ") + refusal.name,
+        NoticeForRefusal(static_cast<short>(refusal.code), refusal.message, QUOTED_ROOM, refusal.nickname));
   }
   return notices;
 }
@@ -188,8 +189,8 @@ class OnlineInEveryLanguage : public ::testing::Test {
   LogCapture log;
   // The players' and rooms' names read the same in every language.
   std::set<std::string> names{PLAYER, OTHER_PLAYER, QUOTED_ROOM};
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("binquake-online-languages-" + std::to_string(::getpid()));
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("binquake-online-languages-" + std::to_string(::getpid()));
   RoomdProcess roomd{BuiltRoomd(), folder};
 };
 
@@ -268,9 +269,14 @@ class LobbyTexts : public ::testing::Test {
 TEST_F(LobbyTexts, StatusLinesAreTranslatedAndKeepTheirProgressMarks) {
   // Every line the lobby controller writes, with its progress marks.
   const std::vector<std::pair<std::string, std::string>> lines = {
-      {"connect.", "."},           {"connect..", ".."},           {"connect.....", "....."},
-      {"search player_", "_"},     {"search player", ""},         {"Joining to room.", "."},
-      {"Joining to room...", "..."}, {"Disconnected, maybe no internet?", ""},
+      {"connect.", "."},
+      {"connect..", ".."},
+      {"connect.....", "....."},
+      {"search player_", "_"},
+      {"search player", ""},
+      {"Joining to room.", "."},
+      {"Joining to room...", "..."},
+      {"Disconnected, maybe no internet?", ""},
   };
   for (const auto& [line, marks] : lines) {
     EXPECT_EQ(In("en", [&] { return ShownStatusLine(world, line); }), line) << "English keeps the line";
@@ -293,8 +299,9 @@ TEST_F(LobbyTexts, RegionsByNameAndTheServerLine) {
     const char* name;
   };
   const Case cases[] = {
-      {"en", "eu", "eu"},      {"de", "eu", "Europa"}, {"fr", "us", "États-Unis (est)"},
-      {"it", "jp", "Giappone"}, {"es", "asia", "Asia"}, {"de", "xx", "xx"}, {"de", "", ""},
+      {"en", "eu", "eu"},       {"de", "eu", "Europa"}, {"fr", "us", "États-Unis (est)"},
+      {"it", "jp", "Giappone"}, {"es", "asia", "Asia"}, {"de", "xx", "xx"},
+      {"de", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(In(c.language, [&] { return RegionName(world, c.code); }), c.name) << c.language << " " << c.code;
@@ -306,8 +313,10 @@ TEST_F(LobbyTexts, RegionsByNameAndTheServerLine) {
 }
 
 TEST_F(LobbyTexts, AFailedJoinNamesTheServicesReasonInThePlayersLanguage) {
-  EXPECT_EQ(In("en", [&] { return JoinFailedLine(world, "Room is full"); }), "Joining room failed because Room is full");
-  EXPECT_EQ(In("de", [&] { return JoinFailedLine(world, "Room is full"); }), "Beitritt fehlgeschlagen: Der Raum ist voll");
+  EXPECT_EQ(In("en", [&] { return JoinFailedLine(world, "Room is full"); }),
+            "Joining room failed because Room is full");
+  EXPECT_EQ(In("de", [&] { return JoinFailedLine(world, "Room is full"); }),
+            "Beitritt fehlgeschlagen: Der Raum ist voll");
   EXPECT_EQ(In("es", [&] { return JoinFailedLine(world, "Room does not exist"); }),
             "No se pudo entrar en la sala: la sala no existe");
   // A reason the game has no words for is the service's own.

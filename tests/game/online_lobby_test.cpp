@@ -58,9 +58,9 @@ class OnlineLobbyTest : public ::testing::Test {
   }
 
   LogCapture log;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("binquake-lobby-" + std::to_string(::getpid()) + "-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("binquake-lobby-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   RoomdProcess roomd{BuiltRoomd(), folder};
   std::unique_ptr<OnlineWorld> game;
   RoomPeer bob{"Bob"};
@@ -346,14 +346,12 @@ TEST_F(OnlineLobbyTest, ANicknameTheServiceRefusesIsNamedAsTheCause) {
   ASSERT_TRUE(Ui().TypeText(*Screen().nickname, "Annabelle"));
   ASSERT_TRUE(Press("JoinOrCreateRoom"));
   ASSERT_TRUE(game->RunUntil([&] { return !Screen().joinFailed->text().empty(); }, {&bob}));
-  EXPECT_EQ(Screen().joinFailed->text(),
-            "The server refused this nickname: it is too long or has control characters.");
+  EXPECT_EQ(Screen().joinFailed->text(), "The server refused this nickname: it is too long or has control characters.");
   ASSERT_TRUE(game->RunUntil([&] { return Status() == "Ready! Create a room or join one"; }, {&bob}));
   EXPECT_FALSE(game->client().InRoom());
   EXPECT_TRUE(Screen().btnCreateRoom->interactable());
   EXPECT_TRUE(Screen().btnJoinRoom->interactable());
-  EXPECT_EQ(Screen().joinFailed->text(),
-            "The server refused this nickname: it is too long or has control characters.")
+  EXPECT_EQ(Screen().joinFailed->text(), "The server refused this nickname: it is too long or has control characters.")
       << "still there once the client is back on the master server";
   // A shorter one is taken.
   ASSERT_TRUE(Ui().TypeText(*Screen().nickname, "Anna"));
@@ -535,8 +533,9 @@ TEST(LobbyNotices, EveryDisconnectAndRefusalNamesItsCause) {
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->key, each.key);
   }
-  EXPECT_EQ(std::get<std::string>(NoticeForDisconnect(DisconnectCause::InvalidRegion, "h", "asia")->values.at("region")),
-            "asia");
+  EXPECT_EQ(
+      std::get<std::string>(NoticeForDisconnect(DisconnectCause::InvalidRegion, "h", "asia")->values.at("region")),
+      "asia");
 
   const std::string fine = "Ann";
   const std::string tooLong(33, 'a');
@@ -573,10 +572,12 @@ TEST(LobbyNotices, EveryDisconnectAndRefusalNamesItsCause) {
 
   // A server set tighter than the defaults names the refused field first.
   EXPECT_EQ(NoticeForRefusal(static_cast<short>(ReturnCode::InvalidArgument),
-                             "Nickname is too long or has control characters", "ABCDEF", fine).key,
+                             "Nickname is too long or has control characters", "ABCDEF", fine)
+                .key,
             "LOBBY_ERR_NICKNAME_REFUSED");
   EXPECT_EQ(NoticeForRefusal(static_cast<short>(ReturnCode::InvalidArgument),
-                             "Room name is too long or has control characters", "ABCDEF", fine).key,
+                             "Room name is too long or has control characters", "ABCDEF", fine)
+                .key,
             "LOBBY_ERR_ROOM_NAME_REFUSED");
 
   // Every key named above reads in every language with the values given, and reads differently

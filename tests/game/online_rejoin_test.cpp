@@ -108,7 +108,8 @@ TEST_P(OnlineForfeitTest, APlayerGoneForGoodLosesTheGameInProgressByForfeit) {
   EXPECT_EQ(Match().gameState, GameState::GameOver);
   EXPECT_EQ(Match().player1Score, 1);
   EXPECT_EQ(Match().player2Score, 0);
-  EXPECT_EQ(Label(Screens().winnerInfo), std::string(testCase.firstLine) + "\nYou win by forfeit!\nMaster: 1\nvs\nBob: 0");
+  EXPECT_EQ(Label(Screens().winnerInfo),
+            std::string(testCase.firstLine) + "\nYou win by forfeit!\nMaster: 1\nvs\nBob: 0");
   EXPECT_FALSE(Screens().btnRevenge->gameObject().activeSelf()) << "nobody to play a rematch with";
   EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
   EXPECT_EQ(game->world().ActiveSceneIndex(), 2) << "the player sees why before leaving";
@@ -190,8 +191,8 @@ TEST_F(OnlineFrozenDeviceTest, ThisDeviceFrozenRejoinsAsksForTheMatchAndKeepsIts
   ASSERT_TRUE(game->RunUntil([&] { return !Match().isReconnecting && game->client().InRoom(); }, {&bob}));
   EXPECT_FALSE(NoticeShown());
   EXPECT_TRUE(Match().IsTochControlActive()) << "the piece still in the air is this player's again";
-  ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; },
-                             {&bob}));
+  ASSERT_TRUE(
+      game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE) == 1; }, {&bob}));
   // Roles stay with the players: Bob's readiness is still the other player's.
   EXPECT_FALSE(game->client().IsMasterClient());
   EXPECT_TRUE(Match().isMaster);

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "core/PieceWatch.h"
 #include "e2e/support/OnlineWorld.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Input.h"
@@ -20,7 +21,6 @@
 #include "online/OnlineGameManager.h"
 #include "online/OnlineProduct.h"
 #include "online/OnlineUIManager.h"
-#include "core/PieceWatch.h"
 #include "pieces/RewardText.h"
 
 namespace bq::test {
@@ -126,12 +126,15 @@ TEST_F(OnlineRestTest, APieceThatTeetersOutAfterItsContactLosesForThisDeviceThou
   int praiseSeen = 0;
   TapTheMomentItTouches(piece);
   bool offeredWhileMoving = false;
-  ASSERT_TRUE(game->RunUntil([&] {
-    if (Match().gameState == GameState::GameOver) return true;
-    offeredWhileMoving |= Match().isHandOverPending || Match().currentPlayer != PlayerState::Player1;
-    praiseSeen = std::max(praiseSeen, PraiseShown());
-    return false;
-  }, {&bob})) << "the bottle was to fall out of the bin";
+  ASSERT_TRUE(game->RunUntil(
+      [&] {
+        if (Match().gameState == GameState::GameOver) return true;
+        offeredWhileMoving |= Match().isHandOverPending || Match().currentPlayer != PlayerState::Player1;
+        praiseSeen = std::max(praiseSeen, PraiseShown());
+        return false;
+      },
+      {&bob}))
+      << "the bottle was to fall out of the bin";
   WatchFor(0.5, [&] { praiseSeen = std::max(praiseSeen, PraiseShown()); });
   // The loss report travels through the service in wall time; anything sent before it (a
   // placement) would have arrived with it.
@@ -162,7 +165,8 @@ class OnlineRestingDropTest : public OnlineRestTest, public ::testing::WithParam
 
 INSTANTIATE_TEST_SUITE_P(Drops, OnlineRestingDropTest,
                          ::testing::Values(RestingDrop{"IntoTheMiddleTappedOnceOffered", {0.0f, 1.4f}, false},
-                                           RestingDrop{"OverTheRimIntoTheBinTappedAtOnce", ON_THE_RIM_FALLING_IN, true}),
+                                           RestingDrop{"OverTheRimIntoTheBinTappedAtOnce", ON_THE_RIM_FALLING_IN,
+                                                       true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each case plays the first turn of a fresh match.
@@ -174,14 +178,17 @@ TEST_P(OnlineRestingDropTest, APieceThatComesToRestInTheBinIsReportedThenPraised
   ASSERT_NE(body, nullptr);
   bool offeredWhileMoving = false;
   int praiseSeen = 0;
-  ASSERT_TRUE(game->RunUntil([&] {
-    praiseSeen = std::max(praiseSeen, PraiseShown());
-    if (!IsBodyAtRest(*body)) {
-      offeredWhileMoving |= Match().isHandOverPending || Match().currentPlayer != PlayerState::Player1 ||
-                            bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED) > 0;
-    }
-    return bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED) > 0;
-  }, {&bob})) << "the other device never learnt of the placement";
+  ASSERT_TRUE(game->RunUntil(
+      [&] {
+        praiseSeen = std::max(praiseSeen, PraiseShown());
+        if (!IsBodyAtRest(*body)) {
+          offeredWhileMoving |= Match().isHandOverPending || Match().currentPlayer != PlayerState::Player1 ||
+                                bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED) > 0;
+        }
+        return bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED) > 0;
+      },
+      {&bob}))
+      << "the other device never learnt of the placement";
   EXPECT_FALSE(offeredWhileMoving) << "the hand-over came while the piece still moved";
   EXPECT_EQ(bobsCalls.Count(OnlineProduct::ONLINE_PRODUCT_COLLIDED), 1);
   EXPECT_EQ(Match().gameState, GameState::Playing);
@@ -190,14 +197,16 @@ TEST_P(OnlineRestingDropTest, APieceThatComesToRestInTheBinIsReportedThenPraised
     EXPECT_TRUE(Match().isHandOverPending);
     EXPECT_TRUE(TapButton().gameObject().activeInHierarchy());
     EXPECT_FALSE(TapButton().enabled());
-    ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE,
-                                      Value(ValueArray{Value(1)}), roomservice::EventReceivers::All));
+    ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE, Value(ValueArray{Value(1)}),
+                                      roomservice::EventReceivers::All));
   }
   // The turn message (held while the piece moved, or sent now) passes the turn.
-  ASSERT_TRUE(game->RunUntil([&] {
-    praiseSeen = std::max(praiseSeen, PraiseShown());
-    return Match().currentPlayer == PlayerState::Player2;
-  }, {&bob}));
+  ASSERT_TRUE(game->RunUntil(
+      [&] {
+        praiseSeen = std::max(praiseSeen, PraiseShown());
+        return Match().currentPlayer == PlayerState::Player2;
+      },
+      {&bob}));
   EXPECT_FALSE(Match().isHandOverPending);
   WatchFor(0.5, [&] { praiseSeen = std::max(praiseSeen, PraiseShown()); });
   EXPECT_EQ(Match().gameState, GameState::Playing);

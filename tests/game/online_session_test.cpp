@@ -25,8 +25,13 @@ TEST(RoomSessionSettings, ComeFromTheBuildSettings) {
       {"nothing given: this machine, started when needed", {}, roomservice::DEFAULT_SERVER_ADDRESS, true, 5000, 10000},
       {"an address given", {{"roomService", "10.1.2.3:6000"}}, "10.1.2.3:6000", false, 5000, 10000},
       {"short time-outs",
-       {{"roomService", "127.0.0.1:7000"}, {"roomService.connectTimeoutMs", "300"}, {"roomService.disconnectTimeoutMs", "900"}},
-       "127.0.0.1:7000", false, 300, 900},
+       {{"roomService", "127.0.0.1:7000"},
+        {"roomService.connectTimeoutMs", "300"},
+        {"roomService.disconnectTimeoutMs", "900"}},
+       "127.0.0.1:7000",
+       false,
+       300,
+       900},
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(testCase.name);

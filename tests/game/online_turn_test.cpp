@@ -92,11 +92,13 @@ TEST_F(OnlineTurnTest, TheOtherDevicesPieceArrivesAsAKinematicCopyThatFollowsIt)
   ASSERT_NE(viewId, 0);
   bob.client.SetObjectPose(viewId, {{0.5f, 2.0f, 0}, 0});
   GameObject* copy = nullptr;
-  ASSERT_TRUE(game->RunUntil([&] {
-    NetworkView* view = game->session().FindView(viewId);
-    copy = view ? &view->gameObject() : nullptr;
-    return copy != nullptr;
-  }, {&bob}));
+  ASSERT_TRUE(game->RunUntil(
+      [&] {
+        NetworkView* view = game->session().FindView(viewId);
+        copy = view ? &view->gameObject() : nullptr;
+        return copy != nullptr;
+      },
+      {&bob}));
   EXPECT_FALSE(copy->GetComponent<NetworkView>()->isMine);
   // The owner moves it; the copy follows and does not fall on its own.
   for (int step = 0; step < 30; ++step) {
@@ -105,10 +107,12 @@ TEST_F(OnlineTurnTest, TheOtherDevicesPieceArrivesAsAKinematicCopyThatFollowsIt)
   }
   // Poses travel at the service's pace in wall time, however slowly this machine runs frames.
   const float targetY = 2.0f - 29 * 0.02f;
-  game->RunUntil([&] {
-    Vec3 now = copy->transform().position();
-    return std::abs(now.y - targetY) < 0.02f && std::abs(copy->transform().rotation() - 29.0f) < 0.5f;
-  }, {&bob});
+  game->RunUntil(
+      [&] {
+        Vec3 now = copy->transform().position();
+        return std::abs(now.y - targetY) < 0.02f && std::abs(copy->transform().rotation() - 29.0f) < 0.5f;
+      },
+      {&bob});
   Settle(0.3);
   Vec3 position = copy->transform().position();
   EXPECT_NEAR(position.x, 0.5f, 0.05f);

@@ -93,7 +93,9 @@ class Decision : public ::testing::Test {
     return piece;
   }
 
-  void StartDecision() { manager->playGamesCoroutines[1] = manager->StartCoroutine(manager->AIdecisonForTakeNexTurnOrNot()); }
+  void StartDecision() {
+    manager->playGamesCoroutines[1] = manager->StartCoroutine(manager->AIdecisonForTakeNexTurnOrNot());
+  }
   bool Running() const { return world.IsRoutineRunning(manager->playGamesCoroutines[1]); }
   std::string Label() const { return ui->tmpTapIfReady->text(); }
   bool Awake(GameObject& piece) const { return piece.GetComponent<Rigidbody2D>()->IsAwake(); }

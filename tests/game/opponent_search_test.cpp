@@ -37,8 +37,8 @@ PlacementRequest AtPoint(Vec2 point, Vec2 halfExtents) {
 
 void ExpectSame(const Placement& fast, const Placement& reference, const std::string& where) {
   EXPECT_EQ(fast.found, reference.found) << where;
-  EXPECT_EQ(fast.point, reference.point) << where << " fast (" << fast.point.x << ", " << fast.point.y << ") reference ("
-                                         << reference.point.x << ", " << reference.point.y << ")";
+  EXPECT_EQ(fast.point, reference.point) << where << " fast (" << fast.point.x << ", " << fast.point.y
+                                         << ") reference (" << reference.point.x << ", " << reference.point.y << ")";
   EXPECT_EQ(fast.angle, reference.angle) << where;
   EXPECT_EQ(fast.candidatesTested, reference.candidatesTested) << where;
 }
@@ -109,28 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
         // swings that corner away, so 10 is chosen (20 would fit too).
         PileCase{"BlockedAtZeroFreeAtTen",
                  {0.1f, 0.5f},
-                 [](OpponentWorld& scene) { scene.AddBox({-0.77f, -0.76f}, {0.02f, 0.02f}); },
+                 [](OpponentWorld& scene) {
+                   scene.AddBox({-0.77f, -0.76f}, {0.02f, 0.02f});
+                 },
                  {-0.85f, -1.24f},
                  10,
                  1},
         // The left half of the lowest row is covered: the lowest row still wins over a point further left.
         PileCase{"LowestRowBeforeLeftmost",
                  {0.05f, 0.05f},
-                 [](OpponentWorld& scene) { scene.AddBox({-0.6f, -1.26f}, {0.58f, 0.08f}); },
+                 [](OpponentWorld& scene) {
+                   scene.AddBox({-0.6f, -1.26f}, {0.58f, 0.08f});
+                 },
                  {-0.25f, -1.24f},
                  0,
                  7},
         // Everything of the lowest row but +0.85 is covered: +0.85 is tested before the row ends.
         PileCase{"PlusPointEightFiveIsTested",
                  {0.05f, 0.05f},
-                 [](OpponentWorld& scene) { scene.AddBox({-0.36f, -1.26f}, {2.28f, 0.08f}); },
+                 [](OpponentWorld& scene) {
+                   scene.AddBox({-0.36f, -1.26f}, {2.28f, 0.08f});
+                 },
                  {0.85f, -1.24f},
                  0,
                  18},
         // The whole lowest row is covered: after +0.85 the search goes on at -0.85 one row up.
         PileCase{"RowChangeAfterPlusPointEightFive",
                  {0.05f, 0.05f},
-                 [](OpponentWorld& scene) { scene.AddBox({0, -1.26f}, {3.0f, 0.08f}); },
+                 [](OpponentWorld& scene) {
+                   scene.AddBox({0, -1.26f}, {3.0f, 0.08f});
+                 },
                  {-0.85f, -1.14f},
                  0,
                  19},
@@ -156,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         PileCase{"TriggerOnPiecesLayerBlocks",
                  {0.05f, 0.05f},
-                 [](OpponentWorld& scene) { scene.AddBox({-0.85f, -1.24f}, {0.08f, 0.08f}, 0, 6, true); },
+                 [](OpponentWorld& scene) {
+                   scene.AddBox({-0.85f, -1.24f}, {0.08f, 0.08f}, 0, 6, true);
+                 },
                  {-0.75f, -1.24f},
                  0,
                  2}),
@@ -223,14 +233,15 @@ TEST(PlacementSearch, TouchingEdgesAreDecidedAlikeByBothSearches) {
       if (side == 3) at.y -= half.y + size.y * 0.5f + gap;
       scene.AddBox(at, size);
       // A rounded box whose rounding just meets the query box's top right corner region.
-      scene.AddBox({first.x + half.x + 0.06f + gap, first.y - half.y - 0.06f - gap}, {0.08f, 0.08f}, 0, 6, false, 0.02f);
+      scene.AddBox({first.x + half.x + 0.06f + gap, first.y - half.y - 0.06f - gap}, {0.08f, 0.08f}, 0, 6, false,
+                   0.02f);
       // A circle touching the box's corner region too.
       scene.AddCircle({first.x + half.x + 0.05f + gap, first.y + half.y + 0.05f + gap}, 0.05f);
       std::string where = "gap " + std::to_string(gap) + " side " + std::to_string(side);
-      ExpectSame(FindPlacement(scene.world, AtPoint(first, half)), FindPlacementReference(scene.world, AtPoint(first, half)),
-                 where);
-      ExpectSame(FindPlacement(scene.world, Request(half, 200)), FindPlacementReference(scene.world, Request(half, 200)),
-                 where);
+      ExpectSame(FindPlacement(scene.world, AtPoint(first, half)),
+                 FindPlacementReference(scene.world, AtPoint(first, half)), where);
+      ExpectSame(FindPlacement(scene.world, Request(half, 200)),
+                 FindPlacementReference(scene.world, Request(half, 200)), where);
     }
   }
 }

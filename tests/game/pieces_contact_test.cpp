@@ -158,13 +158,14 @@ TEST_P(PiecePraiseTest, ARewardTextOnlyForAPieceAtRestInsideTheBin) {
   EXPECT_EQ(RewardTextCount(), entry.texts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Praise, PiecePraiseTest,
-    ::testing::Values(PraiseCase{"RestsInside", {0, -1}, false, false, 1},
-                      PraiseCase{"RestsOutside", {4, -1}, false, false, 0},
-                      PraiseCase{"LostBeforeRest", {0, -1}, true, false, 0},
-                      PraiseCase{"NeverRests", {0, -1}, false, true, 0}),
-    [](const ::testing::TestParamInfo<PraiseCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Praise, PiecePraiseTest,
+                         ::testing::Values(PraiseCase{"RestsInside", {0, -1}, false, false, 1},
+                                           PraiseCase{"RestsOutside", {4, -1}, false, false, 0},
+                                           PraiseCase{"LostBeforeRest", {0, -1}, true, false, 0},
+                                           PraiseCase{"NeverRests", {0, -1}, false, true, 0}),
+                         [](const ::testing::TestParamInfo<PraiseCase>& info) {
+                           return std::string(info.param.label);
+                         });
 
 TEST_F(PieceContactTest, APieceFallingStraightIntoTheLossZoneEndsTheGameWithoutAPlacement) {
   MakeBox("DeathZone", {0, -3}, {6, 1}, true);

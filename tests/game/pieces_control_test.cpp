@@ -13,12 +13,12 @@ namespace {
 
 constexpr float EPS = 1e-3f;
 
-#define EXPECT_VEC2_NEAR(actual, expected, tolerance)      \
-  do {                                                       \
-    Vec2 actualValue = (actual);                             \
-    Vec2 expectedValue = (expected);                         \
-    EXPECT_NEAR(actualValue.x, expectedValue.x, tolerance);  \
-    EXPECT_NEAR(actualValue.y, expectedValue.y, tolerance);  \
+#define EXPECT_VEC2_NEAR(actual, expected, tolerance)       \
+  do {                                                      \
+    Vec2 actualValue = (actual);                            \
+    Vec2 expectedValue = (expected);                        \
+    EXPECT_NEAR(actualValue.x, expectedValue.x, tolerance); \
+    EXPECT_NEAR(actualValue.y, expectedValue.y, tolerance); \
   } while (0)
 
 class PieceControlTest : public PiecesTest {
@@ -90,8 +90,8 @@ struct BoundsCase {
   Vec2 backgroundPosition;
   Vec2 backgroundSize;
   Vec2 pieceSize;
-  Vec2 finger;        // where the finger is dragged (world)
-  Vec2 expected;      // the piece's position afterwards
+  Vec2 finger;          // where the finger is dragged (world)
+  Vec2 expected;        // the piece's position afterwards
   const char* logLine;  // the drag's diagnostic line: the clamped finger point
 };
 
@@ -108,7 +108,9 @@ TEST_P(PieceDragBoundsTest, ClampsTheDraggedPiece) {
     bounds.GetComponent<BoxCollider2D>()->SetOffset(entry.boundsOffset);
   }
   if (entry.withBackground) {
-    MakeBackground(entry.backgroundSize).transform().SetPosition({entry.backgroundPosition.x, entry.backgroundPosition.y, 0});
+    MakeBackground(entry.backgroundSize)
+        .transform()
+        .SetPosition({entry.backgroundPosition.x, entry.backgroundPosition.y, 0});
   }
   PieceOptions options;
   options.position = {0, 2};
@@ -140,32 +142,132 @@ INSTANTIATE_TEST_SUITE_P(
     Bounds, PieceDragBoundsTest,
     ::testing::Values(
         // Bounds box centred at (0, 1) (object at (0, 0.5), collider offset (0, 0.5)), 3 x 5.
-        BoundsCase{"inside the bounds box", true, {0, 0.5f}, {0, 0.5f}, {3, 5}, false, {}, {}, {1, 1},
-                   {0.7f, 1.6f}, {0.5f, 1.5f}, "(0.70, 1.60, -10.00)"},
-        BoundsCase{"beyond the top right corner", true, {0, 0.5f}, {0, 0.5f}, {3, 5}, false, {}, {}, {1, 1},
-                   {2.7f, 4.9f}, {1.0f, 3.0f}, "(1.20, 3.10, -10.00)"},
-        BoundsCase{"beyond the bottom left corner", true, {0, 0.5f}, {0, 0.5f}, {3, 5}, false, {}, {}, {1, 1},
-                   {-2.7f, -4.9f}, {-1.0f, -1.0f}, "(-0.80, -0.90, -10.00)"},
-        BoundsCase{"bounds box wins over the background", true, {0, 0.5f}, {0, 0.5f}, {3, 5}, true, {0, 0}, {5, 9},
-                   {1, 1}, {2.7f, 4.9f}, {1.0f, 3.0f}, "(1.20, 3.10, -10.00)"},
+        BoundsCase{"inside the bounds box",
+                   true,
+                   {0, 0.5f},
+                   {0, 0.5f},
+                   {3, 5},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {0.7f, 1.6f},
+                   {0.5f, 1.5f},
+                   "(0.70, 1.60, -10.00)"},
+        BoundsCase{"beyond the top right corner",
+                   true,
+                   {0, 0.5f},
+                   {0, 0.5f},
+                   {3, 5},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {2.7f, 4.9f},
+                   {1.0f, 3.0f},
+                   "(1.20, 3.10, -10.00)"},
+        BoundsCase{"beyond the bottom left corner",
+                   true,
+                   {0, 0.5f},
+                   {0, 0.5f},
+                   {3, 5},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {-2.7f, -4.9f},
+                   {-1.0f, -1.0f},
+                   "(-0.80, -0.90, -10.00)"},
+        BoundsCase{"bounds box wins over the background",
+                   true,
+                   {0, 0.5f},
+                   {0, 0.5f},
+                   {3, 5},
+                   true,
+                   {0, 0},
+                   {5, 9},
+                   {1, 1},
+                   {2.7f, 4.9f},
+                   {1.0f, 3.0f},
+                   "(1.20, 3.10, -10.00)"},
         // The background alone: its half-extents around the world origin, wherever it stands,
         // without the piece's size or the grab offset.
-        BoundsCase{"background only, top right", false, {}, {}, {}, true, {1, 1}, {3, 4}, {1, 1},
-                   {2.7f, 4.9f}, {1.3f, 1.9f}, "(1.50, 2.00, -10.00)"},
-        BoundsCase{"background only, bottom left", false, {}, {}, {}, true, {1, 1}, {3, 4}, {1, 1},
-                   {-2.7f, -4.9f}, {-1.7f, -2.1f}, "(-1.50, -2.00, -10.00)"},
+        BoundsCase{"background only, top right",
+                   false,
+                   {},
+                   {},
+                   {},
+                   true,
+                   {1, 1},
+                   {3, 4},
+                   {1, 1},
+                   {2.7f, 4.9f},
+                   {1.3f, 1.9f},
+                   "(1.50, 2.00, -10.00)"},
+        BoundsCase{"background only, bottom left",
+                   false,
+                   {},
+                   {},
+                   {},
+                   true,
+                   {1, 1},
+                   {3, 4},
+                   {1, 1},
+                   {-2.7f, -4.9f},
+                   {-1.7f, -2.1f},
+                   "(-1.50, -2.00, -10.00)"},
         // A bounds box smaller than the piece: the bounds cross (lower 0.45, 2.35 above upper
         // -0.05, 1.85). A point below the lower bound gets the lower bound, not the upper one;
         // any other point gets the upper bound.
-        BoundsCase{"crossed bounds, finger right", true, {0, 2}, {0, 0}, {0.5f, 0.5f}, false, {}, {}, {1, 1},
-                   {2.0f, 3.0f}, {-0.25f, 1.75f}, "(-0.05, 1.85, -10.00)"},
-        BoundsCase{"crossed bounds, finger between them", true, {0, 2}, {0, 0}, {0.5f, 0.5f}, false, {}, {}, {1, 1},
-                   {0.2f, 2.0f}, {0.25f, 2.25f}, "(0.45, 2.35, -10.00)"},
-        BoundsCase{"crossed bounds, finger left", true, {0, 2}, {0, 0}, {0.5f, 0.5f}, false, {}, {}, {1, 1},
-                   {-2.0f, -3.0f}, {0.25f, 2.25f}, "(0.45, 2.35, -10.00)"},
+        BoundsCase{"crossed bounds, finger right",
+                   true,
+                   {0, 2},
+                   {0, 0},
+                   {0.5f, 0.5f},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {2.0f, 3.0f},
+                   {-0.25f, 1.75f},
+                   "(-0.05, 1.85, -10.00)"},
+        BoundsCase{"crossed bounds, finger between them",
+                   true,
+                   {0, 2},
+                   {0, 0},
+                   {0.5f, 0.5f},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {0.2f, 2.0f},
+                   {0.25f, 2.25f},
+                   "(0.45, 2.35, -10.00)"},
+        BoundsCase{"crossed bounds, finger left",
+                   true,
+                   {0, 2},
+                   {0, 0},
+                   {0.5f, 0.5f},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {-2.0f, -3.0f},
+                   {0.25f, 2.25f},
+                   "(0.45, 2.35, -10.00)"},
         // Neither object: every bounds value is 0 and the same rule pins the piece at +sprite half.
-        BoundsCase{"no bounds objects", false, {}, {}, {}, false, {}, {}, {1, 1},
-                   {-1.0f, 0.0f}, {0.5f, 0.5f}, "(0.70, 0.60, -10.00)"}),
+        BoundsCase{"no bounds objects",
+                   false,
+                   {},
+                   {},
+                   {},
+                   false,
+                   {},
+                   {},
+                   {1, 1},
+                   {-1.0f, 0.0f},
+                   {0.5f, 0.5f},
+                   "(0.70, 0.60, -10.00)"}),
     [](const ::testing::TestParamInfo<BoundsCase>& info) {
       std::string name = info.param.label;
       for (char& character : name) {
@@ -256,12 +358,9 @@ struct SpeedCase {
 
 TEST_F(PieceControlTest, SpeedLimitReplacesTheHorizontalVelocityOnly) {
   const SpeedCase cases[] = {
-      {"fast up-right", true, {3, 4}, {1.5f, 4}},
-      {"fast down-left", true, {-3, -4}, {-1.5f, -4}},
-      {"straight down", true, {0, -10}, {0, -10}},
-      {"mostly sideways", true, {6, 0.5f}, {2.4914f, 0.5f}},
-      {"below the limit", true, {1, 2}, {1, 2}},
-      {"touch control off", false, {3, 4}, {3, 4}},
+      {"fast up-right", true, {3, 4}, {1.5f, 4}},  {"fast down-left", true, {-3, -4}, {-1.5f, -4}},
+      {"straight down", true, {0, -10}, {0, -10}}, {"mostly sideways", true, {6, 0.5f}, {2.4914f, 0.5f}},
+      {"below the limit", true, {1, 2}, {1, 2}},   {"touch control off", false, {3, 4}, {3, 4}},
   };
   for (const SpeedCase& entry : cases) {
     SCOPED_TRACE(entry.label);

@@ -103,7 +103,8 @@ class PiecesTest : public ::testing::Test {
   // A texture of the given world size at 100 pixels per unit.
   static Sprite SpriteOfSize(Vec2 size) {
     Sprite sprite;
-    sprite.texture = std::make_shared<Texture>(Image(static_cast<int>(size.x * 100), static_cast<int>(size.y * 100), 4));
+    sprite.texture =
+        std::make_shared<Texture>(Image(static_cast<int>(size.x * 100), static_cast<int>(size.y * 100), 4));
     return sprite;
   }
 
@@ -143,8 +144,12 @@ class PiecesTest : public ::testing::Test {
 
   Vec2 Screen(Vec2 worldPoint) const { return camera->WorldToScreenPoint({worldPoint.x, worldPoint.y, 0}).xy(); }
   // A finger event at a world point (turned into screen pixels), applied at the next frame.
-  void Finger(int fingerId, TouchPhase phase, Vec2 worldPoint) { input->InjectTouch(fingerId, phase, Screen(worldPoint)); }
-  void FingerAtScreen(int fingerId, TouchPhase phase, Vec2 screenPoint) { input->InjectTouch(fingerId, phase, screenPoint); }
+  void Finger(int fingerId, TouchPhase phase, Vec2 worldPoint) {
+    input->InjectTouch(fingerId, phase, Screen(worldPoint));
+  }
+  void FingerAtScreen(int fingerId, TouchPhase phase, Vec2 screenPoint) {
+    input->InjectTouch(fingerId, phase, screenPoint);
+  }
 
   void Frames(int count, float seconds = STEP_FRAME) {
     for (int frame = 0; frame < count; ++frame) world.Frame(seconds);

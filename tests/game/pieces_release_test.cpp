@@ -11,7 +11,8 @@ constexpr float EPS = 1e-4f;
 
 class PieceReleaseTest : public PiecesTest {
  protected:
-  PieceReleaseTest() : piece(MakePiece({.mass = 1, .gravityScale = 1})), product(ProductOf(piece)), body(BodyOf(piece)) {
+  PieceReleaseTest()
+      : piece(MakePiece({.mass = 1, .gravityScale = 1})), product(ProductOf(piece)), body(BodyOf(piece)) {
     product.resignMass = 0.7f;
     product.resignGravityScale = 2.5f;
   }

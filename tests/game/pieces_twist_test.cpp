@@ -43,9 +43,8 @@ struct DifferenceCase {
 
 TEST(DetectTouchMovementDifference, IsTheSignedSmallestTurn) {
   const DifferenceCase cases[] = {
-      {0, 10, 10},          {10, 0, -10},        {350, 10, 20},   {10, 350, -20},
-      {359.5f, 0.5f, 1},    {0.5f, 359.5f, -1},  {0, 180, 180},   {180, 0, 180},
-      {90, 270, 180},       {0, 181, -179},      {270, 90, 180},  {45, 45, 0},
+      {0, 10, 10},   {10, 0, -10},  {350, 10, 20},  {10, 350, -20}, {359.5f, 0.5f, 1}, {0.5f, 359.5f, -1},
+      {0, 180, 180}, {180, 0, 180}, {90, 270, 180}, {0, 181, -179}, {270, 90, 180},    {45, 45, 0},
   };
   for (const DifferenceCase& entry : cases) {
     float result = DetectTouchMovement::SignedDifference(entry.previous, entry.current);
@@ -101,7 +100,9 @@ TEST(DetectTouchMovementCalculate, NoTwistGivesZeroEvenRightAfterATwist) {
       // Both fingers resting (their movement is ignored unless one of them is Moved).
       Twist(pivot, 0, 10, TouchPhase::Stationary),
       // Three fingers.
-      {{0, TouchPhase::Moved, pivot, {1, 0}}, {1, TouchPhase::Moved, finger1, {0, 3}}, {2, TouchPhase::Began, {5, 5}, {}}},
+      {{0, TouchPhase::Moved, pivot, {1, 0}},
+       {1, TouchPhase::Moved, finger1, {0, 3}},
+       {2, TouchPhase::Began, {5, 5}, {}}},
       // Both fingers slid by the same amount: the line keeps its angle.
       {{0, TouchPhase::Moved, pivot, {7, -3}}, {1, TouchPhase::Moved, finger1, {7, -3}}},
   };

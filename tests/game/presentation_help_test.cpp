@@ -60,11 +60,12 @@ TEST(HelpScreen, OpensOnTheTextForTheWayThePlayerPlays) {
       {"t": 0.7, "press": "OpenHowToPlayScreen"},
       {"t": 0.9, "dump": "help"},
       {"t": 1.0, "quit": true}
-    ])", 120, 0, [&c, pressed = false](World& world, double t) mutable {
-      if (!c.press || pressed || t < 0.3) return;
-      c.press(world.Get<Input>());
-      pressed = true;
-    });
+    ])",
+                              120, 0, [&c, pressed = false](World& world, double t) mutable {
+                                if (!c.press || pressed || t < 0.3) return;
+                                c.press(world.Get<Input>());
+                                pressed = true;
+                              });
     const json* help = test::FindDump(dumps, "help");
     ASSERT_TRUE(help);
     EXPECT_EQ((*help)["screens"]["howToPlayPcScreen"], c.mouseText);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/TestWorld.h"
 #include "engine/Log.h"
+#include "engine/TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
 #include "presentation/DriftingCloud.h"
@@ -79,8 +79,9 @@ TEST_F(HomeLifeTest, ACloudDriftsAtItsSpeedAndComesRoundFromBeyondTheOtherSide) 
       previous = now.x;
     }
     EXPECT_EQ(jumps, 1) << "once round in one trip across";
-    EXPECT_NEAR(previous, c.speed * (1.0f + (static_cast<int>(span / std::abs(c.speed) / FRAME) + 60) * FRAME) -
-                              std::copysign(span, c.speed),
+    EXPECT_NEAR(previous,
+                c.speed * (1.0f + (static_cast<int>(span / std::abs(c.speed) / FRAME) + 60) * FRAME) -
+                    std::copysign(span, c.speed),
                 0.01f)
         << "the trip round is the view plus the cloud's width";
     world.Destroy(cloud.gameObject());

@@ -16,11 +16,11 @@
 
 #include "Scenario.h"
 #include "ShownLabels.h"
-#include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "services_fixture.h"
 
 namespace bq {
 namespace {
@@ -39,7 +39,7 @@ struct Moment {
 struct Walk {
   std::string script;
   std::vector<Moment> moments;
-  std::function<void(World&)> prepare;             // before the home scene starts (stored settings)
+  std::function<void(World&)> prepare;           // before the home scene starts (stored settings)
   std::function<void(World&, double t)> during;  // before every frame
 };
 
@@ -125,9 +125,14 @@ TEST_F(EveryScreenInEveryLanguage, OnePlayerMatchAdAndJoke) {
     {"t": 20.0, "press": "CloseRewardedAd"},
     {"t": 30.0, "quit": true}
   ])";
-  walk.moments = {{1.2, "play"},          {2.6, "praise, the computer's turn"}, {8.0, "hand-back"},
-                  {11.0, "game over"},    {14.0, "ad, seconds left"},           {17.0, "ad, one second left"},
-                  {19.0, "reward earned"}, {20.5, "joke"}};
+  walk.moments = {{1.2, "play"},
+                  {2.6, "praise, the computer's turn"},
+                  {8.0, "hand-back"},
+                  {11.0, "game over"},
+                  {14.0, "ad, seconds left"},
+                  {17.0, "ad, one second left"},
+                  {19.0, "reward earned"},
+                  {20.5, "joke"}};
   ExpectNoEnglishLeft(walk);
 }
 
@@ -152,7 +157,8 @@ TEST_F(EveryScreenInEveryLanguage, PauseScreen) {
     SCOPED_TRACE(mode);
     Walk walk;
     walk.script = std::string(R"([
-      {"t": 0.5, "press": ")") + mode + R"("},
+      {"t": 0.5, "press": ")") +
+                  mode + R"("},
       {"t": 1.2, "press": "PauseGame"},
       {"t": 1.8, "quit": true}
     ])";
@@ -189,16 +195,19 @@ TEST_F(EveryScreenInEveryLanguage, ALanguagePickedInTheSettingsReachesTheMatch) 
     {"t": 1.0, "press": "PrepareGame2PlayerMode"},
     {"t": 1.8, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 2.0], "seconds": 0.4}},
     {"t": 4.2, "quit": true}
-  ])", 120, 0, [&seen, &praiseShown](World& w, double t) {
-    // The praise floats away after a moment; the hand-over stays up.
-    Labels now = ShownLabels(w);
-    if (auto found = now.find("RewardText (Clone)/RewardLabel"); found != now.end()) praiseShown = found->second;
-    if (t >= 4.1 && seen.empty()) seen = std::move(now);
-  });
+  ])",
+               120, 0, [&seen, &praiseShown](World& w, double t) {
+                 // The praise floats away after a moment; the hand-over stays up.
+                 Labels now = ShownLabels(w);
+                 if (auto found = now.find("RewardText (Clone)/RewardLabel"); found != now.end())
+                   praiseShown = found->second;
+                 if (t >= 4.1 && seen.empty()) seen = std::move(now);
+               });
   ASSERT_EQ(world.Get<Localization>().SelectedLocale(), "de");
   EXPECT_EQ(seen["HomeCanvas/playScreen/Player1/tmpPlayer1"], "Spieler 1");
   EXPECT_EQ(seen["HomeCanvas/playScreen/Player2/tmpPlayer2"], "Spieler 2");
-  EXPECT_EQ(seen["HomeCanvas/btnTapIfReady/TapIfReadyPanel/tmpTapIfReady"], "Spieler 2, du bist dran!\nBereit? Dann tippe!");
+  EXPECT_EQ(seen["HomeCanvas/btnTapIfReady/TapIfReadyPanel/tmpTapIfReady"],
+            "Spieler 2, du bist dran!\nBereit? Dann tippe!");
   const std::set<std::string> praise{"Schön!", "Klasse Wurf!", "Standfest!", "Wahnsinn!", "Sauber!"};
   ASSERT_FALSE(praiseShown.empty()) << "no praise text on screen";
   EXPECT_TRUE(praise.count(praiseShown)) << praiseShown;

@@ -107,8 +107,11 @@ TEST_F(ProgramRelease, MissingOrBrokenGameDataEndsWithStatusOneNamingTheFile) {
   const Case cases[] = {
       {"no bin table", {"bin.json"}, nullptr, nullptr, "bin.json is missing"},
       {"pieces not JSON", {"pieces.json"}, "pieces.json", "[{\"name\": \"can\",", "pieces.json is not valid JSON"},
-      {"a sprite the art names", {"art.json"}, "art.json",
-       R"({"background": {"sprite": "art/none.png"}})", "art/none.png is missing (named in"},
+      {"a sprite the art names",
+       {"art.json"},
+       "art.json",
+       R"({"background": {"sprite": "art/none.png"}})",
+       "art/none.png is missing (named in"},
       {"no locales", {"locales"}, nullptr, nullptr, "locales/en.json is missing"},
       {"a table of the wrong shape", {"bin.json"}, "bin.json", "[1, 2, 3]", "broken game data"},
   };

@@ -11,19 +11,19 @@
 #include <string>
 
 #include "Scenario.h"
-#include "services_fixture.h"
 #include "core/GameManager.h"
 #include "core/ReleaseManager.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/AudioSource.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/UiImage.h"
-#include "engine/platform/AudioSource.h"
 #include "pieces/MObjectSave.h"
 #include "presentation/DriftingCloud.h"
 #include "presentation/FlutteringButterfly.h"
-#include "presentation/SoundManager.h"
 #include "presentation/Share.h"
+#include "presentation/SoundManager.h"
+#include "services_fixture.h"
 
 namespace bq {
 namespace {
@@ -121,7 +121,8 @@ TEST_F(HomeExtrasTest, ThePauseScreenSharesThePileInThePlayersLanguageAndLeavesN
     return (pixel[0] + pixel[1] + pixel[2]) / 3;
   };
   const std::uint8_t* centre = image.Pixel(250, image.height - 1 - (499 - 180));
-  EXPECT_FALSE(centre[0] > 245 && centre[1] > 236 && centre[2] > 215 && centre[2] < 240) << "the pause panel is in the picture";
+  EXPECT_FALSE(centre[0] > 245 && centre[1] > 236 && centre[2] > 215 && centre[2] < 240)
+      << "the pause panel is in the picture";
   EXPECT_GT(brightness(270, 840), 150);
 
   // Closed without sharing: no thumbnail on the home screen and no picture left in the cache.

@@ -34,8 +34,10 @@ std::string FlingScript(const std::string& mode, Vec2 to, double seconds, double
   return R"([{"t": 0.5, "press": ")" + mode + R"("},
     {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [)" +
          Number(to.x) + ", " + Number(to.y) + R"(], "seconds": )" + Number(seconds) + R"(}},
-    {"t": )" + Number(endAt) + R"(, "dump": "end"},
-    {"t": )" + Number(endAt + 0.1) + R"(, "quit": true}])";
+    {"t": )" +
+         Number(endAt) + R"(, "dump": "end"},
+    {"t": )" +
+         Number(endAt + 0.1) + R"(, "quit": true}])";
 }
 
 bool HandOverShown(const json& dump) { return dump["screens"]["btnTapIfReady"].get<bool>(); }
@@ -51,9 +53,9 @@ struct Speed {
   double seconds;  // for a drag of 2.6 world units
 };
 
-const Direction DIRECTIONS[] = {{"Right", {1, 0}},    {"UpRight", {0.7071f, 0.7071f}},   {"Up", {0, 1}},
-                                {"UpLeft", {-0.7071f, 0.7071f}}, {"Left", {-1, 0}}, {"DownLeft", {-0.7071f, -0.7071f}},
-                                {"Down", {0, -1}},     {"DownRight", {0.7071f, -0.7071f}}};
+const Direction DIRECTIONS[] = {
+    {"Right", {1, 0}}, {"UpRight", {0.7071f, 0.7071f}},    {"Up", {0, 1}},    {"UpLeft", {-0.7071f, 0.7071f}},
+    {"Left", {-1, 0}}, {"DownLeft", {-0.7071f, -0.7071f}}, {"Down", {0, -1}}, {"DownRight", {0.7071f, -0.7071f}}};
 void PrintTo(const Direction& direction, std::ostream* out) { *out << direction.name; }
 void PrintTo(const Speed& speed, std::ostream* out) { *out << speed.name; }
 

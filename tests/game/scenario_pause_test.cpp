@@ -65,9 +65,11 @@ TEST_F(PauseTest, AFallingPieceStandsStillUntilResumeAndThenFallsOn) {
     SCOPED_TRACE(mode.mode);
     QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
-      {"t": 0.3, "press": ")") + mode.prepare + R"("},
+      {"t": 0.3, "press": ")") +
+                              mode.prepare + R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0.2, 2.2], "seconds": 0.2}},
-      )" + TapPauseButton(1.3) + R"(
+      )" + TapPauseButton(1.3) +
+                              R"(
       {"t": 1.5, "dump": "paused"},
       {"t": 4.5, "dump": "still paused"},
       {"t": 4.6, "press": "ResumeGame"},
@@ -169,9 +171,11 @@ TEST_F(PauseTest, TappingPauseAndResumeLeavesTheHangingPieceToThePlayerAndPaused
     SCOPED_TRACE(mode.mode);
     QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
-      {"t": 0.3, "press": ")") + mode.prepare + R"("},
+      {"t": 0.3, "press": ")") +
+                              mode.prepare + R"("},
       {"t": 0.9, "dump": "ready"},
-      )" + TapPauseButton(1.0) + R"(
+      )" + TapPauseButton(1.0) +
+                              R"(
       {"t": 1.3, "drag": {"id": 0, "from": [0, 2.9], "to": [0.6, 1.5], "seconds": 0.3}},
       {"t": 1.8, "dump": "dragged while paused"},
       {"t": 2.0, "press": "ResumeGame"},
@@ -204,7 +208,8 @@ TEST_F(PauseTest, WhilePausedAfterAPlacementTheNextTurnNeverComes) {
     SCOPED_TRACE(mode.mode);
     QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
-      {"t": 0.3, "press": ")") + mode.prepare + R"("},
+      {"t": 0.3, "press": ")") +
+                              mode.prepare + R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
       {"t": 1.3, "touch": "began", "id": 1, "screen": [100, 300]},
       {"t": 2.5, "dump": "placed"},
@@ -300,7 +305,8 @@ TEST_F(PauseTest, HomeLeavesTheMatchAndNoPieceFollows) {
     SCOPED_TRACE(mode.mode);
     QuietScenario scenario;
     auto dumps = scenario.Run(std::string(R"([
-      {"t": 0.3, "press": ")") + mode.prepare + R"("},
+      {"t": 0.3, "press": ")") +
+                              mode.prepare + R"("},
       {"t": 1.0, "drag": {"id": 0, "from": [0, 2.9], "to": [0, 1.0], "seconds": 0.2}},
       {"t": 2.5, "press": "PauseGame"},
       {"t": 3.0, "press": "HomeFromPause"},

@@ -152,7 +152,8 @@ class ScreenWalk {
       }
     }
     for (GameObject* object : shown) {
-      for (Transform* at = &object->transform(); at != nullptr && &at->gameObject() != &canvasObject; at = at->parent()) {
+      for (Transform* at = &object->transform(); at != nullptr && &at->gameObject() != &canvasObject;
+           at = at->parent()) {
         if (!at->gameObject().activeSelf()) set(at->gameObject(), true);
       }
     }

@@ -258,14 +258,12 @@ TEST(UnitIdForm, AcceptsOnlyPublisherAndUnitDigits) {
     const char* id;
     bool ok;
   };
-  for (const Case& test : {Case{"ca-app-pub-1234567890123456/1234567890", true},
-                           Case{"ca-app-pub-3940256099942544/5224354917", true},
-                           Case{"ca-app-pub-123456789012345/1234567890", false},
-                           Case{"ca-app-pub-12345678901234567/1234567890", false},
-                           Case{"ca-app-pub-1234567890123456/123456789", false},
-                           Case{"ca-app-pub-1234567890123456-1234567890", false},
-                           Case{"ca-app-pub-12345678901234x6/1234567890", false},
-                           Case{"xx-app-pub-1234567890123456/1234567890", false}, Case{"", false}}) {
+  for (const Case& test :
+       {Case{"ca-app-pub-1234567890123456/1234567890", true}, Case{"ca-app-pub-3940256099942544/5224354917", true},
+        Case{"ca-app-pub-123456789012345/1234567890", false}, Case{"ca-app-pub-12345678901234567/1234567890", false},
+        Case{"ca-app-pub-1234567890123456/123456789", false}, Case{"ca-app-pub-1234567890123456-1234567890", false},
+        Case{"ca-app-pub-12345678901234x6/1234567890", false}, Case{"xx-app-pub-1234567890123456/1234567890", false},
+        Case{"", false}}) {
     EXPECT_EQ(AdManager::IsProductionUnitIdForm(test.id), test.ok) << test.id;
   }
 }

@@ -43,7 +43,8 @@ class LogCapture {
     Log::SetSink(nullptr, nullptr);
     // A failed test shows what the game logged meanwhile.
     if (::testing::Test::HasFailure()) {
-      for (const auto& [isError, line] : lines_) std::fprintf(stderr, "  log: %s %s\n", isError ? "[error]" : "[info]", line.c_str());
+      for (const auto& [isError, line] : lines_)
+        std::fprintf(stderr, "  log: %s %s\n", isError ? "[error]" : "[info]", line.c_str());
     }
   }
   LogCapture(const LogCapture&) = delete;

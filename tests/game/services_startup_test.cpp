@@ -63,14 +63,13 @@ TEST_P(BannerWaitTest, RequestsTheBannerAtTheFirstCheckAfterTheLayerIsUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Delays, BannerWaitTest,
-    ::testing::Values(BannerCase{"Quick", 2, true}, BannerCase{"After30Seconds", 30.5, true},
-                      // the 120th check (timer 119) still sees it come up in time
-                      BannerCase{"JustInTime", 118.5, true},
-                      // up before the 121st check, which gives up all the same
-                      BannerCase{"InTheLastSecond", 119.5, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Delays, BannerWaitTest,
+                         ::testing::Values(BannerCase{"Quick", 2, true}, BannerCase{"After30Seconds", 30.5, true},
+                                           // the 120th check (timer 119) still sees it come up in time
+                                           BannerCase{"JustInTime", 118.5, true},
+                                           // up before the 121st check, which gives up all the same
+                                           BannerCase{"InTheLastSecond", 119.5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpTest, BannerWaitGivesUpAtThe121stCheckWhenTheLayerNeverComesUp) {
   ServicesWorld scene;
@@ -260,13 +259,12 @@ TEST_P(RatingFailureTest, ServiceErrorsAreOnlyLogged) {
   EXPECT_EQ(scene.world.Get<Settings>().GetInt(GameManager::APP_OPEN_COUNTS), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Errors, RatingFailureTest,
-    ::testing::Values(ReviewFailureCase{"RequestFails", "review.failRequest", "ServiceUnavailable",
-                                        "Error ServiceUnavailable", false},
-                      ReviewFailureCase{"LaunchFails", "review.failLaunch", "InternalError", "Error InternalError",
-                                        false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Errors, RatingFailureTest,
+                         ::testing::Values(ReviewFailureCase{"RequestFails", "review.failRequest", "ServiceUnavailable",
+                                                             "Error ServiceUnavailable", false},
+                                           ReviewFailureCase{"LaunchFails", "review.failLaunch", "InternalError",
+                                                             "Error InternalError", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpTest, BinClearingEndsARatingRequestStillWaiting) {
   ServicesWorld scene;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The conventions check (tools/check-conventions.sh) on small git trees: a changed file with a
-real fault or a badly laid-out changed line fails it, the same in a file nobody changed does not,
-the base is where the branch left main (or the last commit on main itself), and a missing tool
-is skipped with a line that says so."""
+real fault fails it, the same fault in a file nobody changed does not; every file of the tree is
+laid out as .clang-format says, changed or not; the base is where the branch left main (or the
+last commit on main itself), and a missing tool is skipped with a line that says so."""
 
 import json
 import os
@@ -37,6 +37,15 @@ int Clean() {
   std::string name = "piece";
   std::string taken = Keep(name);
   return static_cast<int>(name.size() + taken.size());
+}
+"""
+
+# A second fault, for a file that already holds the first.
+SECOND_FAULT = """
+int SecondFault() {
+  std::string word = "bin";
+  std::string taken = Take(std::move(word));
+  return static_cast<int>(word.size() + taken.size());
 }
 """
 
@@ -90,9 +99,8 @@ class ConventionsCheckTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.tree = Tree(self.folder.name)
-        # Faults that were there before the change: never reported, as nobody changed them.
+        # A fault that was there before the change: never reported, as nobody changed it.
         self.tree.write("old/fault.cpp", FAULT)
-        self.tree.write("old/layout.cpp", BADLY_LAID_OUT)
         self.tree.commit("the old files")
 
     def tearDown(self):
@@ -126,17 +134,20 @@ class ConventionsCheckTest(unittest.TestCase):
         self.assertIn("2 changed C++ file(s)", output)
         self.assertIn("new/fault.cpp", output)
 
-    def test_only_the_changed_lines_of_a_file_are_laid_out(self):
-        # A changed line in a file whose old lines break the layout: only the new one counts.
-        old = self.tree.root / "old" / "layout.cpp"
-        self.tree.write("old/layout.cpp", old.read_text() + "\nint Twice(int value) { return 2 * value; }\n")
-        self.tree.commit("a well laid-out line in an old file")
-        self.assertEqual(self.tree.check()[0], 0, "the old lines are not reformatted")
-        self.tree.write("old/layout.cpp", old.read_text() + "int Thrice(int value){return 3*value;}\n")
+    def test_every_file_of_the_tree_is_laid_out_changed_or_not(self):
+        self.tree.write("old/layout.cpp", BADLY_LAID_OUT)
+        self.tree.commit("a badly laid-out file")
+        self.tree.write("new/clean.cpp", CLEAN)
+        self.tree.commit("a later change elsewhere")
         status, output = self.tree.check()
         self.assertEqual(status, 1, output)
-        self.assertIn("Thrice", output)
-        self.assertNotIn("-    return first + second;", output, "an old line is not reformatted")
+        self.assertIn("old/layout.cpp is not laid out", output)
+        self.assertIn("1 not laid out", output)
+        subprocess.run(["clang-format", "-i", "old/layout.cpp"], cwd=self.tree.root, check=True)
+        self.tree.commit("laid out")
+        status, output = self.tree.check()
+        self.assertEqual(status, 0, output)
+        self.assertIn("0 not laid out", output)
 
     def test_a_moved_file_counts_only_for_the_lines_its_move_changed(self):
         self.tree.git("mv", "old", "moved")
@@ -144,13 +155,12 @@ class ConventionsCheckTest(unittest.TestCase):
         status, output = self.tree.check()
         self.assertEqual(status, 0, output)
         self.assertIn("0 changed C++ file", output)
-        self.tree.git("mv", "moved/layout.cpp", "moved/sum.cpp")
-        self.tree.write("moved/sum.cpp", BADLY_LAID_OUT + "int Thrice(int value){return 3*value;}\n")
+        self.tree.git("mv", "moved/fault.cpp", "moved/take.cpp")
+        self.tree.write("moved/take.cpp", FAULT + SECOND_FAULT)
         self.tree.commit("a file moved and changed")
         status, output = self.tree.check()
         self.assertEqual(status, 1, output)
-        self.assertIn("Thrice", output)
-        self.assertNotIn("-    return first + second;", output, "the moved lines are not the change's")
+        self.assertIn("moved/take.cpp", output)
 
     def test_uncommitted_changes_are_checked_too(self):
         self.tree.commit("nothing new")

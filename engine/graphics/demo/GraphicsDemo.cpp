@@ -47,10 +47,12 @@ class FollowFinger : public ComponentOf<FollowFinger> {
     Camera* camera = Camera::Main(world());
     if (!camera || input.touchCount() == 0) return;
     const Touch& first = input.touches()[0];
-    if (first.phase == TouchPhase::Began) grab_ = transform().position().xy() - camera->ScreenToWorldPoint(first.position).xy();
+    if (first.phase == TouchPhase::Began)
+      grab_ = transform().position().xy() - camera->ScreenToWorldPoint(first.position).xy();
     Vec2 target = camera->ScreenToWorldPoint(first.position).xy() + grab_;
     transform().SetPosition({target.x, target.y, 0});
-    if (input.touchCount() == 2 && (input.touches()[0].phase == TouchPhase::Moved || input.touches()[1].phase == TouchPhase::Moved)) {
+    if (input.touchCount() == 2 &&
+        (input.touches()[0].phase == TouchPhase::Moved || input.touches()[1].phase == TouchPhase::Moved)) {
       Vec2 now = input.touches()[1].position - input.touches()[0].position;
       Vec2 before = (input.touches()[1].position - input.touches()[1].deltaPosition) -
                     (input.touches()[0].position - input.touches()[0].deltaPosition);
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
     for (const Touch& touch : input.touches()) {
       painter.FillRoundedRect({touch.position.x - 14, touch.position.y - 14, 28, 28}, 14, Color{1, 1, 1, 0.7f});
     }
-    if (input.touchCount() == 2) painter.DrawLine(input.touches()[0].position, input.touches()[1].position, Color::White());
+    if (input.touchCount() == 2)
+      painter.DrawLine(input.touches()[0].position, input.touches()[1].position, Color::White());
   });
 
   auto last = std::chrono::steady_clock::now();
@@ -160,7 +163,8 @@ int main(int argc, char** argv) {
       if (frame == 10) PushMouse(windowId, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x, y);
       if (frame > 10 && frame <= 40) {
         auto [dragX, dragY] = windowPoint(270.0f + (frame - 10) * 4, 300);
-        PushMouse(windowId, SDL_MOUSEMOTION, 0, dragX, dragY, dragX - windowPoint(270.0f + (frame - 11) * 4, 300).first);
+        PushMouse(windowId, SDL_MOUSEMOTION, 0, dragX, dragY,
+                  dragX - windowPoint(270.0f + (frame - 11) * 4, 300).first);
       }
     }
     auto now = std::chrono::steady_clock::now();
@@ -169,8 +173,8 @@ int main(int argc, char** argv) {
     world.Frame(seconds);
   }
   if (!screenshot.empty()) {
-    Image image = graphics.ReadPixels({0, 0, static_cast<float>(graphics.ScreenWidth()),
-                                       static_cast<float>(graphics.ScreenHeight())});
+    Image image = graphics.ReadPixels(
+        {0, 0, static_cast<float>(graphics.ScreenWidth()), static_cast<float>(graphics.ScreenHeight())});
     auto png = EncodePng(image);
     if (!png) {
       Log::Error(png.ErrorMessage());

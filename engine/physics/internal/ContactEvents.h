@@ -56,8 +56,8 @@ class ContactEvents final : public b2ContactFilter, public b2ContactListener {
     }
   };
   struct PairState {
-    int touching = 0;          // touching fixture pairs
-    bool endPending = false;   // touching dropped to 0, not yet confirmed by a dispatch
+    int touching = 0;         // touching fixture pairs
+    bool endPending = false;  // touching dropped to 0, not yet confirmed by a dispatch
   };
   enum class Kind { Begin, End };
   struct Event {

@@ -31,7 +31,8 @@ ScriptBuilder& ScriptBuilder::Select(double t, const std::string& field, int val
 }
 
 ScriptBuilder& ScriptBuilder::Drag(double t, float fromX, float fromY, float toX, float toY, double seconds) {
-  steps_.push_back({{"t", t}, {"drag", {{"id", 0}, {"from", {fromX, fromY}}, {"to", {toX, toY}}, {"seconds", seconds}}}});
+  steps_.push_back(
+      {{"t", t}, {"drag", {{"id", 0}, {"from", {fromX, fromY}}, {"to", {toX, toY}}, {"seconds", seconds}}}});
   return *this;
 }
 

@@ -243,9 +243,9 @@ class OnlineMatchFixture : public ::testing::Test {
   // The room's player time-to-live (0: a dropped player is gone at once).
   int playerTtlMs = 0;
   LogCapture log;
-  std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("binquake-online-" + std::to_string(::getpid()) + "-" +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("binquake-online-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
   RoomdProcess roomd{BuiltRoomd(), folder};
   std::unique_ptr<OnlineWorld> game;
   RoomPeer bob{"Bob"};

@@ -9,11 +9,11 @@
 #include "roomservice/protocol/MessageCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace roomservice::protocol;
-    DecodeResult decoded = Decode(data, size);
-    if (!decoded.ok) return 0;
-    const std::vector<std::uint8_t> encoded = Encode(decoded.message);
-    DecodeResult again = Decode(encoded);
-    if (!again.ok || Encode(again.message) != encoded) std::abort();
-    return 0;
+  using namespace roomservice::protocol;
+  DecodeResult decoded = Decode(data, size);
+  if (!decoded.ok) return 0;
+  const std::vector<std::uint8_t> encoded = Encode(decoded.message);
+  DecodeResult again = Decode(encoded);
+  if (!again.ok || Encode(again.message) != encoded) std::abort();
+  return 0;
 }

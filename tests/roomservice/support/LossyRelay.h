@@ -11,31 +11,31 @@
 namespace roomservice::testing {
 
 struct LinkFaults {
-    double lossRate = 0.1;       // share of datagrams dropped, each direction
-    std::uint32_t delayMs = 100;  // added to each datagram that passes, each direction
-    std::uint32_t seed = 7;
+  double lossRate = 0.1;        // share of datagrams dropped, each direction
+  std::uint32_t delayMs = 100;  // added to each datagram that passes, each direction
+  std::uint32_t seed = 7;
 };
 
 class LossyRelay {
-public:
-    LossyRelay(std::uint16_t serverPort, LinkFaults faults);
-    ~LossyRelay();
-    bool Start();
-    std::uint16_t Port() const { return port; }
-    std::uint64_t Dropped() const { return dropped.load(); }
-    std::uint64_t Passed() const { return passed.load(); }
+ public:
+  LossyRelay(std::uint16_t serverPort, LinkFaults faults);
+  ~LossyRelay();
+  bool Start();
+  std::uint16_t Port() const { return port; }
+  std::uint64_t Dropped() const { return dropped.load(); }
+  std::uint64_t Passed() const { return passed.load(); }
 
-private:
-    void Run();
+ private:
+  void Run();
 
-    std::uint16_t serverPort;
-    LinkFaults faults;
-    int listenSocket = -1;
-    std::uint16_t port = 0;
-    std::atomic<bool> stopping{false};
-    std::atomic<std::uint64_t> dropped{0};
-    std::atomic<std::uint64_t> passed{0};
-    std::thread thread;
+  std::uint16_t serverPort;
+  LinkFaults faults;
+  int listenSocket = -1;
+  std::uint16_t port = 0;
+  std::atomic<bool> stopping{false};
+  std::atomic<std::uint64_t> dropped{0};
+  std::atomic<std::uint64_t> passed{0};
+  std::thread thread;
 };
 
 }  // namespace roomservice::testing

@@ -22,35 +22,35 @@ namespace roomservice::testing {
 std::string RedisServerPath();
 
 class RedisServer {
-public:
-    explicit RedisServer(std::string password = "");
-    ~RedisServer();
-    RedisServer(const RedisServer&) = delete;
-    RedisServer& operator=(const RedisServer&) = delete;
+ public:
+  explicit RedisServer(std::string password = "");
+  ~RedisServer();
+  RedisServer(const RedisServer&) = delete;
+  RedisServer& operator=(const RedisServer&) = delete;
 
-    bool Start();    // a free port the first time, the same port afterwards
-    void Stop();     // SIGTERM and wait
-    bool Restart();  // Stop, then Start with empty data
+  bool Start();    // a free port the first time, the same port afterwards
+  void Stop();     // SIGTERM and wait
+  bool Restart();  // Stop, then Start with empty data
 
-    std::uint16_t Port() const { return port; }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
-    // A client of this Redis for the test's own checks (authenticated when there is a password).
-    server::RedisClient& Client();
+  std::uint16_t Port() const { return port; }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+  // A client of this Redis for the test's own checks (authenticated when there is a password).
+  server::RedisClient& Client();
 
-private:
-    bool Spawn();
+ private:
+  bool Spawn();
 
-    std::string password;
-    std::string directory;
-    pid_t pid = 0;
-    std::uint16_t port = 0;
-    std::unique_ptr<server::RedisClient> client;
+  std::string password;
+  std::string directory;
+  pid_t pid = 0;
+  std::uint16_t port = 0;
+  std::unique_ptr<server::RedisClient> client;
 };
 
 struct NodeTiming {
-    std::uint32_t heartbeatMs = 100;
-    std::uint32_t nodeTimeoutMs = 600;
-    std::uint32_t peerTimeoutMs = 1000;  // the node's ENet peers
+  std::uint32_t heartbeatMs = 100;
+  std::uint32_t nodeTimeoutMs = 600;
+  std::uint32_t peerTimeoutMs = 1000;  // the node's ENet peers
 };
 
 // TestServerOptions for a node of the region kept in `redis`.
