@@ -38,6 +38,7 @@
 #include "LoadWorker.h"
 #include "ProcessStats.h"
 #include "Processes.h"
+#include "roomservice/process/ChildProcess.h"
 #include "roomservice/server/RedisClient.h"
 #include "roomservice/server/RedisKeys.h"
 #include "roomservice/server/SecureRandom.h"
@@ -45,22 +46,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A loopback TCP port nobody listens on at this moment, for the started server's door.
-std::uint16_t FreeTcpPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  std::uint16_t port = 0;
-  if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(socket);
-  return port;
-}
 
 std::vector<std::string> NodeArguments(const std::string& program, int listeners, int serviceThreads,
                                        int peersPerListener, const std::string& logLevel, const std::string& portFile) {
@@ -290,7 +275,7 @@ static int Run(int argc, char** argv) {
       std::vector<std::string> arguments =
           NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
       if (overWebSockets) {
-        wsPort = FreeTcpPort();
+        wsPort = roomservice::process::FreeTcpPort();  // for the started server's door
         arguments.insert(arguments.end(), {"--ws-port", std::to_string(wsPort)});
       }
       if (withRedis) {

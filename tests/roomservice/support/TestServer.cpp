@@ -20,25 +20,6 @@ std::string RoomdPath() {
   return other && *other ? other : BINQUAKE_ROOMD_PATH;
 }
 
-namespace {
-// A TCP port nobody listens on at this moment (another process may take it before the
-// server does: Start tries again then).
-std::uint16_t FreeTcpPort() {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (socket < 0) return 0;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  std::uint16_t port = 0;
-  if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-      getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-    port = ntohs(address.sin_port);
-  close(socket);
-  return port;
-}
-}  // namespace
-
 TestServer::TestServer(TestServerOptions options) : options(std::move(options)) {
   char pattern[] = "/tmp/roomd-test-XXXXXX";
   directory = mkdtemp(pattern);
@@ -56,7 +37,8 @@ TestServer::~TestServer() {
 bool TestServer::Start() {
   if (!options.webSocketDoor) return StartOnce();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    webSocketPort = FreeTcpPort();
+    // Another process may take the port before the server does: then try again.
+    webSocketPort = process::FreeTcpPort();
     exitStatus = -1;
     if (webSocketPort != 0 && StartOnce()) return true;
     if (exitStatus == -1) return false;  // it did not end by itself: not a taken port
