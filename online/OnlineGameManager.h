@@ -44,8 +44,14 @@
 //     kind 3 RanOut, from the master client: the clock ran out, the player on turn missed it
 //       (missesInARow, the master's count); that player's device drops the held piece where it
 //       is, and at TurnClock::MISSES_TO_FORFEIT misses the player forfeits the game on both.
+//     kind 4 HandOverRanOut, from the master client: nobody tapped the hand-over in
+//       TurnClock::TURN_SECONDS (msLeft and missesInARow 0); the device of `player`, who moves
+//       next, sends the turn message as if its player had tapped (the piece comes into that
+//       player's hands and the turn's clock starts; an untaken turn is then missed on the clock).
 //     The master client's clock decides; the time goes as remaining milliseconds, never as a
-//     point on a wall clock. While either device's connection is down the clock is held.
+//     point on a wall clock. While either device's connection is down the clock is held. A Ready
+//     may be lost while a connection is down: the device on turn says it again once the
+//     connection is whole and its clock does not run (the master heeds one Ready per turn).
 //
 // The order of pieces is the same on both devices without a message of its own: the draw is
 // seeded by the room's name, and each turn message that begins a turn (the first of a game, and
@@ -96,7 +102,7 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // Where a game stands, as the match state message carries it.
   enum class MatchPhase : std::int32_t { FirstTurn = 0, PieceInPlay = 1, HandOver = 2, GameOver = 3 };
   // The turn clock message's kinds (event 5).
-  enum class ClockMessage : std::int32_t { Ready = 0, Running = 1, LetGo = 2, RanOut = 3 };
+  enum class ClockMessage : std::int32_t { Ready = 0, Running = 1, LetGo = 2, RanOut = 3, HandOverRanOut = 4 };
 
   std::unique_ptr<Component> Clone() const override { return std::make_unique<OnlineGameManager>(*this); }
 
@@ -252,6 +258,13 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   void ApplyRanOut(PlayerState player, std::int32_t misses);
   // The master client tells a device that was away where the clock stands.
   void SendTurnClockState();
+  // The master client times the hand-over; when nobody tapped in time, the device of the player
+  // who moves next is told to take the turn (this device takes it at once).
+  void WatchHandOver(bool held, bool resumed);
+  void HandOverRanOut();
+  // This device's player has the piece in hand and its clock does not run: the Ready may have
+  // been lost with a connection, it is said again.
+  void RepeatReadyIfUntimed();
 
   // Enables the tap-if-ready button where this device's player moves next and the other player
   // is there to see it.
@@ -274,6 +287,10 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // The master client: the turn on now has had its clock (one Ready per turn is heeded).
   bool isTurnTimed = false;
   bool clockWasHeld = false;
+  // The master client: the hand-over's time left, and whether it ran out (the turn message it
+  // asked for has not come yet).
+  double handOverSecondsLeft = 0;
+  bool handOverRanOut = false;
   // The master client: the last turn's RanOut (player, misses), sent again to a device that was
   // away when it was decided; cleared when the next turn's clock runs.
   std::optional<std::pair<PlayerState, std::int32_t>> lastRanOut;

@@ -4,6 +4,8 @@
 // device of that player drops the held piece where it is. The other device's clock only shows
 // the time it was sent. Misses are counted by the master client, so both devices agree on a
 // forfeit. While a connection is down the clock is held, and it goes on with the time it had.
+// The hand-over is timed too, by the master client alone: nobody stalls the game by never
+// tapping it.
 #include <cmath>
 
 #include "core/TurnClock.h"
@@ -38,6 +40,8 @@ void OnlineGameManager::SetUpOnlineTurnClock() {
   lastRanOut.reset();
   clockWasHeld = false;
   isTurnTimed = false;
+  handOverSecondsLeft = TurnClock::TURN_SECONDS;
+  handOverRanOut = false;
 }
 
 void OnlineGameManager::TurnClockPieceReady() {
@@ -83,11 +87,44 @@ void OnlineGameManager::WatchTurnClock() {
   }
   bool resumed = clockWasHeld && !held;
   clockWasHeld = held;
+  WatchHandOver(held, resumed);
+  if (resumed) RepeatReadyIfUntimed();
   if (!isMaster || !clock->IsRunning() || held) return;
   clockSyncIn -= world().time.deltaTime;
   if (!resumed && clockSyncIn > 0) return;
   clockSyncIn = TURN_CLOCK_SYNC_SECONDS;
   SendTurnClock(ClockMessage::Running, clock->Player(), clock->SecondsLeft(), clock->MissesInARow(clock->Player()));
+}
+
+void OnlineGameManager::WatchHandOver(bool held, bool resumed) {
+  if (!isMaster || !isHandOverPending || gameState != GameState::Playing || held) return;
+  if (handOverRanOut) {
+    // The word may have been lost with a connection that has just come back.
+    if (resumed) HandOverRanOut();
+    return;
+  }
+  handOverSecondsLeft -= world().time.deltaTime;
+  if (handOverSecondsLeft > 0) return;
+  handOverRanOut = true;
+  HandOverRanOut();
+}
+
+void OnlineGameManager::HandOverRanOut() {
+  // The player after the one who placed moves next.
+  PlayerState next = currentPlayer == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1;
+  Log::InfoF("online: nobody tapped the hand-over in time; {} takes the turn", ToString(next));
+  // Only the device of the player who moves next sends the turn message, as a tap would: one
+  // message per hand-over even when its player taps at the same moment.
+  if (next == myPlayerState) ContineuNextPlayer();
+  else SendTurnClock(ClockMessage::HandOverRanOut, next, 0, 0);
+}
+
+void OnlineGameManager::RepeatReadyIfUntimed() {
+  TurnClock* clock = Clock();
+  if (clock == nullptr || !clock->rulesOn || isMaster || gameState != GameState::Playing) return;
+  if (currentPlayer != myPlayerState || !isTochControlActive || clock->IsRunning() || NewestPieceLetGo()) return;
+  Log::Info("online: this turn's clock does not run; the piece in hand is reported again");
+  SendTurnClock(ClockMessage::Ready, myPlayerState, TurnClock::TURN_SECONDS, 0);
 }
 
 void OnlineGameManager::TurnClockRanOut(PlayerState player) {
@@ -125,8 +162,16 @@ void OnlineGameManager::ForfeitGame(PlayerState loser) {
 
 void OnlineGameManager::SendTurnClockState() {
   TurnClock* clock = Clock();
-  if (clock == nullptr || !clock->rulesOn || !isMaster) return;
-  if (clock->IsRunning()) {
+  if (clock == nullptr || !clock->rulesOn) return;
+  if (!isMaster) {
+    // The master client is back: a Ready it never heard is said again.
+    RepeatReadyIfUntimed();
+    return;
+  }
+  if (isHandOverPending && handOverRanOut && gameState == GameState::Playing) {
+    // The other device may have missed the word that the hand-over is its to take.
+    HandOverRanOut();
+  } else if (clock->IsRunning()) {
     SendTurnClock(ClockMessage::Running, clock->Player(), clock->SecondsLeft(), clock->MissesInARow(clock->Player()));
   } else if (lastRanOut) {
     // The decision may have been lost with the other device's connection: its piece still hangs.
@@ -137,7 +182,7 @@ void OnlineGameManager::SendTurnClockState() {
 void OnlineGameManager::OnTurnClockMessage(const roomservice::EventData& event) {
   static const roomservice::ValueArray none;
   const roomservice::ValueArray& values = event.content.IsArray() ? event.content.AsArray() : none;
-  std::optional<std::int32_t> kind = IntIn(values, 0, 0, 3);
+  std::optional<std::int32_t> kind = IntIn(values, 0, 0, 4);
   std::optional<std::int32_t> playerValue = IntIn(values, 1, 1, 2);
   std::optional<std::int32_t> ms = IntIn(values, 2, 0, Milliseconds(TurnClock::TURN_SECONDS));
   std::optional<std::int32_t> misses = IntIn(values, 3, 0, MAX_MISSES);
@@ -172,6 +217,12 @@ void OnlineGameManager::OnTurnClockMessage(const roomservice::EventData& event) 
       break;
     case ClockMessage::RanOut:
       if (!isMaster) ApplyRanOut(player, *misses);
+      break;
+    case ClockMessage::HandOverRanOut:
+      // The hand-over was not tapped in time: this device's player takes the turn as if tapped.
+      if (!isMaster && player == myPlayerState && isHandOverPending && currentPlayer != myPlayerState) {
+        ContineuNextPlayer();
+      }
       break;
   }
 }

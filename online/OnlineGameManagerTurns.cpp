@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/PieceWatch.h"
+#include "core/TurnClock.h"
 #include "engine/GameObject.h"
 #include "online/OnlineProduct.h"
 
@@ -187,6 +188,9 @@ void OnlineGameManager::ReportOwnPlacementAgain() {
 
 void OnlineGameManager::OfferHandOver() {
   isHandOverPending = true;
+  // The master client times the hand-over from here (OnlineGameManagerClock.cpp).
+  handOverSecondsLeft = TurnClock::TURN_SECONDS;
+  handOverRanOut = false;
   // The screen names the player who moves next; only that player's device can tap it (and
   // not while the other player's connection is down).
   RefreshTapButton();

@@ -99,5 +99,41 @@ TEST_F(OnlineTurnClockTest, TheMasterTimesTheOtherPlayersTurnAndTellsHimWhenItRa
   EXPECT_EQ(Match().gameState, GameState::Playing) << "one miss does not end the game";
 }
 
+// Bob never taps the hand-over after the master's piece: 20 s on, the master tells his device
+// that the turn is his to take (and nothing sooner); once his device takes it, his piece's clock
+// runs on the master.
+TEST_F(OnlineTurnClockTest, AHandOverNobodyTapsIsHandedToTheNextPlayerAfterTwentySeconds) {
+  StartPlaying();
+  TurnClock& clock = game->world().Get<TurnClock>();
+  ASSERT_TRUE(game->RunUntil([&] { return clock.IsRunning(); }, {&bob}));
+  GameObject* piece = Match().itemsInScene.back().item.Get();
+  ASSERT_NE(piece, nullptr);
+  piece->GetComponent<MatchPiece>()->DropWhereItIs();
+  ASSERT_TRUE(game->RunUntil([&] { return Match().isHandOverPending; }, {&bob}));
+  bob.events.clear();
+  auto handedOver = [&] {
+    for (const ValueArray& heard : ClockMessages(bob)) {
+      if (heard[0].AsInt() == static_cast<int>(Kind::HandOverRanOut)) return true;
+    }
+    return false;
+  };
+  game->RunFor(TurnClock::TURN_SECONDS - 2, {&bob});
+  EXPECT_FALSE(handedOver()) << "the hand-over keeps its full time";
+  ASSERT_TRUE(game->RunUntil(handedOver, {&bob}));
+  ValueArray word;
+  for (const ValueArray& heard : ClockMessages(bob)) {
+    if (heard[0].AsInt() == static_cast<int>(Kind::HandOverRanOut)) word = heard;
+  }
+  EXPECT_EQ(word[1].AsInt(), 2) << "Bob moves next";
+  // Bob's device takes the turn as a tap would, and says his piece is in his hands.
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE, Value(ValueArray{Value(1)})));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().currentPlayer == PlayerState::Player2; }, {&bob}));
+  EXPECT_FALSE(Match().isHandOverPending);
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::TURN_CLOCK_EVENT_CODE,
+                                    ClockMessage(Kind::Ready, PlayerState::Player2, 20000, 0)));
+  ASSERT_TRUE(game->RunUntil([&] { return clock.IsRunning(); }, {&bob}));
+  EXPECT_EQ(clock.Player(), PlayerState::Player2);
+}
+
 }  // namespace
 }  // namespace bq::test
