@@ -120,12 +120,15 @@ TEST_F(OnlineDisconnectTest, AFrozenDeviceBackWithinTheTimeToLiveRejoinsTheSameM
   bobScript.Dump(10.2, "before");
   aliceScript.Drag(11.6, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35).Drag(12.2, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35);
   aliceScript.Dump(13.8, "away");
-  // Back in the room by about 14.6 s, Bob takes the hand-over he missed and places his next piece;
-  // its hand-over comes once his pile rests (at the latest the rest wait's bound later).
-  Turn(bobScript, 15.5, false, 2);
-  aliceScript.Dump(21.6, "after").Quit(21.8);
-  bobScript.Dump(21.6, "after").Quit(21.8);
-  GameOptions options = DropOptions(roomd, 6000);
+  // Back in the room by about 14.6 s (a loaded machine takes longer to notice the drop, reconnect
+  // and rejoin, so his taps go on over two seconds and the room keeps his seat for far longer than
+  // any of that), Bob takes the hand-over he missed and places his next piece; its hand-over comes
+  // once his pile rests (at the latest the rest wait's bound, four seconds, after the last drag).
+  for (int tap = 0; tap < 5; ++tap) bobScript.Press(15.5 + 0.4 * tap, "ContineuNextPlayer");
+  bobScript.Drag(17.7, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35).Drag(18.3, SPAWN_X, SPAWN_Y, FLOOR_X, FLOOR_Y, 0.35);
+  aliceScript.Dump(22.8, "after").Quit(23.0);
+  bobScript.Dump(22.8, "after").Quit(23.0);
+  GameOptions options = DropOptions(roomd, 20000);
   options.seed = 31;
   ASSERT_TRUE(alice.Start(aliceScript, options));
   options.seed = 32;

@@ -83,7 +83,10 @@ std::vector<std::pair<std::string, LobbyNotice>> EveryLobbyFailure() {
 
 class OnlineInEveryLanguage : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(roomd.Start()) << roomd.ReadLog(); }
+  // The walk drops nobody by silence (its ways of ending leave the room outright or with the seat
+  // kept), so the service waits five seconds for a silent player: a device of this process that
+  // waits for a CPU on a loaded machine is not dropped, and its seat lost, in the middle of a step.
+  void SetUp() override { ASSERT_TRUE(roomd.Start(5000)) << roomd.ReadLog(); }
   void TearDown() override {
     roomd.Kill();
     std::error_code ignored;
@@ -94,6 +97,15 @@ class OnlineInEveryLanguage : public ::testing::Test {
   std::map<std::string, Labels> Play(const std::string& language, Ending ending) {
     SCOPED_TRACE(language);
     std::map<std::string, Labels> seen;
+    {
+      // The first load of the match scene in a language reads and prepares its art and texts, which
+      // on a loaded machine takes longer than the other device is served (this thread serves it):
+      // it is done here, in a world of its own that connects to nothing, so that the load in the
+      // room is a quick one.
+      OnlineWorld warmUp(roomd.Address());
+      EXPECT_TRUE(warmUp.world().Get<Localization>().SelectLocale(language));
+      warmUp.world().LoadSceneNow(2);
+    }
     // The rooms of the walk keep a dropped player's seat only briefly.
     OnlineWorld game(roomd.Address(), 17, false, {{"roomService.playerTtlMs", "600"}});
     RoomPeer bob(OTHER_PLAYER);

@@ -59,7 +59,14 @@ class OnlineRejoinTest : public OnlineMatchFixture {
   }
 };
 
-TEST_F(OnlineRejoinTest, TheOtherPlayersDropHoldsTheHandOverUntilTheyAreBack) {
+// Bob comes back: the room keeps his seat long enough for any machine's rejoin, however long a
+// loaded machine takes for the steps of his drop and return.
+class OnlineOpponentBackTest : public OnlineRejoinTest {
+ protected:
+  OnlineOpponentBackTest() { playerTtlMs = 20000; }
+};
+
+TEST_F(OnlineOpponentBackTest, TheOtherPlayersDropHoldsTheHandOverUntilTheyAreBack) {
   ASSERT_TRUE(TapButton().enabled()) << "this device begins";
   BobDrops();
   EXPECT_TRUE(NoticeShown());
@@ -215,7 +222,7 @@ TEST_F(OnlineRejoinTest, WithTheServiceGoneTheSeatTimeRunsOutAndTheLobbySaysWhy)
   EXPECT_EQ(Label(lobby->joinFailed), "The connection was lost for too long. The match is over.");
 }
 
-TEST_F(OnlineRejoinTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
+TEST_F(OnlineOpponentBackTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
   StartPlaying();
   int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
   ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
