@@ -33,9 +33,13 @@ class OnlineMatchTest : public TwoGamesTest {
 TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   // Alice's clock. Bob is started when Alice's room exists (about 1.2 s) and joins it 1 s into his
   // run; his start takes about half a second, so he is in the room at about 2.8 s.
+  // The turns that follow a placed piece tap for longer: the pile before them may take seconds
+  // to come to rest (longer on a loaded machine), and only then is the hand-over offered.
+  constexpr int LATE_TAPS = 8;
+  constexpr double LATE_WAIT = 0.4 * (LATE_TAPS - 3);
   const double S1 = 4.0, S2 = S1 + TURN_SECONDS, S3 = S2 + TURN_SECONDS;
-  const double OVER1 = S3 + 2.6, REMATCH = OVER1 + 0.3;
-  const double S4 = REMATCH + 2.3, OVER2 = S4 + 2.6, LOBBY = OVER2 + 0.4;
+  const double OVER1 = S3 + 2.6 + LATE_WAIT, REMATCH = OVER1 + 0.3;
+  const double S4 = REMATCH + 2.3, OVER2 = S4 + 2.6 + LATE_WAIT, LOBBY = OVER2 + 0.4;
   ScriptBuilder aliceScript;
   aliceScript.Dump(0, "start")
       .Press(0.3, "PlayOnline")
@@ -44,7 +48,7 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
       .Dump(1.2, "created");
   aliceScript.Dump(S1 - 0.3, "handshake");
   Turn(aliceScript, S1, false);
-  Turn(aliceScript, S3, true);
+  Turn(aliceScript, S3, true, LATE_TAPS);
   aliceScript.Dump(OVER1, "gameover1").Dump(REMATCH + 1.0, "rematch-one").Press(REMATCH + 1.4, "RestartGameOnlineMode");
   aliceScript.Dump(REMATCH + 2.0, "rematch").Dump(OVER2, "gameover2").Press(LOBBY, "GotoLobby");
   aliceScript.Dump(LOBBY + 1.6, "lobby").Quit(LOBBY + 1.8);
@@ -75,7 +79,7 @@ TEST_F(OnlineMatchTest, NamedRoomTurnsLossRematchAndBackToLobby) {
   bobScript.Dump(bobTime(OVER1), "gameover1").Press(bobTime(REMATCH), "RestartGameOnlineMode");
   bobScript.Press(bobTime(REMATCH + 0.3), "RestartGameOnlineMode").Dump(bobTime(REMATCH + 0.6), "rematch-one");
   bobScript.Dump(bobTime(REMATCH + 2.0), "rematch");
-  Turn(bobScript, bobTime(S4), true);
+  Turn(bobScript, bobTime(S4), true, LATE_TAPS);
   // Alice leaves: Bob is told so on his game-over screen and takes its lobby button.
   bobScript.Dump(bobTime(OVER2), "gameover2")
       .Dump(bobTime(LOBBY + 1.0), "told")

@@ -4,6 +4,7 @@
 // game processes in a test folder of their own that adds the tail of each game's log to a failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -25,7 +26,9 @@ inline void Turn(ScriptBuilder& script, double start, bool spill, int taps = 3) 
   for (int tap = 0; tap < taps; ++tap) script.Press(start + 0.4 * tap, "ContineuNextPlayer");
   float toX = spill ? OUTSIDE_X : FLOOR_X;
   float toY = spill ? OUTSIDE_Y : FLOOR_Y;
-  script.Drag(start + 1.0, SPAWN_X, SPAWN_Y, toX, toY, 0.35).Drag(start + 1.6, SPAWN_X, SPAWN_Y, toX, toY, 0.35);
+  // The drags follow the taps: a turn with more taps waits longer for its piece.
+  const double drag = start + std::max(1.0, 0.4 * taps - 0.2);
+  script.Drag(drag, SPAWN_X, SPAWN_Y, toX, toY, 0.35).Drag(drag + 0.6, SPAWN_X, SPAWN_Y, toX, toY, 0.35);
 }
 
 // Alice creates a room and Bob finds it by a random search; the match starts at about 3 s and
