@@ -47,6 +47,17 @@ class OnlineRejoinTest : public OnlineMatchFixture {
     ASSERT_TRUE(bob.client.ReconnectAndRejoin());
     ASSERT_TRUE(game->RunUntil([&] { return !Match().isOpponentAway && bob.client.InRoom(); }, {&bob}));
   }
+  // This device loses the first game to a piece of Bob's that spills, and asks for the rematch
+  // (Bob has not yet).
+  void LoseAndAskForTheRematch() {
+    int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
+    ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
+    ASSERT_TRUE(bob.client.RemoteCall(piece, "OnlineTriggerEnter", roomservice::EventReceivers::Others, {Value(1)}));
+    ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
+    bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
+    ASSERT_TRUE(Press("RestartGameOnlineMode"));
+    Settle();
+  }
   // The match state message as the device that stayed sends it.
   // `turnsBegun` left out: a sender that does not tell where the order of pieces stands.
   void SendState(Phase phase, PlayerState current, int score1, int score2, PlayerState lastLoser,
@@ -134,13 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Gone, OnlineForfeitTest,
 // game is lost by forfeit like any game in progress, and the turn offer goes with it.
 TEST_F(OnlineRejoinTest, APlayerWhoLeavesBeforeTheRematchsFirstMoveLosesItByForfeit) {
   StartPlaying();
-  int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
-  ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
-  ASSERT_TRUE(bob.client.RemoteCall(piece, "OnlineTriggerEnter", roomservice::EventReceivers::Others, {Value(1)}));
-  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
-  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
-  ASSERT_TRUE(Press("RestartGameOnlineMode"));
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(LoseAndAskForTheRematch());
   bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
   ASSERT_TRUE(game->RunUntil([&] { return !Screens().gameoverScreen->activeSelf(); }, {&bob}));
   ASSERT_TRUE(Match().isFirstTurn);
@@ -224,13 +229,7 @@ TEST_F(OnlineRejoinTest, WithTheServiceGoneTheSeatTimeRunsOutAndTheLobbySaysWhy)
 
 TEST_F(OnlineOpponentBackTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThePlayerIsBack) {
   StartPlaying();
-  int piece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
-  ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(piece) != nullptr; }, {&bob}));
-  ASSERT_TRUE(bob.client.RemoteCall(piece, "OnlineTriggerEnter", roomservice::EventReceivers::Others, {Value(1)}));
-  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
-  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
-  ASSERT_TRUE(Press("RestartGameOnlineMode"));
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(LoseAndAskForTheRematch());
   BobDrops();
   // Bob asks for the rematch while his connection is down: it goes with his rejoin, as his record.
   bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
