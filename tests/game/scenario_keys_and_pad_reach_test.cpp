@@ -1,6 +1,6 @@
 // Every screen and dialog of the game worked by the keyboard alone and by a game pad alone (SDL's
 // virtual joystick: its presses reach the game as SDL_CONTROLLERBUTTONDOWN / UP events): the
-// rating dialog, the home screen and its level choice, the settings with their switches, the help,
+// rating dialog, the home screen and its level choice, the settings with a slider and the switches, the help,
 // the credits, the share sheet, the replay screen and its pages and rows, the quit question, a
 // match's pause, the game-over screen, the ad and the online lobby. On each, the direction buttons
 // bring the focus ring to every control a pointer could press there (none is left to the pointer
@@ -18,10 +18,12 @@
 #include "engine/platform/Settings.h"
 #include "engine/runner/Replay.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/UiNavigation.h"
 #include "engine/ui/UiSystem.h"
 #include "opponent/ComputerLevel.h"
 #include "presentation/ReplayActions.h"
+#include "presentation/SoundManager.h"
 
 namespace bq {
 namespace {
@@ -97,6 +99,21 @@ void WalkEveryScreen(Device device) {
   player.Forget();
   player.ExpectEveryControlReached("settings", {"language", "musicVolume", "sfxVolume", "reduceMotion", "largeText",
                                                 "turnClock", "BtnCloseSettings"});
+  // A slider: left and right step its value (the walk above may have moved it; it is read first).
+  Slider* sounds = nullptr;
+  for (Slider* slider : world.FindObjectsOfType<Slider>()) {
+    if (slider->gameObject().name() == "sfxVolume") sounds = slider;
+  }
+  ASSERT_NE(sounds, nullptr);
+  player.FocusOn("sfxVolume");
+  sounds->SetValue(50);
+  player.Tap(ControlButton::Left);
+  EXPECT_EQ(sounds->value(), 50 - sounds->stepSize);
+  player.Tap(ControlButton::Right);
+  player.Tap(ControlButton::Right);
+  EXPECT_EQ(sounds->value(), 50 + sounds->stepSize);
+  EXPECT_EQ(world.Get<Settings>().GetInt(SoundManager::SFX_VOLUME_KEY, -1), 50 + sounds->stepSize) << "and stores it";
+  EXPECT_EQ(player.Focus(), "sfxVolume") << "left and right stay on the slider";
   player.Press("reduceMotion");
   EXPECT_TRUE(ReducesMotion(world));
   player.Press("largeText");
