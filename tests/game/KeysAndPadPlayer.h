@@ -109,6 +109,17 @@ class Player {
     for (const std::string& name : reachable) EXPECT_TRUE(seen.count(name)) << name << " is never reached";
   }
 
+  // The controls a pointer could press now that keys and pads cannot reach.
+  std::set<std::string> PointerOnly() const {
+    std::set<std::string> reachable;
+    for (Selectable* control : world_.Get<UiNavigation>().Reachable()) reachable.insert(control->gameObject().name());
+    std::set<std::string> only;
+    for (const std::string& name : PointerPressable()) {
+      if (!reachable.count(name)) only.insert(name);
+    }
+    return only;
+  }
+
   // Walks the ring to the control by the ways learnt on this screen.
   void FocusOn(const std::string& name) {
     if (edges_.empty()) Learn();

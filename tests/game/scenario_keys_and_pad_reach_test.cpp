@@ -176,6 +176,7 @@ void WalkEveryScreen(Device device) {
   player.Forget();
   player.Press("BtnOnePlayer");
   ASSERT_TRUE(player.FramesUntil([&] { return player.State()["isTochControlActive"].get<bool>(); }, 3));
+  EXPECT_EQ(player.PointerOnly(), test::POINTER_ONLY) << "in play only the pause button is the pointer's";
   player.Tap(ControlButton::Back);
   ASSERT_TRUE(player.State()["quitAsked"].get<bool>());
   player.Forget();
