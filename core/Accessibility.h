@@ -1,8 +1,9 @@
 #pragma once
 // The player's choices that make the game easier to follow, kept in the settings store (1 on,
 // 0 off, off when absent): reduce motion (the reward texts stay where they appear instead of
-// flying up) and large text (every label a quarter larger, where it fits). Read where they take
-// effect; presentation/AccessibilitySettings.h shows and changes them.
+// flying up; the clouds and the butterfly keep still and the effects show one still frame; the
+// pieces move as ever) and large text (every label a quarter larger, where it fits). Read where
+// they take effect; presentation/AccessibilitySettings.h shows and changes them.
 namespace bq {
 
 class World;

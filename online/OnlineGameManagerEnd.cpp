@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/Localization.h"
+#include "engine/ui/TextSprite.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
 #include "online/RoomSession.h"
@@ -74,21 +75,21 @@ Routine OnlineGameManager::SetWinnerText(PlayerState _winner) {
   if (clockForfeiter != PlayerState::Idle) {
     // Why the game ended: the loser ran out of time three turns in a row.
     const std::string& name = clockForfeiter == myPlayerState ? mLocalPlayer.nickname : mRemotePlayer.nickname;
-    resultText += "\n" + GameText(world(), "TURN_CLOCK_FORFEIT", {{"playerName", name}});
+    resultText += "\n" + GameText(world(), "TURN_CLOCK_FORFEIT", {{"playerName", WithoutBreaks(name)}});
   }
   auto buttonLabel = localization.GetLocalizedStringAsync(TEXT_TABLE, won ? "DEFEAT_AGAIN" : "REVENGE");
   co_await WaitUntil{[&buttonLabel] { return buttonLabel->IsDone(); }};
   buttonText += buttonLabel->Text();
   resultText += "\n" + GameText(world(), "ONLINE_RESULT_SCORES",
-                                {{"player1", MasterPlayer().nickname},
+                                {{"player1", WithoutBreaks(MasterPlayer().nickname)},
                                  {"player1Score", player1Score},
-                                 {"player2", OtherPlayer().nickname},
+                                 {"player2", WithoutBreaks(OtherPlayer().nickname)},
                                  {"player2Score", player2Score}});
   if (hasOpponentLeft) {
     // Why there is no rematch: the other player is gone.
-    resultText =
-        localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", mRemotePlayer.nickname}}) +
-        "\n" + resultText;
+    resultText = localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(),
+                                                 {{"playerNickname", WithoutBreaks(mRemotePlayer.nickname)}}) +
+                 "\n" + resultText;
   }
   if (OnlineUIManager* ui = world().TryGet<OnlineUIManager>()) {
     ui->SetWinnerInfoText(resultText);

@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/platform/Localization.h"
+#include "engine/ui/TextSprite.h"
 #include "online/DisconnectRecovery.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
@@ -122,8 +123,8 @@ void OnlineGameManager::OnOpponentGone(bool wasAway) {
       ui->SetPlayerScreenInactive();
       ui->HiedTapIfReadyScreen();
       Localization& localization = world().Get<Localization>();
-      ui->SetWinnerInfoText(
-          localization.GetLocalizedString(TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", mRemotePlayer.nickname}}));
+      ui->SetWinnerInfoText(localization.GetLocalizedString(
+          TEXT_TABLE, OpponentGoneKey(), {{"playerNickname", WithoutBreaks(mRemotePlayer.nickname)}}));
     }
   }
   if (ui) ui->SetBtnRevengeActive(false);

@@ -1,5 +1,6 @@
 #include "presentation/DriftingCloud.h"
 
+#include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
@@ -7,6 +8,8 @@
 namespace bq {
 
 void DriftingCloud::Update() {
+  // The sky is decoration: with reduced motion the clouds keep where they are.
+  if (ReducesMotion(world())) return;
   float viewCentre = 0;
   float halfView = DEFAULT_HALF_VIEW;
   if (Camera* camera = Camera::Main(world())) {

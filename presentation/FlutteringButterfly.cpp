@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 
@@ -36,6 +37,11 @@ void FlutteringButterfly::Update() {
     Vec3 position = transform().position();
     home_ = {position.x, position.y};
     baseScale_ = transform().localScale();
+  }
+  if (ReducesMotion(world())) {
+    transform().SetLocalScale(baseScale_);
+    transform().SetRotation(0);
+    return;
   }
   float dt = world().time.deltaTime;
   if (dt <= 0) return;

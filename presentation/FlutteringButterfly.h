@@ -4,7 +4,9 @@
 // of slow, unevenly paced swings that does not visibly repeat, and beats its wings by narrowing
 // its sprite across (down to `closedWidth` of its width) `beatsPerSecond` times a second. It
 // leans a little into its sideways motion. Driven only by scaled game time, so a run repeats
-// exactly and the butterfly rests while a match is paused.
+// exactly and the butterfly rests while a match is paused. With the player's reduced motion
+// (core/Accessibility.h) it rests where it is with its wings open and upright, and wanders on from
+// there once the setting is off.
 #include "engine/Component.h"
 #include "engine/Math.h"
 

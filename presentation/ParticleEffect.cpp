@@ -1,5 +1,6 @@
 #include "presentation/ParticleEffect.h"
 
+#include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/graphics/SpriteRenderer.h"
@@ -18,15 +19,19 @@ void ParticleEffect::Play() {
   playing_ = true;
   elapsed_ = 0;
   if (auto* renderer = gameObject().GetComponent<SpriteRenderer>()) renderer->SetEnabled(true);
-  ShowFrame(0);
+  ShowFrame(FrameAt(0));
+}
+
+int ParticleEffect::FrameAt(float seconds) const {
+  if (ReducesMotion(world())) return (frames - 1) / 2;
+  return static_cast<int>(seconds * framesPerSecond);
 }
 
 void ParticleEffect::Update() {
   if (!playing_) return;
   elapsed_ += world().time.deltaTime;
-  int frame = static_cast<int>(elapsed_ * framesPerSecond);
-  if (frame < frames) {
-    ShowFrame(frame);
+  if (elapsed_ * framesPerSecond < static_cast<float>(frames)) {
+    ShowFrame(FrameAt(elapsed_));
     return;
   }
   playing_ = false;
@@ -35,6 +40,7 @@ void ParticleEffect::Update() {
 }
 
 void ParticleEffect::ShowFrame(int frame) {
+  shownFrame_ = frame;
   auto* renderer = gameObject().GetComponent<SpriteRenderer>();
   if (!renderer || frameWidth <= 0 || frameHeight <= 0) return;
   renderer->sprite.sourceRect =

@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextSprite.h"
 #include "engine/ui/UiImage.h"
 #include "online/NetworkView.h"
 #include "online/OnlineGameManager.h"
@@ -147,13 +148,16 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.75f}, {480, 170});
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapTextObject = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
+  // The nicknames in these texts are whole on one line (never broken at their spaces) and, were one
+  // too wide even at the smallest size, cut short with an ellipsis.
   TextLook tapLook = ui::Look(28, true);
   tapLook.autoSize = true;
+  tapLook.ellipsis = true;
   Text& tapText = ui::Label(tapTextObject, "", tapLook, ui::TextColor());
   Ref<OnlineUIManager> screensRef(&screens);
   auto nickname = [screensRef] {
     LocalizedArguments values;
-    if (OnlineUIManager* owner = screensRef.Get()) values["playerNickname"] = owner->playerNickname;
+    if (OnlineUIManager* owner = screensRef.Get()) values["playerNickname"] = WithoutBreaks(owner->playerNickname);
     return values;
   };
   screens.tmpOLTapIfReadyLocal = AddTextBinding(tapText, "ONLINE_TAP_IF_READY_YOU", nickname);
@@ -174,6 +178,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   TextLook resultLook = ui::Look(26, true);
   resultLook.autoSize = true;
   resultLook.fontSizeMin = 14;
+  resultLook.ellipsis = true;
   Text& winnerInfo = ui::Label(result, "", resultLook, ui::TextColor());
   // The room's players, one a line, each with its readiness mark beside it.
   constexpr float LINE_HEIGHT = 36;
@@ -183,6 +188,7 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   TextLook inRoomLook = ui::Look(22, false, TextAnchor::UpperLeft);
   inRoomLook.lineSpacing = 1.4f;
   inRoomLook.wordWrap = false;
+  inRoomLook.ellipsis = true;
   Text& playersText = ui::Label(inRoom, "", inRoomLook, ui::TextColor());
   std::shared_ptr<Texture> questmark = MarkTexture(false);
   std::shared_ptr<Texture> hook = MarkTexture(true);
@@ -220,10 +226,11 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   TextLook noticeLook = ui::Look(20, true);
   noticeLook.autoSize = true;
   noticeLook.fontSizeMin = 12;
+  noticeLook.ellipsis = true;
   Text& noticeText = ui::Label(noticeTextObject, "", noticeLook, ui::TextColor());
   screens.connectionNoticeText = AddTextBinding(noticeText, "ONLINE_RECONNECTING", [screensRef] {
     LocalizedArguments values;
-    if (OnlineUIManager* owner = screensRef.Get()) values["playerNickname"] = owner->noticeNickname;
+    if (OnlineUIManager* owner = screensRef.Get()) values["playerNickname"] = WithoutBreaks(owner->noticeNickname);
     return values;
   });
   notice.SetActive(false);

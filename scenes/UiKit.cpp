@@ -210,13 +210,15 @@ NamePlate MakeNamePlate(World& world, const std::string& prefix, Transform& hud,
   inner.cornerRadius = 17;
   inner.color = PanelColor();
   inner.raycastTarget = false;
-  // The name takes the plate's width but the score's, and shrinks rather than wraps.
+  // The name takes the plate's width but the score's, and shrinks rather than wraps; a nickname too
+  // wide even then ends in an ellipsis.
   float nameWidth = PLATE_SIZE.x - SCORE_WIDTH - 2 * INSET;
   GameObject& name = Node(world, nameObject, plate.transform(), {0, 0.5f}, {nameWidth, 48}, {INSET + nameWidth / 2, 0});
   TextLook nameLook = Look(24, true);
   nameLook.wordWrap = false;
   nameLook.autoSize = true;
   nameLook.fontSizeMin = 12;
+  nameLook.ellipsis = true;
   result.name = &Label(name, "", nameLook, TextColor());
   GameObject& score =
       Node(world, scoreObject, plate.transform(), {1, 0.5f}, {SCORE_WIDTH, 48}, {-INSET / 2 - SCORE_WIDTH / 2, 0});

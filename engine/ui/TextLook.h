@@ -44,6 +44,10 @@ struct TextLook {
   // Shrinks the size (down to fontSizeMin) until the text fits the rectangle.
   bool autoSize = false;
   float fontSizeMin = 12;
+  // For labels that show names of any length: a line still wider than the rectangle at the size
+  // the label ends up with (after auto-sizing) is cut short and ends in "…", instead of running
+  // out of its box or having a word broken inside. The text itself is kept whole.
+  bool ellipsis = false;
   std::optional<TextOutline> outline;
   std::optional<TextShadow> shadow;
   bool operator==(const TextLook&) const = default;

@@ -25,7 +25,7 @@ bool StartsWithDigit(std::string_view word) { return !word.empty() && word.front
 // Greedy line breaking of one paragraph: at spaces where possible (never between a word and the
 // number after it, when the two fit a line), inside a word that alone is wider than the line. Notes in `layout` the
 // breaks it made and those a reader would not want.
-void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, TextLayout& layout) {
+void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, bool keepWords, TextLayout& layout) {
   std::vector<TextLayout::Line>& out = layout.lines;
   if (wrapWidth <= 0 || MeasureWidth(font, std::string(paragraph)) <= wrapWidth) {
     out.push_back({std::string(paragraph), MeasureWidth(font, std::string(paragraph))});
@@ -67,7 +67,7 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, T
       }
       // The word alone: split it by characters while it is too wide.
       std::string rest(word);
-      while (MeasureWidth(font, rest) > wrapWidth && utf8::Length(rest) > 1) {
+      while (!keepWords && MeasureWidth(font, rest) > wrapWidth && utf8::Length(rest) > 1) {
         layout.splitsWord = true;
         std::size_t fit = 1;
         while (fit < utf8::Length(rest) && MeasureWidth(font, utf8::Truncate(rest, fit + 1)) <= wrapWidth) ++fit;
@@ -82,6 +82,18 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, T
     at = space + 1;
   }
   out.push_back({line, MeasureWidth(font, line)});
+}
+
+constexpr const char* ELLIPSIS = "\u2026";
+
+// Cuts the line to the longest start that fits `width` with the ellipsis after it.
+void Ellipsize(TTF_Font* font, TextLayout::Line& line, int width) {
+  std::string kept = line.text;
+  while (!kept.empty() && MeasureWidth(font, kept + ELLIPSIS) > width) utf8::PopBack(kept);
+  // No dangling space before the ellipsis.
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  line.text = kept + ELLIPSIS;
+  line.width = MeasureWidth(font, line.text);
 }
 
 // Copies a rendered surface's alpha into `target` at (x, y) as white, keeping the larger alpha
@@ -116,7 +128,21 @@ Image BlankWhite(int width, int height) {
 
 }  // namespace
 
-TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing) {
+std::string WithoutBreaks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ') {
+      out += "\u00a0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing,
+                      int ellipsisWidth) {
   TextLayout layout;
   layout.pixelSize = pixelSize;
   TTF_Font* font = FontLibrary::Shared().Font(bold, pixelSize);
@@ -127,9 +153,16 @@ TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapW
     std::string_view paragraph =
         text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
     if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
-    BreakParagraph(font, paragraph, wrapWidth, layout);
+    BreakParagraph(font, paragraph, wrapWidth, ellipsisWidth > 0, layout);
     if (newline == std::string_view::npos) break;
     at = newline + 1;
+  }
+  if (ellipsisWidth > 0) {
+    for (auto& line : layout.lines) {
+      if (line.width <= ellipsisWidth) continue;
+      Ellipsize(font, line, ellipsisWidth);
+      layout.ellipsized = true;
+    }
   }
   layout.lineSkip = static_cast<int>(std::lround(TTF_FontLineSkip(font) * lineSpacing));
   for (auto& line : layout.lines) layout.width = std::max(layout.width, line.width);
@@ -139,7 +172,7 @@ TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapW
 
 void TextSprite::Render(const Key& key) {
   ++renderCount_;
-  layout_ = LayoutText(key.text, key.bold, key.pixelSize, key.wrapWidth, key.lineSpacing);
+  layout_ = LayoutText(key.text, key.bold, key.pixelSize, key.wrapWidth, key.lineSpacing, key.ellipsisWidth);
   outlinePad_ = key.outlinePixels;
   TTF_Font* font = FontLibrary::Shared().Font(key.bold, key.pixelSize);
   int pad = outlinePad_;
@@ -238,6 +271,7 @@ void TextSprite::Prepare(std::string_view text, const TextLook& look, Rect scree
   key.outlinePixels =
       look.outline ? std::max(1, static_cast<int>(std::lround(look.outline->width * pixelsPerUnit))) : 0;
   key.lineSpacing = look.lineSpacing;
+  key.ellipsisWidth = look.ellipsis ? std::max(1, static_cast<int>(screenRect.width * density)) : 0;
   if (!glyphs_ || !(key == key_)) Render(key);
 
   // Place the block in the rectangle; the outline's padding sits outside the block.

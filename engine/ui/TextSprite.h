@@ -37,11 +37,20 @@ struct TextLayout {
   bool splitsWord = false;
   // A break put a number on the next line, away from the word it belongs to ("Player" / "2").
   bool separatesNumber = false;
+  // A line was cut short with "…" (TextLook::ellipsis).
+  bool ellipsized = false;
 };
 
 // Lays out `text` with the family at `pixelSize`; wrapWidth <= 0 breaks only at newlines.
-// Returns an empty layout when no font is available.
-TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing);
+// ellipsisWidth > 0: a word wider than the line is kept whole rather than broken, and then every
+// line wider than ellipsisWidth is cut to it, ending in "…". Returns an empty layout when no font
+// is available.
+TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing,
+                      int ellipsisWidth = 0);
+
+// `text` with its spaces made no-break spaces (U+00A0): a line break never falls inside it (a
+// name inside a sentence).
+std::string WithoutBreaks(std::string_view text);
 
 class TextSprite {
  public:
@@ -84,6 +93,7 @@ class TextSprite {
     int horizontal = 0;
     int outlinePixels = 0;
     float lineSpacing = 1;
+    int ellipsisWidth = 0;
     bool operator==(const Key&) const = default;
   };
   struct AutoKey {

@@ -121,10 +121,23 @@ bool UiNavigation::RefreshFocus(const std::vector<Selectable*>& reachable) {
   return true;
 }
 
+int UiNavigation::RingDrawOrder() const {
+  const UiSystem* ui = world_.TryGet<UiSystem>();
+  return std::max(DRAW_ORDER, ui ? ui->TopDrawOrder() + 1 : DRAW_ORDER);
+}
+
 void UiNavigation::AfterUpdate() {
+  // A dialog whose canvas sorts above the ring's order (the ad's video, the rating request) would
+  // hide the ring on its own controls: the ring follows the highest canvas.
+  Graphics* graphics = world_.TryGet<Graphics>();
+  if (graphics && drawer_ >= 0 && drawerOrder_ != RingDrawOrder()) {
+    graphics->RemoveDrawer(drawer_);
+    drawer_ = -1;
+  }
   if (drawer_ < 0) {
-    if (Graphics* graphics = world_.TryGet<Graphics>()) {
-      drawer_ = graphics->AddDrawer(DRAW_ORDER, [this](Painter& painter) {
+    if (graphics) {
+      drawerOrder_ = RingDrawOrder();
+      drawer_ = graphics->AddDrawer(drawerOrder_, [this](Painter& painter) {
         // A held piece has the controls: a ring would only mislead about what confirm does.
         Input* input = world_.TryGet<Input>();
         if (!ringHidden_ && input && input->UsesControls() && !claimed_) DrawRing(painter);

@@ -19,8 +19,10 @@
 // Back, with no list open and no field typing: presses the reachable control marked backsOut,
 // else calls the back handler the game set (SetBackHandler), e.g. to ask whether to quit.
 //
-// The ring is drawn (DRAW_ORDER, above every canvas) while the player's last press came from the
-// keyboard or a pad and game code did not claim the controls. Main thread only; add it after the UiSystem.
+// The ring is drawn (RingDrawOrder(): at least DRAW_ORDER, and above every canvas and the open
+// list, however high a dialog's canvas sorts) while the player's last press came from the
+// keyboard or a pad and game code did not claim the controls. Main thread only; add it after the
+// UiSystem.
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,6 +63,8 @@ class UiNavigation : public EngineSystem {
   void Apply(const Controls& controls, bool claimed);
   // Where the ring is drawn (empty when nothing has the focus).
   std::optional<Rect> RingRect() const;
+  // The Graphics order the ring draws at now.
+  int RingDrawOrder() const;
   void DrawRing(Painter& painter) const;
   // Keeps the ring off the screen while set, the focus staying where it is: a picture of the game
   // (the share capture) shows the game, not where the keyboard stands.
@@ -82,6 +86,7 @@ class UiNavigation : public EngineSystem {
   bool ringHidden_ = false;
   std::function<bool()> backHandler_;
   int drawer_ = -1;
+  int drawerOrder_ = 0;
 };
 
 }  // namespace bq

@@ -341,17 +341,19 @@ void UiSystem::Draw(Painter& painter) {
   DrawOpenList(painter);
 }
 
+int UiSystem::TopDrawOrder() const {
+  int highest = 0;
+  for (Canvas* canvas : RootCanvases()) highest = std::max(highest, canvas->sortingOrder);
+  return DRAW_ORDER + highest + 1;
+}
+
 // One Graphics drawer per sorting order in use, so that other drawers (overlays at 200 and up)
 // interleave with canvases by order; the open dropdown list draws above every canvas.
 void UiSystem::SyncDrawers() {
   auto* graphics = world_.TryGet<Graphics>();
   if (graphics == nullptr) return;
   std::map<int, bool> wanted;
-  int highest = 0;
-  for (Canvas* canvas : RootCanvases()) {
-    wanted[DRAW_ORDER + canvas->sortingOrder] = true;
-    highest = std::max(highest, canvas->sortingOrder);
-  }
+  for (Canvas* canvas : RootCanvases()) wanted[DRAW_ORDER + canvas->sortingOrder] = true;
   for (auto drawer = drawers_.begin(); drawer != drawers_.end();) {
     if (drawer->first != LIST_DRAWER && !wanted.count(drawer->first)) {
       graphics->RemoveDrawer(drawer->second);
@@ -369,7 +371,7 @@ void UiSystem::SyncDrawers() {
       }
     });
   }
-  int listOrder = DRAW_ORDER + highest + 1;
+  int listOrder = TopDrawOrder();
   if (listDrawerOrder_ != listOrder) {
     if (auto existing = drawers_.find(LIST_DRAWER); existing != drawers_.end())
       graphics->RemoveDrawer(existing->second);

@@ -69,6 +69,10 @@ class UiSystem : public EngineSystem {
   void AfterUpdate() override;
   void OnSceneUnloading() override;
 
+  // The Graphics order of the open dropdown's list, which draws above every root canvas there is
+  // now: what is to show over all the toolkit draws (the focus ring) draws after it.
+  int TopDrawOrder() const;
+
   // The logical screen: Graphics' size when there is Graphics, else the size set here.
   Vec2 ScreenSize() const;
   void SetScreenSize(Vec2 size) { screenSize_ = size; }

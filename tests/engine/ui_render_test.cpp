@@ -3,6 +3,8 @@
 // files (to $BQ_UI_SCREENSHOT_DIR when set, else the test temp folder) for a person to look at.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -108,6 +110,40 @@ class UiRender : public ::testing::Test {
   Button* disabled = nullptr;
   Dropdown* language = nullptr;
 };
+
+// The keyboard's focus ring shows over everything the toolkit draws: on a dialog whose canvas
+// sorts at the ring's own order or above every other (an ad's video, a rating request).
+TEST_F(UiRender, TheFocusRingShowsOnADialogWhateverItsCanvasSortsAt) {
+  UiNavigation& navigation = world.AddSystem(std::make_unique<UiNavigation>(world));
+  for (int sortingOrder : {10, 900, 1000, 5000}) {
+    SCOPED_TRACE(sortingOrder);
+    GameObject& dialog = CreateCanvas(world, "dialog", sortingOrder);
+    UiImage& shade = CreatePanel(world, "shade", dialog.transform(), Color::Rgb(12, 12, 20));
+    shade.rectTransform()->Stretch();
+    shade.raycastTarget = true;
+    Button& close = CreateButton(world, "close", dialog.transform(), "Close", style);
+    close.rectTransform()->Place({0.5f, 0.5f}, {200, 80});
+    SDL_Event key;
+    SDL_zero(key);
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_DOWN;
+    input.HandleEvent(key);
+    key.type = SDL_KEYUP;
+    input.HandleEvent(key);
+    world.Frame(1.0f / 60);
+    world.Frame(1.0f / 60);
+    ASSERT_EQ(navigation.Focused(), &close) << "the dialog hides the screen under it";
+    EXPECT_GT(navigation.RingDrawOrder(), ui.TopDrawOrder());
+    Rect around = *navigation.RingRect();
+    // The middle of the ring's bright edge, left of the button.
+    float edge = around.x - UiNavigation::RING_MARGIN - UiNavigation::RING_THICKNESS / 2;
+    Image shot = Shot();
+    if (sortingOrder == 5000) Save(shot, "ui_render_ring_on_top.png");
+    EXPECT_TRUE(Near({255, 209, 102}, PixelAt(shot, {edge, around.Center().y}), 20));
+    world.Destroy(dialog);
+    world.Frame(1.0f / 60);
+  }
+}
 
 TEST_F(UiRender, ButtonsPanelAndLabelsShowInTheFlatStyle) {
   ui.HandlePointer(3, PointerEventType::Down, pressed->rectTransform()->ScreenRect().Center());

@@ -225,6 +225,75 @@ TEST_F(UiText, AutoSizeShrinksRatherThanBreakAWord) {
   EXPECT_LE(block.width, 120.5f);
 }
 
+TEST_F(UiText, AnEllipsisCutsWhatIsTooWideEvenAtTheSmallestSizeAndOnlyThat) {
+  label->rectTransform()->sizeDelta = {160, 48};
+  label->look.wordWrap = false;
+  label->look.fontSize = 24;
+  label->look.fontSizeMin = 12;
+  label->look.autoSize = true;
+  label->look.ellipsis = true;
+  struct Case {
+    std::string text;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"Alice", false},
+      // Fits once shrunk: shrinking comes first.
+      {"Maximilian Ober", false},
+      {std::string(20, 'W'), true},
+      {"\u00c9l\u00e9onore-Fran\u00e7oise de la Tour", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    label->SetText(c.text);
+    Rect block = DrawLabel().destination;
+    const TextLayout& layout = label->sprite().Layout();
+    ASSERT_EQ(1u, layout.lines.size());
+    EXPECT_EQ(c.cut, layout.ellipsized);
+    EXPECT_LE(block.width, 160.5f) << "inside its box either way";
+    EXPECT_EQ(c.text, label->text()) << "the text itself stays whole";
+    if (c.cut) {
+      EXPECT_EQ(12, label->sprite().UsedFontSize()) << "cut only at the smallest size";
+      const std::string& shown = layout.lines[0].text;
+      ASSERT_GT(shown.size(), 3u);
+      EXPECT_EQ("\u2026", shown.substr(shown.size() - 3)) << shown;
+      EXPECT_EQ(0u, c.text.rfind(shown.substr(0, shown.size() - 3), 0)) << "the start of the text, then the ellipsis";
+      EXPECT_GT(shown.size(), 8u) << "as much as fits, not a stub";
+    } else {
+      EXPECT_EQ(c.text, layout.lines[0].text);
+    }
+  }
+}
+
+TEST_F(UiText, ANameKeptWithoutBreaksStaysOnOneLineAndIsCutRatherThanBrokenWhenTooWide) {
+  const std::string name = WithoutBreaks("Maximilian Oberhuber");
+  EXPECT_EQ(std::string::npos, name.find(' '));
+  const std::string sentence = "It is " + name + "'s turn now";
+  int wrap = WidthOf("It is Maximilian") + 1;
+  TextLayout plain = LayoutText("It is Maximilian Oberhuber's turn now", false, 24, wrap, 1.0f);
+  ASSERT_GT(plain.lines.size(), 1u);
+  EXPECT_EQ("It is Maximilian", plain.lines[0].text) << "a plain space breaks inside the name";
+  TextLayout kept = LayoutText(sentence, false, 24, WidthOf("It is " + name + "'s") + 1, 1.0f);
+  std::vector<std::string> lines;
+  for (const auto& line : kept.lines) lines.push_back(line.text);
+  EXPECT_EQ((std::vector<std::string>{"It is " + name + "'s", "turn now"}), lines);
+
+  // Wider than the line: with the ellipsis the name is cut at the line's end, not broken over two.
+  int narrow = WidthOf("Maximilian") + 1;
+  TextLayout broken = LayoutText(sentence, false, 24, narrow, 1.0f);
+  EXPECT_TRUE(broken.splitsWord);
+  TextLayout cut = LayoutText(sentence, false, 24, narrow, 1.0f, narrow);
+  EXPECT_FALSE(cut.splitsWord);
+  EXPECT_TRUE(cut.ellipsized);
+  ASSERT_EQ(3u, cut.lines.size());
+  EXPECT_EQ("It is", cut.lines[0].text);
+  const std::string& shownName = cut.lines[1].text;
+  EXPECT_EQ(0u, shownName.rfind("Maxim", 0)) << shownName;
+  EXPECT_EQ("\u2026", shownName.substr(shownName.size() - 3)) << shownName;
+  EXPECT_EQ("turn now", cut.lines[2].text);
+  for (const auto& line : cut.lines) EXPECT_LE(line.width, narrow);
+}
+
 TEST_F(UiText, OutlineAndShadowDrawBehindTheGlyphs) {
   label->look.outline = TextOutline{Color::White(), 2};
   label->look.shadow = TextShadow{Color{0, 0, 0, 0.5f}, {2, -2}};

@@ -24,6 +24,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/LayoutAudit.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextSprite.h"
 #include "engine/ui/UiSystem.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineUIManager.h"
@@ -33,8 +34,10 @@
 namespace bq {
 namespace {
 
-// The longest a nickname may be (the lobby's field limit), with letters of full width.
-constexpr const char* LONG_NICKNAME = "Maximilian Oberhuber";
+// The longest nicknames the lobby's field lets a player choose (20 characters): one of the widest
+// letter, and one of two words, as the game writes them into a sentence (kept on one line).
+const std::string WIDEST_NICKNAME(20, 'W');
+const std::string TWO_WORD_NICKNAME = WithoutBreaks("Maximilian Oberhuber");
 // The longest of the built-in player names the screens show, in any language.
 constexpr const char* LONG_PLAYER_NAME = "Ordinateur";
 
@@ -44,9 +47,14 @@ constexpr const char* LONGEST_REPLAY_ROW = "2026-12-25 23:59\n1 joueur · Victoi
 // Texts that code writes into labels (by the label's object name), at their longest; a label with
 // localized entries is checked with these too.
 const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
+  auto result = [](const std::string& name) { return name + " wins!\n" + name + ": 88\nvs\n" + name + ": 88"; };
+  auto forfeit = [](const std::string& name) {
+    return "Du gewinnst kampflos!\n" + name + " hat dreimal in Folge die Zeit überschritten\n" + name + ": 88\nvs\n" +
+           name + ": 88";
+  };
   static const std::map<std::string, std::vector<std::string>> texts = {
-      {"tmpPlayer1", {LONG_NICKNAME}},
-      {"tmpPlayer2", {LONG_NICKNAME}},
+      {"tmpPlayer1", {WIDEST_NICKNAME, TWO_WORD_NICKNAME}},
+      {"tmpPlayer2", {WIDEST_NICKNAME, TWO_WORD_NICKNAME}},
       {"tmpScorePlayer1", {"88"}},
       {"tmpScorePlayer2", {"88"}},
       {"scorePlayer1", {"88"}},
@@ -57,9 +65,7 @@ const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
       {"regionCaption", {"South America"}},
       {"computerLevelCaption", {"Difficile", "Normale"}},
       {"winnerInfo",
-       {std::string(LONG_NICKNAME) + " wins!\n" + LONG_NICKNAME + ": 88\nvs\n" + LONG_NICKNAME + ": 88",
-        std::string("Du gewinnst kampflos!\n") + LONG_NICKNAME + " hat dreimal in Folge die Zeit überschritten\n" +
-            LONG_NICKNAME + ": 88\nvs\n" + LONG_NICKNAME + ": 88"}},
+       {result(WIDEST_NICKNAME), result(TWO_WORD_NICKNAME), forfeit(WIDEST_NICKNAME), forfeit(TWO_WORD_NICKNAME)}},
       {"turnClockSeconds", {"20\u00a0s", "Zeit ist um!", "Temps écoulé\u202f!", "Tempo scaduto!"}},
       {"turnClockForfeit",
        {std::string(LONG_PLAYER_NAME) + " hat dreimal in Folge die Zeit überschritten",
@@ -72,12 +78,22 @@ const std::map<std::string, std::vector<std::string>>& CodeWrittenTexts() {
       {"BtnReplayRow2Caption", {LONGEST_REPLAY_ROW}},
       {"BtnReplayRow3Caption", {LONGEST_REPLAY_ROW}},
       {"BtnReplayRow4Caption", {LONGEST_REPLAY_ROW}},
-      {"playerInRoomGameOverScreen", {std::string("in Room:\n") + LONG_NICKNAME + "\n" + LONG_NICKNAME}},
+      {"playerInRoomGameOverScreen",
+       {"in Room:\n" + WIDEST_NICKNAME + "\n" + WIDEST_NICKNAME,
+        "Dans la salle\u00a0:\n" + TWO_WORD_NICKNAME + "\n" + TWO_WORD_NICKNAME}},
       {"JokeText",
        {"Why did the banana go to the doctor? Because it was not peeling well, and the doctor said it "
         "should split before it went bad."}},
   };
   return texts;
+}
+
+// Entries that code switches a label's localized binding to (by the label's object name).
+const std::map<std::string, std::vector<std::string>>& CodeChosenEntries() {
+  static const std::map<std::string, std::vector<std::string>> entries = {
+      {"tmpConnectionNotice", {"ONLINE_RECONNECTING", "ONLINE_OPPONENT_AWAY"}},
+  };
+  return entries;
 }
 
 // Screens the game shows over another screen of the same canvas: {upper, lower}.
@@ -96,7 +112,10 @@ void FillNamedValues(World& world) {
     ui->player1Score = 88;
     ui->player2Score = 88;
   }
-  if (OnlineUIManager* online = world.TryGet<OnlineUIManager>()) online->playerNickname = LONG_NICKNAME;
+  if (OnlineUIManager* online = world.TryGet<OnlineUIManager>()) {
+    online->playerNickname = WIDEST_NICKNAME;
+    online->noticeNickname = WIDEST_NICKNAME;
+  }
   if (LobbyUIManager* lobby = world.TryGet<LobbyUIManager>()) lobby->connectionStatusParamenter1 = "QWXMZK";
 }
 
@@ -185,6 +204,14 @@ class ScreenWalk {
       std::vector<std::function<void()>> texts;
       for (LocalizedString* binding : label->gameObject().GetComponents<LocalizedString>()) {
         texts.push_back([binding] { binding->RefreshString(); });
+        auto chosen = CodeChosenEntries().find(label->gameObject().name());
+        if (chosen == CodeChosenEntries().end()) continue;
+        for (const std::string& key : chosen->second) {
+          texts.push_back([binding, key] {
+            binding->SetEntry(binding->table, key);
+            binding->RefreshString();
+          });
+        }
       }
       auto written = CodeWrittenTexts().find(label->gameObject().name());
       if (written != CodeWrittenTexts().end()) {

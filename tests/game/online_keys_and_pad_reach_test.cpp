@@ -1,0 +1,96 @@
+// The online screens worked by the keyboard alone and by a game pad alone, against a real
+// binquake-roomd: the connected lobby (fields, the begin switch, create and join, the region, the
+// way home), and a match's hand-over, play and game over (rematch, back to the lobby), this
+// process being the room's master client and a bare room client the other device. On each the
+// direction buttons bring the focus ring to every control a pointer could press, and confirm does
+// what the control says.
+#include <gtest/gtest.h>
+
+#include "KeysAndPadPlayer.h"
+#include "e2e/support/OnlineWorld.h"
+#include "engine/ui/Text.h"
+#include "online/LobbyUIManager.h"
+
+namespace bq::test {
+namespace {
+
+class OnlineLobbyByKeysAndPad : public ::testing::TestWithParam<Device> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(roomd.Start()) << roomd.ReadLog(); }
+  void TearDown() override {
+    roomd.Kill();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  LogCapture log;
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("binquake-lobby-keys-" + std::to_string(::getpid()) + "-" + std::to_string(static_cast<int>(GetParam())));
+  RoomdProcess roomd{BuiltRoomd(), folder};
+};
+
+TEST_P(OnlineLobbyByKeysAndPad, EveryControlOfTheConnectedLobbyIsReachedAndPressed) {
+  OnlineWorld game(roomd.Address(), 17);
+  World& world = game.world();
+  world.LoadSceneNow(1);
+  auto status = [&] {
+    LobbyUIManager* screen = world.TryGet<LobbyUIManager>();
+    return screen && screen->tmpConnectionStatus ? screen->tmpConnectionStatus->text() : std::string();
+  };
+  ASSERT_TRUE(game.RunUntil([&] { return status() == "Ready! Create a room or join one"; }));
+  Player player(world, GetParam(), [&] { game.Frame(); });
+  player.Start();
+  if (HasFatalFailure()) return;
+
+  player.ExpectEveryControlReached("connected lobby", {"nickname", "roomName", "btnCreateRoom", "btnJoinRoom", "begin",
+                                                       "region", "serverAddress", "BtnLobbyHome"});
+  ASSERT_TRUE(game.session().firstTurnByMasterPlayer);
+  player.Press("begin");
+  EXPECT_FALSE(game.session().firstTurnByMasterPlayer) << "confirm flips the switch";
+  player.Press("btnCreateRoom");
+  EXPECT_TRUE(game.RunUntil([&] { return game.client().InRoom(); })) << "confirm creates a room";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyboardAndPad, OnlineLobbyByKeysAndPad, ::testing::Values(Device::Keyboard, Device::Pad),
+                         [](const auto& info) { return info.param == Device::Keyboard ? "Keyboard" : "Pad"; });
+
+class OnlineMatchByKeysAndPad : public OnlineMatchFixture, public ::testing::WithParamInterface<Device> {};
+
+TEST_P(OnlineMatchByKeysAndPad, TheHandOverPlayAndGameOverAreWorkedWithoutAPointer) {
+  World& world = game->world();
+  Player player(world, GetParam(), [&] { game->Frame({&bob}); });
+  player.Start();
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(Screens().btnTapIfReady->gameObject().activeInHierarchy());
+  player.ExpectEveryControlReached("online hand-over", {"btnTapIfReady", "BtnLeaveMatch"});
+  player.Press("btnTapIfReady");
+  ASSERT_TRUE(
+      player.FramesUntil([&] { return Match().gameState == GameState::Playing && Match().IsTochControlActive(); }, 5))
+      << "confirm took the turn and the piece came into this player's hands";
+
+  // The piece pushed far to the right and let go beside the bin: this device loses the game.
+  player.Hold(ControlButton::Right, 0.8);
+  player.Tap(ControlButton::Confirm);
+  ASSERT_TRUE(player.FramesUntil([&] { return Screens().gameoverScreen->activeSelf(); }, 8));
+  player.Forget();
+  player.ExpectEveryControlReached("online game over", {"btnRevenge", "BtnGotoLobby"});
+  player.Press("btnRevenge");
+  EXPECT_TRUE(player.FramesUntil(
+      [&] {
+        auto& properties = game->client().LocalPlayer().customProperties;
+        auto ready = properties.find(OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY);
+        return ready != properties.end() && ready->second == roomservice::Value(true);
+      },
+      2))
+      << "confirm asked for the rematch";
+  player.Press("BtnGotoLobby");
+  EXPECT_TRUE(player.FramesUntil([&] { return world.ActiveSceneIndex() == 1; }, 5)) << "confirm went to the lobby";
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyboardAndPad, OnlineMatchByKeysAndPad, ::testing::Values(Device::Keyboard, Device::Pad),
+                         [](const auto& info) { return info.param == Device::Keyboard ? "Keyboard" : "Pad"; });
+
+}  // namespace
+}  // namespace bq::test
