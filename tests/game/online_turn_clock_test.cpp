@@ -179,6 +179,17 @@ TEST_F(OnlineTurnClockTest, ADeviceThatStaysSilentCannotStallTheMatch) {
       EXPECT_EQ(event.senderActorNumber, game->client().LocalPlayer().actorNumber);
       EXPECT_EQ(event.content.AsArray().front().AsInt(), 1);
     }
+    if (miss == 1) {
+      // Bob's own turn message for the same hand-over, had it crossed the master's, is void: the
+      // turn stays his and no further piece is drawn.
+      std::uint64_t drawn = Match().pieceDraw.Taken();
+      ASSERT_TRUE(
+          bob.client.RaiseEvent(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE, Value(ValueArray{Value(1)})));
+      Settle(0.3);
+      EXPECT_EQ(Match().currentPlayer, PlayerState::Player2);
+      EXPECT_EQ(Match().pieceDraw.Taken(), drawn);
+      EXPECT_TRUE(log.Has("online: a turn message for a hand-over that has happened"));
+    }
 
     // No "ready" comes: the master waits the hand-over time, then times Bob's turn itself.
     game->RunFor(TurnClock::TURN_SECONDS - 2, {&bob});
@@ -246,7 +257,9 @@ TEST_F(OnlineTurnClockRejoinTest, AReadySaidAgainAfterARejoinNeitherRestartsNorD
   // Bob's device hears the time it had, not a fresh turn's.
   ASSERT_TRUE(game->RunUntil([&] { return CountOf(bob, Kind::Running) > 0; }, {&bob}));
   for (const ValueArray& heard : ClockMessages(bob)) {
-    if (heard[0].AsInt() == static_cast<int>(Kind::Running)) EXPECT_LE(heard[2].AsInt(), leftAtDrop * 1000 + 1);
+    if (heard[0].AsInt() == static_cast<int>(Kind::Running)) {
+      EXPECT_LE(heard[2].AsInt(), leftAtDrop * 1000 + 1);
+    }
   }
 
   // The rest of the time runs out once: one miss, one RanOut; a Ready after it starts nothing.
