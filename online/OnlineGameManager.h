@@ -52,6 +52,11 @@
 //     point on a wall clock. While either device's connection is down the clock is held. A Ready
 //     may be lost while a connection is down: the device on turn says it again once the
 //     connection is whole and its clock does not run (the master heeds one Ready per turn).
+//     The master does not wait on the other device for ever (OnlineGameManagerOwedSteps.cpp):
+//     when that device leaves a step of its own undone for TurnClock::TURN_SECONDS (the turn it
+//     was told to take, the Ready of a turn that is its player's, the placement of a piece its
+//     clock has dropped or that was let go), the master takes the step itself: it sends the turn
+//     message, starts the turn's clock, or offers the hand-over as after a placement.
 //
 // The order of pieces is the same on both devices without a message of its own: the draw is
 // seeded by the room's name, and each turn message that begins a turn (the first of a game, and
@@ -67,7 +72,8 @@
 // Files: OnlineGameManager.cpp (creation, start-up, room callbacks, ready handshake, disconnects),
 // OnlineGameManagerTurns.cpp (turn message, pieces), OnlineGameManagerEnd.cpp (end of a game,
 // rematch, way back to the lobby), OnlineGameManagerRejoin.cpp (dropped connections, forfeits,
-// leaving). Main thread only.
+// leaving), OnlineGameManagerClock.cpp (the turn clock), OnlineGameManagerOwedSteps.cpp (a
+// silent device cannot stall the match). Main thread only.
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -266,6 +272,22 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // been lost with a connection, it is said again.
   void RepeatReadyIfUntimed();
 
+  // ---- steps the other device owes (OnlineGameManagerOwedSteps.cpp), the master client only ----
+  enum class OwedStep {
+    None,
+    // The hand-over ran out and the other device was told to take the turn: its turn message.
+    TakeTurn,
+    // The turn is the other player's and its clock has not run: the Ready.
+    Ready,
+    // The other player's timed turn is over (run out or let go): the placement of the piece.
+    Placement,
+  };
+  OwedStep OwedByOtherDevice() const;
+  // Counts the time the other device has for the step it owes (held while a connection is down)
+  // and takes the step when that time is up.
+  void WatchOwedStep(bool held);
+  void TakeOwedStep(OwedStep step);
+
   // Enables the tap-if-ready button where this device's player moves next and the other player
   // is there to see it.
   void RefreshTapButton();
@@ -294,6 +316,9 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // The master client: the last turn's RanOut (player, misses), sent again to a device that was
   // away when it was decided; cleared when the next turn's clock runs.
   std::optional<std::pair<PlayerState, std::int32_t>> lastRanOut;
+  // The master client: the step the other device owes now, and its time left for it.
+  OwedStep owedStep = OwedStep::None;
+  double owedSecondsLeft = 0;
 };
 
 }  // namespace bq

@@ -42,6 +42,8 @@ void OnlineGameManager::SetUpOnlineTurnClock() {
   isTurnTimed = false;
   handOverSecondsLeft = TurnClock::TURN_SECONDS;
   handOverRanOut = false;
+  owedStep = OwedStep::None;
+  owedSecondsLeft = 0;
 }
 
 void OnlineGameManager::TurnClockPieceReady() {
@@ -88,6 +90,7 @@ void OnlineGameManager::WatchTurnClock() {
   bool resumed = clockWasHeld && !held;
   clockWasHeld = held;
   WatchHandOver(held, resumed);
+  WatchOwedStep(held);
   if (resumed) RepeatReadyIfUntimed();
   if (!isMaster || !clock->IsRunning() || held) return;
   clockSyncIn -= world().time.deltaTime;

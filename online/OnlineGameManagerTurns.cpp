@@ -76,6 +76,14 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
     Log::ErrorF("online: a turn message with a malformed payload from player {} was ignored", event.senderActorNumber);
     return;
   }
+  if (*placedBy != static_cast<std::int32_t>(currentPlayer)) {
+    // That player's turn is over already: a second message for a hand-over that has happened
+    // (the master client sends the turn message itself when the other device did not take it in
+    // time, and that device's own may cross it).
+    Log::InfoF("online: a turn message for a hand-over that has happened (from player {}) was ignored",
+               event.senderActorNumber);
+    return;
+  }
   if (isOwnPlacementSettling) {
     // Sent before this device offered the hand-over: it waits for the pile to rest, so that a
     // piece that still falls out is the loss of the player who dropped it.

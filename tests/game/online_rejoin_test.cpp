@@ -33,20 +33,6 @@ class OnlineRejoinTest : public OnlineMatchFixture {
   std::string Label(const Ref<Text>& text) { return text ? text->text() : std::string(); }
   bool NoticeShown() { return Screens().connectionNotice && Screens().connectionNotice->activeInHierarchy(); }
 
-  // Bob's connection drops; the room keeps his seat.
-  void BobDrops() {
-    ASSERT_TRUE(bob.client.LeaveRoom(true));
-    ASSERT_TRUE(game->RunUntil([&] { return Match().isOpponentAway; }, {&bob}));
-  }
-  void BobComesBack() {
-    ASSERT_TRUE(game->RunUntil([&] { return bob.client.State() == roomservice::ClientState::ConnectedToMasterServer; },
-                               {&bob}));
-    bob.client.Disconnect();
-    ASSERT_TRUE(game->RunUntil([&] { return bob.client.State() == roomservice::ClientState::Disconnected; }, {&bob}));
-    bob.events.clear();
-    ASSERT_TRUE(bob.client.ReconnectAndRejoin());
-    ASSERT_TRUE(game->RunUntil([&] { return !Match().isOpponentAway && bob.client.InRoom(); }, {&bob}));
-  }
   // This device loses the first game to a piece of Bob's that spills, and asks for the rematch
   // (Bob has not yet).
   void LoseAndAskForTheRematch() {

@@ -3,7 +3,8 @@
 // device says his piece is in his hands; the master times the turn, tells Bob the time left, and
 // 20 s of game time later tells him that he missed it. What only the master may say (the time
 // left, a turn run out) is ignored when Bob says it, and a second "ready" in the same turn wins
-// him no time.
+// him no time, nor does the one his device says again after a dropped connection. A Bob who says
+// nothing at all does not hold the match up: the master takes his steps and he forfeits.
 #include <gtest/gtest.h>
 
 #include "core/MatchPiece.h"
@@ -133,6 +134,143 @@ TEST_F(OnlineTurnClockTest, AHandOverNobodyTapsIsHandedToTheNextPlayerAfterTwent
                                     ClockMessage(Kind::Ready, PlayerState::Player2, 20000, 0)));
   ASSERT_TRUE(game->RunUntil([&] { return clock.IsRunning(); }, {&bob}));
   EXPECT_EQ(clock.Player(), PlayerState::Player2);
+}
+
+// The master's own turn, its piece let go at once: the hand-over is then Bob's to tap.
+void PlayTheMastersTurn(OnlineWorld& game, OnlineGameManager& match, RoomPeer& bob) {
+  TurnClock& clock = game.world().Get<TurnClock>();
+  ASSERT_TRUE(game.RunUntil([&] { return clock.IsRunning() && clock.Player() == PlayerState::Player1; }, {&bob}));
+  GameObject* piece = match.itemsInScene.back().item.Get();
+  ASSERT_NE(piece, nullptr);
+  piece->GetComponent<MatchPiece>()->DropWhereItIs();
+  ASSERT_TRUE(game.RunUntil([&] { return match.isHandOverPending && match.currentPlayer == PlayerState::Player1; },
+                            {&bob}));
+}
+
+int CountOf(const RoomPeer& peer, Kind kind) {
+  int count = 0;
+  for (const ValueArray& heard : ClockMessages(peer)) count += heard[0].AsInt() == static_cast<int>(kind) ? 1 : 0;
+  return count;
+}
+
+// Bob's device never answers: it takes no turn it is handed, says no "ready", places nothing. The
+// master gives it the hand-over time for each step, then sends the turn message itself, times
+// Bob's turn itself, and offers the hand-over itself once the turn ran out; the third turn Bob
+// lets run out forfeits the game, which the master wins.
+TEST_F(OnlineTurnClockTest, ADeviceThatStaysSilentCannotStallTheMatch) {
+  StartPlaying();
+  TurnClock& clock = game->world().Get<TurnClock>();
+  for (int miss = 1; miss <= TurnClock::MISSES_TO_FORFEIT; ++miss) {
+    SCOPED_TRACE("miss " + std::to_string(miss));
+    PlayTheMastersTurn(*game, Match(), bob);
+    if (HasFatalFailure()) return;
+    bob.events.clear();
+    // The hand-over's time, then as long again for Bob's device to take the turn it was handed.
+    game->RunFor(2 * TurnClock::TURN_SECONDS - 2, {&bob});
+    EXPECT_EQ(CountOf(bob, Kind::HandOverRanOut), 1) << "Bob's device was told to take the turn";
+    EXPECT_EQ(Match().currentPlayer, PlayerState::Player1) << "and has its full time for it";
+    ASSERT_TRUE(game->RunUntil([&] { return Match().currentPlayer == PlayerState::Player2; }, {&bob}));
+    EXPECT_FALSE(Match().isHandOverPending);
+    // The turn message went from the master, once, with the master as the player whose turn ended.
+    ASSERT_TRUE(game->RunUntil(
+        [&] { return bob.EventCount(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE) == 1; }, {&bob}));
+    for (const roomservice::EventData& event : bob.events) {
+      if (event.code != OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE) continue;
+      EXPECT_EQ(event.senderActorNumber, game->client().LocalPlayer().actorNumber);
+      EXPECT_EQ(event.content.AsArray().front().AsInt(), 1);
+    }
+    if (miss == 1) {
+      // Bob's own turn message for the same hand-over, had it crossed the master's, is void: the
+      // turn stays his and no further piece is drawn.
+      std::uint64_t drawn = Match().pieceDraw.Taken();
+      ASSERT_TRUE(
+          bob.client.RaiseEvent(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE, Value(ValueArray{Value(1)})));
+      Settle(0.3);
+      EXPECT_EQ(Match().currentPlayer, PlayerState::Player2);
+      EXPECT_EQ(Match().pieceDraw.Taken(), drawn);
+      EXPECT_TRUE(log.Has("online: a turn message for a hand-over that has happened"));
+    }
+
+    // No "ready" comes: the master waits the hand-over time, then times Bob's turn itself.
+    game->RunFor(TurnClock::TURN_SECONDS - 2, {&bob});
+    EXPECT_FALSE(clock.IsRunning()) << "the ready has its full time";
+    ASSERT_TRUE(game->RunUntil([&] { return clock.IsRunning(); }, {&bob}));
+    EXPECT_EQ(clock.Player(), PlayerState::Player2);
+    ASSERT_TRUE(game->RunUntil([&] { return CountOf(bob, Kind::Running) > 0; }, {&bob}));
+    EXPECT_GT(clock.SecondsLeft(), TurnClock::TURN_SECONDS - 1) << "Bob's turn has its whole clock";
+    ASSERT_TRUE(game->RunUntil([&] { return !clock.IsRunning(); }, {&bob}, 30));
+    EXPECT_EQ(clock.MissesInARow(PlayerState::Player2), miss);
+    ASSERT_TRUE(game->RunUntil([&] { return CountOf(bob, Kind::RanOut) == 1; }, {&bob}));
+    if (miss == TurnClock::MISSES_TO_FORFEIT) break;
+
+    // Bob's device places nothing: the master offers the hand-over as a placement would, and its
+    // player moves next.
+    EXPECT_EQ(Match().gameState, GameState::Playing);
+    game->RunFor(TurnClock::TURN_SECONDS - 2, {&bob});
+    EXPECT_FALSE(Match().isHandOverPending) << "the placement has its full time";
+    ASSERT_TRUE(game->RunUntil([&] { return Match().isHandOverPending; }, {&bob}));
+    EXPECT_EQ(Match().currentPlayer, PlayerState::Player2);
+    ASSERT_TRUE(Tap());
+    ASSERT_TRUE(game->RunUntil([&] { return Match().currentPlayer == PlayerState::Player1; }, {&bob}));
+  }
+  ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
+  EXPECT_TRUE(log.Has("online: Player2 forfeits the game on the turn clock"));
+  EXPECT_EQ(clock.MissesInARow(PlayerState::Player1), 0);
+}
+
+// Bob's connection drops while his turn is timed; once he is back, his device says "ready" again
+// (as a device does whose Ready may have been lost). The master heeds one Ready per turn: the
+// clock goes on with the time it had when the connection dropped, runs out once, and counts one
+// miss.
+class OnlineTurnClockRejoinTest : public OnlineMatchFixture {
+ protected:
+  OnlineTurnClockRejoinTest() { playerTtlMs = 20000; }
+};
+
+TEST_F(OnlineTurnClockRejoinTest, AReadySaidAgainAfterARejoinNeitherRestartsNorDoublesTheClock) {
+  StartPlaying();
+  TurnClock& clock = game->world().Get<TurnClock>();
+  PlayTheMastersTurn(*game, Match(), bob);
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE, Value(ValueArray{Value(1)})));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().currentPlayer == PlayerState::Player2; }, {&bob}));
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::TURN_CLOCK_EVENT_CODE,
+                                    ClockMessage(Kind::Ready, PlayerState::Player2, 20000, 0)));
+  ASSERT_TRUE(game->RunUntil([&] { return clock.IsRunning(); }, {&bob}));
+  game->RunFor(8, {&bob});
+
+  BobDrops();
+  Settle(0.1);
+  const double leftAtDrop = clock.SecondsLeft();
+  game->RunFor(TurnClock::TURN_SECONDS, {&bob});
+  EXPECT_TRUE(clock.IsHeld());
+  EXPECT_TRUE(clock.IsRunning()) << "a dropped connection misses no turn";
+  EXPECT_DOUBLE_EQ(clock.SecondsLeft(), leftAtDrop);
+  BobComesBack();
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::TURN_CLOCK_EVENT_CODE,
+                                    ClockMessage(Kind::Ready, PlayerState::Player2, 20000, 0)));
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::TURN_CLOCK_EVENT_CODE,
+                                    ClockMessage(Kind::Ready, PlayerState::Player2, 20000, 0)));
+  Settle(0.3);
+  EXPECT_FALSE(clock.IsHeld());
+  EXPECT_LT(clock.SecondsLeft(), leftAtDrop) << "the clock was not set back";
+  EXPECT_GT(clock.SecondsLeft(), leftAtDrop - 1.0) << "the held time was kept";
+  // Bob's device hears the time it had, not a fresh turn's.
+  ASSERT_TRUE(game->RunUntil([&] { return CountOf(bob, Kind::Running) > 0; }, {&bob}));
+  for (const ValueArray& heard : ClockMessages(bob)) {
+    if (heard[0].AsInt() == static_cast<int>(Kind::Running)) {
+      EXPECT_LE(heard[2].AsInt(), leftAtDrop * 1000 + 1);
+    }
+  }
+
+  // The rest of the time runs out once: one miss, one RanOut; a Ready after it starts nothing.
+  ASSERT_TRUE(game->RunUntil([&] { return !clock.IsRunning(); }, {&bob}));
+  EXPECT_EQ(clock.MissesInARow(PlayerState::Player2), 1);
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::TURN_CLOCK_EVENT_CODE,
+                                    ClockMessage(Kind::Ready, PlayerState::Player2, 20000, 0)));
+  Settle(1.5);
+  EXPECT_FALSE(clock.IsRunning());
+  EXPECT_EQ(CountOf(bob, Kind::RanOut), 1);
+  EXPECT_EQ(clock.MissesInARow(PlayerState::Player2), 1);
 }
 
 }  // namespace

@@ -240,6 +240,21 @@ class OnlineMatchFixture : public ::testing::Test {
     ASSERT_FALSE(Match().isFirstTurn);
   }
 
+  // Bob's connection drops; the room keeps his seat (a fixture with a player time-to-live).
+  void BobDrops() {
+    ASSERT_TRUE(bob.client.LeaveRoom(true));
+    ASSERT_TRUE(game->RunUntil([&] { return Match().isOpponentAway; }, {&bob}));
+  }
+  void BobComesBack() {
+    ASSERT_TRUE(game->RunUntil([&] { return bob.client.State() == roomservice::ClientState::ConnectedToMasterServer; },
+                               {&bob}));
+    bob.client.Disconnect();
+    ASSERT_TRUE(game->RunUntil([&] { return bob.client.State() == roomservice::ClientState::Disconnected; }, {&bob}));
+    bob.events.clear();
+    ASSERT_TRUE(bob.client.ReconnectAndRejoin());
+    ASSERT_TRUE(game->RunUntil([&] { return !Match().isOpponentAway && bob.client.InRoom(); }, {&bob}));
+  }
+
   // The room's player time-to-live (0: a dropped player is gone at once).
   int playerTtlMs = 0;
   LogCapture log;
