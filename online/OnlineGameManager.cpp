@@ -217,6 +217,9 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   isMaster = client.LocalPlayer().userId == masterUserId;
   isFirstTurn = true;
   isHandOverPending = false;
+  // A rematch waits for its first turn message as the first game does: the game is no longer
+  // over (the match state and the forfeit rules read it so).
+  gameState = GameState::Prepare;
   myPlayerState = isMaster ? PlayerState::Player1 : PlayerState::Player2;
   SetUpOnlineTurnClock();
   // The rematch button works again for the end of this game.
@@ -230,11 +233,7 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   if (roomservice::Player* live = client.FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
 
   OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
-  if (ui) {
-    ui->SetGameOverScreenPlayerInRoomText(
-        GameText(world(), "ONLINE_PLAYERS_IN_ROOM",
-                 {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
-  }
+  ShowPlayersInRoom();
   if (Session().firstTurnByMasterPlayer) {
     currentPlayer = PlayerState::Player1;
     if (ui) {
@@ -252,6 +251,19 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   const roomservice::Player& beginner = Session().firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
   ui->ShowTapIfReadyScreen(beginner.nickname, currentPlayer == myPlayerState);
   ShowPlayerTexts();
+}
+
+void OnlineGameManager::ShowPlayersInRoom() {
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
+  if (!ui) return;
+  if (hasOpponentLeft) {
+    // The other player's seat is given up: the list names only who is still there.
+    ui->SetGameOverScreenPlayerInRoomText(
+        GameText(world(), "ONLINE_PLAYER_ALONE_IN_ROOM", {{"player", Session().Client().LocalPlayer().nickname}}));
+    return;
+  }
+  ui->SetGameOverScreenPlayerInRoomText(GameText(
+      world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
 }
 
 void OnlineGameManager::ShowPlayerTexts() {
