@@ -256,14 +256,17 @@ void OnlineGameManager::PrepareGameOnlineMode() {
 void OnlineGameManager::ShowPlayersInRoom() {
   OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (!ui) return;
-  if (hasOpponentLeft) {
-    // The other player's seat is given up: the list names only who is still there.
-    ui->SetGameOverScreenPlayerInRoomText(
-        GameText(world(), "ONLINE_PLAYER_ALONE_IN_ROOM", {{"player", Session().Client().LocalPlayer().nickname}}));
-    return;
-  }
-  ui->SetGameOverScreenPlayerInRoomText(GameText(
-      world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
+  // The list's rows stand beside the readiness marks, the master client's first: a player who
+  // has left the room leaves an empty row without a mark. Read from the room's own record of
+  // this device, so that it holds before the first game too.
+  const roomservice::Player& local = Session().Client().LocalPlayer();
+  const bool localIsMaster = local.userId == masterUserId;
+  std::string master = localIsMaster ? local.nickname : mRemotePlayer.nickname;
+  std::string other = localIsMaster ? mRemotePlayer.nickname : local.nickname;
+  if (hasOpponentLeft) (localIsMaster ? other : master).clear();
+  ui->SetGameOverScreenPlayerInRoomText(
+      GameText(world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", master}, {"player2", other}}));
+  ui->SetGameOverScreenReadyMarksShown(!hasOpponentLeft || localIsMaster, !hasOpponentLeft || !localIsMaster);
 }
 
 void OnlineGameManager::ShowPlayerTexts() {

@@ -466,9 +466,6 @@ TEXTS = {
     "REDUCE_MOTION": ("Reduce motion", "Weniger Bewegung", "Reducir movimiento", "Réduire les animations",
                       "Riduci movimento"),
     "LARGE_TEXT": ("Large text", "Große Schrift", "Texto grande", "Texte agrandi", "Testo grande"),
-    # The online game-over screen's list once the other player has left the room
-    "ONLINE_PLAYER_ALONE_IN_ROOM": ("in Room:\n{player}", "Im Raum:\n{player}", "En la sala:\n{player}",
-                                    "Dans la salle\u00a0:\n{player}", "Nella stanza:\n{player}"),
 }
 
 

@@ -16,6 +16,7 @@
 #include "e2e/support/OnlineWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
@@ -132,7 +133,9 @@ TEST_P(OnlineForfeitTest, APlayerGoneForGoodLosesTheGameInProgressByForfeit) {
             std::string(testCase.firstLine) + "\nYou win by forfeit!\nMaster: 1\nvs\nBob: 0");
   EXPECT_FALSE(Screens().btnRevenge->gameObject().activeSelf()) << "nobody to play a rematch with";
   EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
-  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster") << "Bob is no longer in the room";
+  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster\n") << "Bob is no longer in the room";
+  EXPECT_TRUE(Screens().player1Ready->gameObject().activeSelf());
+  EXPECT_FALSE(Screens().player2Ready->gameObject().activeSelf()) << "a readiness mark for nobody";
   EXPECT_EQ(game->world().ActiveSceneIndex(), 2) << "the player sees why before leaving";
   // One press of the lobby button leaves the room for good and loads the lobby.
   ASSERT_TRUE(Press("GotoLobby"));
@@ -182,7 +185,8 @@ TEST_F(OnlineRejoinTest, APlayerWhoLeavesBeforeAskingForTheRematchGivesNoPointAw
   EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
   EXPECT_EQ(Label(Screens().winnerInfo).rfind("Bob left the match.\n", 0), 0u) << Label(Screens().winnerInfo);
   EXPECT_EQ(Label(Screens().winnerInfo).find("forfeit"), std::string::npos) << Label(Screens().winnerInfo);
-  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster");
+  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster\n");
+  EXPECT_FALSE(Screens().player2Ready->gameObject().activeSelf());
 }
 
 TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
