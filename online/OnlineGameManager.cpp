@@ -217,6 +217,9 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   isMaster = client.LocalPlayer().userId == masterUserId;
   isFirstTurn = true;
   isHandOverPending = false;
+  // A rematch waits for its first turn message as the first game does: the game is no longer
+  // over (the match state and the forfeit rules read it so).
+  gameState = GameState::Prepare;
   myPlayerState = isMaster ? PlayerState::Player1 : PlayerState::Player2;
   SetUpOnlineTurnClock();
   // The rematch button works again for the end of this game.
@@ -230,11 +233,7 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   if (roomservice::Player* live = client.FindPlayer(mRemotePlayer.actorNumber)) mRemotePlayer = *live;
 
   OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
-  if (ui) {
-    ui->SetGameOverScreenPlayerInRoomText(
-        GameText(world(), "ONLINE_PLAYERS_IN_ROOM",
-                 {{"player1", MasterPlayer().nickname}, {"player2", OtherPlayer().nickname}}));
-  }
+  ShowPlayersInRoom();
   if (Session().firstTurnByMasterPlayer) {
     currentPlayer = PlayerState::Player1;
     if (ui) {
@@ -252,6 +251,22 @@ void OnlineGameManager::PrepareGameOnlineMode() {
   const roomservice::Player& beginner = Session().firstTurnByMasterPlayer ? MasterPlayer() : OtherPlayer();
   ui->ShowTapIfReadyScreen(beginner.nickname, currentPlayer == myPlayerState);
   ShowPlayerTexts();
+}
+
+void OnlineGameManager::ShowPlayersInRoom() {
+  OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
+  if (!ui) return;
+  // The list's rows stand beside the readiness marks, the master client's first: a player who
+  // has left the room leaves an empty row without a mark. Read from the room's own record of
+  // this device, so that it holds before the first game too.
+  const roomservice::Player& local = Session().Client().LocalPlayer();
+  const bool localIsMaster = local.userId == masterUserId;
+  std::string master = localIsMaster ? local.nickname : mRemotePlayer.nickname;
+  std::string other = localIsMaster ? mRemotePlayer.nickname : local.nickname;
+  if (hasOpponentLeft) (localIsMaster ? other : master).clear();
+  ui->SetGameOverScreenPlayerInRoomText(
+      GameText(world(), "ONLINE_PLAYERS_IN_ROOM", {{"player1", master}, {"player2", other}}));
+  ui->SetGameOverScreenReadyMarksShown(!hasOpponentLeft || localIsMaster, !hasOpponentLeft || !localIsMaster);
 }
 
 void OnlineGameManager::ShowPlayerTexts() {

@@ -292,6 +292,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // is there to see it.
   void RefreshTapButton();
   void ShowPlayerTexts();
+  // The game-over screen's list of the players in the room, as they stand.
+  void ShowPlayersInRoom();
 
   std::chrono::steady_clock::time_point rejoinDeadline;
   // A turn message that arrived while this device's placed piece was still settling.

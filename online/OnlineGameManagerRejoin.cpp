@@ -104,10 +104,10 @@ void OnlineGameManager::OnOpponentGone(bool wasAway) {
              wasAway ? "did not come back in time" : "left the match");
   OnlineUIManager* ui = world().TryGet<OnlineUIManager>();
   if (ui) ui->HideConnectionNotice();
-  // The next game has begun once both asked for it, though nobody has moved yet: the state stays
-  // GameOver until the first turn message, and the first-turn flag tells it apart.
-  bool nextGameBegun = isFirstTurn && gameState == GameState::GameOver;
-  if ((CurrentPhase() != MatchPhase::GameOver || nextGameBegun) && myPlayerState != PlayerState::Idle) {
+  ShowPlayersInRoom();
+  // A game whose first turn is on offer counts as in progress: the next game has begun once both
+  // asked for it, though nobody has moved yet.
+  if (CurrentPhase() != MatchPhase::GameOver && myPlayerState != PlayerState::Idle) {
     // The game in progress goes to the local player, as if the other player's piece had fallen.
     wonByForfeit = true;
     currentPlayer = OtherOf(myPlayerState);

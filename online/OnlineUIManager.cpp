@@ -123,6 +123,11 @@ void OnlineUIManager::SetPlayer2GameOverScreenReady(bool _isReady) {
   if (UiImage* mark = player2Ready.Get()) mark->sprite = _isReady ? hook : questmark;
 }
 
+void OnlineUIManager::SetGameOverScreenReadyMarksShown(bool player1, bool player2) {
+  if (UiImage* mark = player1Ready.Get()) mark->gameObject().SetActive(player1);
+  if (UiImage* mark = player2Ready.Get()) mark->gameObject().SetActive(player2);
+}
+
 void OnlineUIManager::Dump(nlohmann::json& out) const {
   if (!world().services().Is(*this)) return;
   nlohmann::json screens;

@@ -78,6 +78,8 @@ class OnlineUIManager : public ComponentOf<OnlineUIManager> {
   void SetGameOverScreenPlayerInRoomText(const std::string& _txt);
   void SetPlayer1GameOverScreenReady(bool _isReady);
   void SetPlayer2GameOverScreenReady(bool _isReady);
+  // The readiness marks beside the list's rows; a player who has left the room has none.
+  void SetGameOverScreenReadyMarksShown(bool player1, bool player2);
 
   void Awake() override;
   void Dump(nlohmann::json& out) const override;

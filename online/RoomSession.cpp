@@ -68,7 +68,7 @@ RoomSession::~RoomSession() {
 
 bool RoomSession::ConnectUsingSettings() {
   if (IsConnected()) return false;
-  if (!startsLocalService_) return client_.ConnectUsingSettings(settings_);
+  if (!startsLocalService_ || !roomservice::CanStartLocalRoomService()) return client_.ConnectUsingSettings(settings_);
   // Make sure a service answers on this machine first (it may have to be started).
   // A check still running from an earlier attempt is waited for rather than started again.
   if (!localService_.valid()) {

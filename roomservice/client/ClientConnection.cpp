@@ -29,21 +29,25 @@ ClientConnection::~ClientConnection() {
     peer = nullptr;
   }
   Reset();
-  if (host) enet_host_destroy(host);
 }
 
 bool ClientConnection::Connect(const NetAddress& target, std::uint32_t connectTimeoutMs) {
   Reset();
-  if (!host) {
-    host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
-    if (!host) return false;
-    host->maximumPacketSize = MAX_MESSAGE_BYTES;
-  }
+  // Every connection has a host (and so a local port) of its own: whatever the server still
+  // sends to an earlier connection (a late disconnect, a reliable resend) goes to a socket that
+  // is closed, and cannot end or feed this one. A host with one peer slot could not tell them
+  // apart, since its one peer is the same object for every connection.
+  host = enet_host_create(nullptr, 1, CHANNEL_COUNT, 0, 0);
+  if (!host) return false;
+  host->maximumPacketSize = MAX_MESSAGE_BYTES;
   ENetAddress enetAddress{};
   enetAddress.host = target.host;
   enetAddress.port = target.port;
   peer = enet_host_connect(host, &enetAddress, CHANNEL_COUNT, 0);
-  if (!peer) return false;
+  if (!peer) {
+    Reset();
+    return false;
+  }
   address = target;
   enet_peer_timeout(peer, 0, connectTimeoutMs, connectTimeoutMs);
   enet_host_flush(host);
@@ -75,6 +79,8 @@ void ClientConnection::Disconnect() {
 void ClientConnection::Reset() {
   if (peer) enet_peer_reset(peer);
   peer = nullptr;
+  if (host) enet_host_destroy(host);
+  host = nullptr;
   connected = false;
   silenceLimitMs = 0;
 }
@@ -99,11 +105,6 @@ ConnectionEvent ClientConnection::Poll() {
   if (!host) return result;
   ENetEvent event;
   while (enet_host_service(host, &event, 0) > 0) {
-    if (event.peer != peer) {
-      // A leftover of an earlier connection on this host.
-      if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-      continue;
-    }
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
         connected = true;
@@ -118,10 +119,9 @@ ConnectionEvent ClientConnection::Poll() {
         result.kind = ConnectionEvent::Kind::Disconnected;
         result.disconnectData = event.data;
         result.wasConnected = connected;
-        // ENet has already reset the peer.
+        // ENet has already reset the peer; the connection's host goes with it.
         peer = nullptr;
-        connected = false;
-        silenceLimitMs = 0;
+        Reset();
         return result;
       case ENET_EVENT_TYPE_NONE: break;
     }

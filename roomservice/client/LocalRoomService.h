@@ -47,6 +47,11 @@ struct LocalRoomServiceResult {
 
 LocalRoomServiceResult EnsureLocalRoomService(const LocalRoomServiceOptions& options = {});
 
+// Whether this platform can start a room service on its own machine at all: false in a browser,
+// which can neither start a program nor reach one over UDP (its connection goes to the page's
+// door), so a game there never looks for one.
+bool CanStartLocalRoomService();
+
 // True when an ENet server accepts a connection at "host:port" within the time-out.
 bool ProbeRoomService(const std::string& address, std::uint32_t timeoutMs);
 

@@ -101,6 +101,7 @@ bool RoomClient::SetLocalPlayerProperties(const Table& properties) {
   for (const auto& [key, value] : properties) {
     if (value.IsNil()) impl->localPlayer.customProperties.erase(key);
     else impl->localPlayer.customProperties[key] = value;
+    impl->propertiesAfterJoinRequest[key] = value;
   }
   return true;
 }

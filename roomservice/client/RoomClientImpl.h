@@ -120,6 +120,9 @@ class RoomClient::Impl {
 
   // ---- room ---------------------------------------------------------------------------
   Player localPlayer;
+  // Properties set outside a room since the last join request was built: a join already on its
+  // way does not carry them, so they are sent once it is answered.
+  Table propertiesAfterJoinRequest;
   std::optional<Room> room;  // kept after leaving or a drop, so held pointers stay valid
   bool inRoom = false;
   bool leavingInactive = false;

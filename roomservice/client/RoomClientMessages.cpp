@@ -157,6 +157,7 @@ protocol::JoinGame RoomClient::Impl::BuildJoinGame() {
   request.ticket = ticket;
   request.nickname = localPlayer.nickname;
   request.properties = localPlayer.customProperties;
+  propertiesAfterJoinRequest.clear();
   if (!pendingJoin) return request;
   request.roomName = pendingJoin->roomName;
   switch (pendingJoin->kind) {
@@ -223,6 +224,13 @@ void RoomClient::Impl::OnGameJoined(const GameJoined& reply) {
   state = ClientState::Joined;
   lastRoom = LastRoom{true, reply.roomName, connection.Address(), reply.rejoinToken};
   pendingJoin.reset();
+  if (!propertiesAfterJoinRequest.empty()) {
+    // Set while the join was on its way: the room's record does not have them yet. They reach
+    // every player, this one too, as any change made in the room.
+    Table late = std::move(propertiesAfterJoinRequest);
+    propertiesAfterJoinRequest.clear();
+    Send(SetProperties{NextRequestId(), late});
+  }
 
   if (reply.created) Notify([](RoomClientListener& listener) { listener.OnCreatedRoom(); });
   Notify([](RoomClientListener& listener) { listener.OnJoinedRoom(); });

@@ -56,4 +56,6 @@ bool ProbeRoomService(const std::string& address, std::uint32_t timeoutMs) {
   return answered;
 }
 
+bool CanStartLocalRoomService() { return true; }
+
 }  // namespace roomservice

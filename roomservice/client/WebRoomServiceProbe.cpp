@@ -7,4 +7,6 @@ namespace roomservice {
 
 bool ProbeRoomService(const std::string&, std::uint32_t) { return false; }
 
+bool CanStartLocalRoomService() { return false; }
+
 }  // namespace roomservice

@@ -334,11 +334,11 @@ TEXTS = {
     # Sharing a picture of the game.
     "SHARE_TITLE": ("i played Binquake", "Ich habe Binquake gespielt", "He jugado a Binquake", "J'ai joué à Binquake",
                     "Ho giocato a Binquake"),
-    "SHARE_TEXT": ("did you play Binquake today?: \ntry it out and get it in play or app store",
-                   "Schon Binquake gespielt heute?\nProbier es aus: im Play Store und im App Store.",
-                   "¿Has jugado hoy a Binquake?\nPruébalo: está en Play Store y en App Store.",
-                   "Tu as joué à Binquake aujourd'hui\u202f?\nEssaie-le, il est sur Play Store et App Store.",
-                   "Hai giocato a Binquake oggi?\nProvalo: lo trovi su Play Store e App Store."),
+    "SHARE_TEXT": ("did you play Binquake today?: \ntry it out and get it in play or app\u00a0store",
+                   "Schon Binquake gespielt heute?\nProbier es aus: im Play\u00a0Store und im App\u00a0Store.",
+                   "¿Has jugado hoy a Binquake?\nPruébalo: está en Play\u00a0Store y en App\u00a0Store.",
+                   "Tu as joué à Binquake aujourd'hui\u202f?\nEssaie-le, il est sur Play\u00a0Store et App\u00a0Store.",
+                   "Hai giocato a Binquake oggi?\nProvalo: lo trovi su Play\u00a0Store e App\u00a0Store."),
     # Online: dropped connections, forfeits and the leave button
     "ONLINE_RECONNECTING": ("Connection lost.\nReconnecting to the match…",
                             "Verbindung unterbrochen.\nNeuer Verbindungsversuch…",

@@ -8,6 +8,7 @@
 // The leave button gives the seat up for good.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "e2e/support/OnlineWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiImage.h"
 #include "online/LobbyUIManager.h"
 #include "online/OnlineGameManager.h"
 #include "online/OnlineUIManager.h"
@@ -101,6 +103,7 @@ class OnlineForfeitTest : public OnlineRejoinTest, public ::testing::WithParamIn
 TEST_P(OnlineForfeitTest, APlayerGoneForGoodLosesTheGameInProgressByForfeit) {
   const GoneCase& testCase = GetParam();
   StartPlaying();
+  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster\nBob");
   if (testCase.dropsFirst) {
     BobDrops();
   } else {
@@ -116,6 +119,9 @@ TEST_P(OnlineForfeitTest, APlayerGoneForGoodLosesTheGameInProgressByForfeit) {
             std::string(testCase.firstLine) + "\nYou win by forfeit!\nMaster: 1\nvs\nBob: 0");
   EXPECT_FALSE(Screens().btnRevenge->gameObject().activeSelf()) << "nobody to play a rematch with";
   EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
+  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster\n") << "Bob is no longer in the room";
+  EXPECT_TRUE(Screens().player1Ready->gameObject().activeSelf());
+  EXPECT_FALSE(Screens().player2Ready->gameObject().activeSelf()) << "a readiness mark for nobody";
   EXPECT_EQ(game->world().ActiveSceneIndex(), 2) << "the player sees why before leaving";
   // One press of the lobby button leaves the room for good and loads the lobby.
   ASSERT_TRUE(Press("GotoLobby"));
@@ -147,6 +153,26 @@ TEST_F(OnlineRejoinTest, APlayerWhoLeavesBeforeTheRematchsFirstMoveLosesItByForf
   EXPECT_FALSE(TapButton().gameObject().activeInHierarchy()) << "a turn offered to nobody";
   EXPECT_EQ(Label(Screens().winnerInfo), "Bob left the match.\nYou win by forfeit!\nMaster: 1\nvs\nBob: 1");
   EXPECT_FALSE(Screens().btnRevenge->gameObject().activeSelf());
+}
+
+// Only this device asked for the rematch when the other player leaves: no next game has begun, so
+// nobody wins one by forfeit; the game-over screen keeps the result of the game that was played.
+TEST_F(OnlineRejoinTest, APlayerWhoLeavesBeforeAskingForTheRematchGivesNoPointAway) {
+  StartPlaying();
+  ASSERT_NO_FATAL_FAILURE(LoseAndAskForTheRematch());
+  ASSERT_TRUE(Screens().gameoverScreen->activeSelf());
+
+  ASSERT_TRUE(bob.client.LeaveRoom(false));
+  ASSERT_TRUE(game->RunUntil([&] { return Match().hasOpponentLeft; }, {&bob}));
+  Settle();
+  EXPECT_EQ(Match().gameState, GameState::GameOver);
+  EXPECT_EQ(Match().player1Score, 0) << "a rematch that never began was won";
+  EXPECT_EQ(Match().player2Score, 1);
+  EXPECT_TRUE(Screens().gameoverScreen->activeSelf());
+  EXPECT_EQ(Label(Screens().winnerInfo).rfind("Bob left the match.\n", 0), 0u) << Label(Screens().winnerInfo);
+  EXPECT_EQ(Label(Screens().winnerInfo).find("forfeit"), std::string::npos) << Label(Screens().winnerInfo);
+  EXPECT_EQ(Label(Screens().playerInRoomGameOverScreen), "in Room:\nMaster\n");
+  EXPECT_FALSE(Screens().player2Ready->gameObject().activeSelf());
 }
 
 TEST_F(OnlineRejoinTest, TheLeaveButtonGivesTheSeatUpAndGoesToTheLobby) {
@@ -224,6 +250,45 @@ TEST_F(OnlineOpponentBackTest, ARematchAskedForWhileAwayStartsTheNextGameWhenThe
   EXPECT_TRUE(Match().isFirstTurn);
   EXPECT_EQ(Match().currentPlayer, PlayerState::Player2) << "the other player begins the rematch";
   EXPECT_EQ(Match().player2Score, 1);
+}
+
+// Bob drops during the rematch's first turn and asks for the match when he is back: the answer
+// describes the rematch waiting for his first move, not the game that ended before it.
+TEST_F(OnlineOpponentBackTest, TheMatchStateDuringTheRematchsFirstTurnDescribesTheRunningGame) {
+  StartPlaying();
+  ASSERT_NO_FATAL_FAILURE(LoseAndAskForTheRematch());
+  bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
+  ASSERT_TRUE(game->RunUntil([&] { return !Screens().gameoverScreen->activeSelf(); }, {&bob}));
+  ASSERT_TRUE(Match().isFirstTurn);
+  BobDrops();
+  BobComesBack();
+  ASSERT_TRUE(bob.client.RaiseEvent(OnlineGameManager::MATCH_STATE_REQUEST_EVENT_CODE, Value(ValueArray{})));
+  ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::MATCH_STATE_EVENT_CODE) == 1; }, {&bob}));
+  const auto answer = std::find_if(bob.events.begin(), bob.events.end(), [](const roomservice::EventData& event) {
+    return event.code == OnlineGameManager::MATCH_STATE_EVENT_CODE;
+  });
+  const ValueArray& state = answer->content.AsArray();
+  ASSERT_GE(state.size(), 5u);
+  EXPECT_EQ(state[0].AsInt(), static_cast<std::int64_t>(Phase::FirstTurn)) << "the match state says the game is over";
+  EXPECT_EQ(state[1].AsInt(), static_cast<std::int64_t>(PlayerState::Player2)) << "Bob begins the rematch";
+  EXPECT_EQ(state[2].AsInt(), 0);
+  EXPECT_EQ(state[3].AsInt(), 1);
+  EXPECT_FALSE(Screens().gameoverScreen->activeSelf());
+  EXPECT_TRUE(TapButton().gameObject().activeInHierarchy()) << "the rematch's first turn is still on offer";
+}
+
+// This device was away while the rematch began: the match state puts it in the rematch's first
+// turn, off the game-over screen, with the other player to begin.
+TEST_F(OnlineRejoinTest, AMatchStateOfTheRematchsFirstTurnTakesThisDeviceOffTheGameOver) {
+  StartPlaying();
+  ASSERT_NO_FATAL_FAILURE(LoseAndAskForTheRematch());
+  ASSERT_EQ(Match().CurrentPhase(), Phase::GameOver);
+  SendState(Phase::FirstTurn, PlayerState::Player2, 0, 1, PlayerState::Player1);
+  EXPECT_EQ(Match().CurrentPhase(), Phase::FirstTurn);
+  EXPECT_EQ(Match().gameState, GameState::Prepare);
+  EXPECT_EQ(Match().currentPlayer, PlayerState::Player2);
+  EXPECT_FALSE(Screens().gameoverScreen->activeSelf());
+  EXPECT_TRUE(TapButton().gameObject().activeInHierarchy());
 }
 
 // This device comes back: the other device's match state decides, whatever was missed meanwhile.

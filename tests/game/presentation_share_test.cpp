@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -17,11 +18,13 @@
 #include "engine/graphics/Input.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/Localization.h"
 #include "engine/runner/EngineSetup.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextSprite.h"
 #include "engine/ui/UiFactory.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiNavigation.h"
@@ -56,13 +59,14 @@ TEST(ShareRounding, HalvesGoToTheEvenNumber) {
 // preview image and the Share component; the share sheet answers through a fake opener.
 class ShareTest : public ::testing::Test {
  protected:
-  explicit ShareTest(int screenWidth = 540, int screenHeight = 960) : folder("binquake-share") {
+  explicit ShareTest(int screenWidth = 540, int screenHeight = 960, const std::string& locale = "en")
+      : folder("binquake-share") {
     EngineOptions options;
     options.headless = true;
     options.paths = TestPaths(folder.path.string());
     options.graphics.width = screenWidth;
     options.graphics.height = screenHeight;
-    options.startLocale = "en";
+    options.startLocale = locale;
     AddEngineSystems(world, options);
     GameObject& cameraObject = world.CreateObject("Main Camera");
     cameraObject.SetTag("MainCamera");
@@ -163,7 +167,7 @@ TEST_F(ShareTest, CapturesExactlyTheFramesRegionWithTheOverlayInIt) {
   ASSERT_EQ(request->files().size(), 1u);
   EXPECT_EQ(request->files()[0], SharedFile());
   EXPECT_EQ(request->title(), "i played Binquake");
-  EXPECT_EQ(request->text(), "did you play Binquake today?: \ntry it out and get it in play or app store");
+  EXPECT_EQ(request->text(), "did you play Binquake today?: \ntry it out and get it in play or app\u00a0store");
 }
 
 // The player pressed share with the keyboard: the focus ring stands on a control just below the
@@ -315,6 +319,56 @@ TEST_F(ShareOnLargeScreenTest, TheOverlaysScaleTurnsUnitsIntoPixels) {
   EXPECT_EQ(picture.height, 400);
   EXPECT_TRUE(AllPixelsAre(picture, RED));
 }
+
+// The share sheet in each language: the names of the game and of the stores stay whole on one
+// line of the sheet's text, however the text wraps.
+class ShareTextInEveryLanguageTest : public ShareTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  ShareTextInEveryLanguageTest() : ShareTest(540, 960, GetParam()) {}
+};
+
+// The text with every no-break space as a plain one, in lower case (ASCII letters only).
+std::string Plain(std::string text) {
+  for (std::size_t at = text.find("\xC2\xA0"); at != std::string::npos; at = text.find("\xC2\xA0", at)) {
+    text.replace(at, 2, " ");
+  }
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST_P(ShareTextInEveryLanguageTest, ProductNamesAreNotBrokenAcrossLines) {
+  share->ShareTo();
+  world.Frame(FRAME);
+  world.Frame(FRAME);
+  ASSERT_TRUE(sheet->IsOpen());
+  GameObject* textObject = world.Find("ShareSheetText");
+  ASSERT_NE(textObject, nullptr);
+  Text* text = textObject->GetComponent<Text>();
+  ASSERT_NE(text, nullptr);
+  // Laid out as the sheet shows it on this screen.
+  text->Prepare();
+  const std::string whole = Plain(text->text());
+  ASSERT_NE(whole.find("binquake"), std::string::npos) << text->text();
+  const TextLayout& layout = text->sprite().Layout();
+  ASSERT_FALSE(layout.lines.empty());
+  std::string lines;
+  for (const TextLayout::Line& line : layout.lines) lines += line.text + "|";
+  for (const char* name : {"binquake", "play store", "app store"}) {
+    SCOPED_TRACE(name);
+    std::size_t inText = 0;
+    for (std::size_t at = whole.find(name); at != std::string::npos; at = whole.find(name, at + 1)) ++inText;
+    std::size_t inLines = 0;
+    for (const TextLayout::Line& line : layout.lines) {
+      const std::string plain = Plain(line.text);
+      for (std::size_t at = plain.find(name); at != std::string::npos; at = plain.find(name, at + 1)) ++inLines;
+    }
+    EXPECT_EQ(inLines, inText) << "lines: " << lines;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ShareTextInEveryLanguageTest,
+                         ::testing::ValuesIn(Localization::SupportedLocales()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 }  // namespace bq::test

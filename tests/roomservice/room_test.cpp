@@ -75,6 +75,33 @@ TEST_F(RoomTest, PropertiesSetBeforeJoiningArriveWithTheJoin) {
   EXPECT_EQ(ann.client.FindPlayer(3)->nickname, "Dana");
 }
 
+// Set while the join request is on its way (after it was sent, before its answer): they are not
+// in the request, and must not be lost when the answer brings the room's record of this player.
+TEST_F(RoomTest, PropertiesSetWhileTheJoinIsOnItsWayReachTheRoom) {
+  TestClient dana("Dana");
+  ASSERT_TRUE(ConnectToMaster(dana, server.Address()));
+  ASSERT_TRUE(dana.client.SetLocalPlayerProperties({{"color", "red"}}));
+  ASSERT_TRUE(dana.client.JoinRoom("ROOM1"));
+  // Joining after the hop to the game server: the join request has gone there.
+  bool atGameServer = false;
+  ASSERT_TRUE(ServiceUntil({&ann, &bob, &dana}, [&] {
+    const ClientState state = dana.client.State();
+    atGameServer = atGameServer || state == ClientState::ConnectingToGameServer ||
+                   state == ClientState::ConnectedToGameServer;
+    return atGameServer && state == ClientState::Joining;
+  }));
+  ASSERT_FALSE(dana.client.InRoom());
+  ASSERT_TRUE(dana.client.SetLocalPlayerProperties({{"playerReady", true}, {"color", "blue"}}));
+  ASSERT_TRUE(ServiceUntil({&ann, &bob, &dana}, [&] {
+    const Player* seen = ann.client.FindPlayer(3);
+    return seen && seen->customProperties.count("playerReady") && dana.client.InRoom();
+  })) << "the readiness set during the join never reached the room";
+  EXPECT_EQ(ann.client.FindPlayer(3)->customProperties.at("playerReady"), Value(true));
+  EXPECT_EQ(ann.client.FindPlayer(3)->customProperties.at("color"), Value("blue"));
+  ASSERT_TRUE(ServiceUntil({&ann, &bob, &dana}, [&] { return dana.client.LocalPlayer().customProperties.count("playerReady") > 0; }));
+  EXPECT_EQ(dana.client.LocalPlayer().customProperties.at("color"), Value("blue"));
+}
+
 TEST_F(RoomTest, OversizedPropertiesAreRefusedWithAnError) {
   Table big;
   for (int index = 0; index < 40; ++index) big["key" + std::to_string(index)] = std::string(100, 'x');
