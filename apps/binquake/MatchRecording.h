@@ -1,9 +1,9 @@
 #pragma once
-// Keeps a replay of every local match (two players, or one against the computer): after each
-// frame it looks at the match, and when one that was being played is lost it writes the run's
-// recording so far (InputRecorder) with the match's mode and result to the replay folder.
-// Online matches are not kept: their other device's moves arrive over the network, not as input
-// of this run.
+// Keeps a replay of every match (two players, or one against the computer, or online): after
+// each frame it looks at the match, and when one that was being played is lost it writes the
+// run's recording so far (InputRecorder, and online what the room sent, RoomRecording) with the
+// match's mode, the frame it began in and its result to the replay folder. An online match's
+// result is this device's: whether its player won, and against whom.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ namespace bq {
 
 class World;
 class InputRecorder;
+class GameManager;
 
 struct RecordingFacts {
   std::string gameVersion;
@@ -32,7 +33,7 @@ class MatchRecording {
   void AfterFrame();
 
  private:
-  void KeepReplay(GameMode mode, std::int32_t player1Score, std::int32_t player2Score);
+  void KeepReplay(const GameManager& match);
 
   World& world_;
   InputRecorder& recorder_;
@@ -41,6 +42,7 @@ class MatchRecording {
   bool playing_ = false;
   std::int32_t player1Score_ = 0;
   std::int32_t player2Score_ = 0;
+  std::int64_t matchStart_ = 0;  // the frame the match being played began in
 };
 
 }  // namespace bq

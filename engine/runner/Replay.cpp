@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* FORMAT_NAME = "binquake-replay";
-constexpr int FORMAT_VERSION = 1;
+constexpr int FORMAT_VERSION = Replay::FORMAT_VERSION;
 constexpr const char* FILE_PREFIX = "replay-";
 // Replays are written compressed; the plain JSON files of earlier versions are still read.
 constexpr const char* FILE_SUFFIX = ".json.gz";
@@ -61,11 +61,7 @@ FrameRuns ParseFrames(const json& value) {
 
 }  // namespace
 
-std::int64_t Replay::FrameCount() const {
-  std::int64_t count = 0;
-  for (const auto& run : frames) count += run.second;
-  return count;
-}
+std::int64_t Replay::FrameCount() const { return bq::FrameCount(frames); }
 
 std::string ReplayToJson(const Replay& replay) {
   json frames = json::array();
@@ -76,6 +72,7 @@ std::string ReplayToJson(const Replay& replay) {
                    {"seed", replay.seed},
                    {"startScene", replay.startScene},
                    {"frames", std::move(frames)},
+                   {"matchStart", replay.matchStart},
                    {"language", replay.language},
                    {"mode", replay.mode},
                    {"date", replay.date},
@@ -83,21 +80,56 @@ std::string ReplayToJson(const Replay& replay) {
                    {"settings", replay.settings},
                    {"switches", replay.switches},
                    {"steps", replay.steps},
+                   {"room", replay.room},
                    {"final", replay.finalState}};
   return document.dump() + "\n";
 }
 
-Result<Replay> ParseReplay(const std::string& text) {
-  json document = json::parse(text, nullptr, false);
-  if (document.is_discarded()) return Error{"not JSON"};
-  if (!document.is_object() || document.value("format", json()) != FORMAT_NAME)
+namespace {
+
+// The document of a replay file, and whether this game plays its version (else why not).
+struct Document {
+  json body;
+  bool sameVersion = false;
+  bool olderVersion = false;
+  std::string whyNot;
+};
+
+Result<Document> ReadDocument(const std::string& text) {
+  Document document;
+  document.body = json::parse(text, nullptr, false);
+  if (document.body.is_discarded()) return Error{"not JSON"};
+  if (!document.body.is_object() || document.body.value("format", json()) != FORMAT_NAME)
     return Error{"not a replay of this game"};
+  const json version = document.body.value("formatVersion", json());
+  if (!version.is_number_integer()) return Error{"'formatVersion' must be a whole number"};
+  const std::string recordedBy = document.body.value("gameVersion", json()).is_string()
+                                     ? "binquake " + document.body["gameVersion"].get<std::string>()
+                                     : std::string("another version");
+  if (version.get<std::int64_t>() < FORMAT_VERSION) {
+    document.olderVersion = true;
+    document.whyNot = fmt::format(
+        "it comes from an older version of the game ({}, replay format {}), whose matches play otherwise; this "
+        "version (format {}) cannot play it",
+        recordedBy, version.get<std::int64_t>(), FORMAT_VERSION);
+  } else if (version.get<std::int64_t>() > FORMAT_VERSION) {
+    document.whyNot =
+        fmt::format("it comes from a newer version of the game ({}, replay format {}); this version reads format {}",
+                    recordedBy, version.get<std::int64_t>(), FORMAT_VERSION);
+  } else {
+    document.sameVersion = true;
+  }
+  return document;
+}
+
+}  // namespace
+
+Result<Replay> ParseReplay(const std::string& text) {
+  auto read = ReadDocument(text);
+  if (!read) return Error{read.ErrorMessage()};
+  if (!read.Value().sameVersion) return Error{read.Value().whyNot};
+  const json& document = read.Value().body;
   try {
-    const json& version = Field(document, "formatVersion");
-    if (!version.is_number_integer() || version.get<int>() != FORMAT_VERSION) {
-      throw FieldError{
-          fmt::format("replay format {} is not the one this game reads ({})", version.dump(), FORMAT_VERSION)};
-    }
     Replay replay;
     replay.gameVersion = StringField(document, "gameVersion");
     const json& seed = Field(document, "seed");
@@ -108,6 +140,12 @@ Result<Replay> ParseReplay(const std::string& text) {
       throw FieldError{"'startScene' must be a scene's build index"};
     replay.startScene = scene.get<int>();
     replay.frames = ParseFrames(Field(document, "frames"));
+    const json& matchStart = Field(document, "matchStart");
+    if (!matchStart.is_number_integer() || matchStart.get<std::int64_t>() < 0 ||
+        matchStart.get<std::int64_t>() >= replay.FrameCount()) {
+      throw FieldError{"'matchStart' must be one of the replay's frames"};
+    }
+    replay.matchStart = matchStart.get<std::int64_t>();
     replay.language = StringField(document, "language");
     replay.mode = StringField(document, "mode");
     replay.date = StringField(document, "date");
@@ -120,6 +158,8 @@ Result<Replay> ParseReplay(const std::string& text) {
     }
     replay.switches = switches.get<std::vector<std::string>>();
     replay.steps = Field(document, "steps");
+    replay.room = Field(document, "room");
+    if (!replay.room.is_null() && !replay.room.is_object()) throw FieldError{"'room' must be an object or null"};
     replay.finalState = Field(document, "final");
     if (!replay.result.is_object() || !replay.finalState.is_object())
       throw FieldError{"'result' and 'final' must be objects"};
@@ -144,6 +184,33 @@ Result<Replay> LoadReplay(const std::filesystem::path& path) {
   auto replay = ParseReplay(text.Value());
   if (!replay) return Error{fmt::format("replay {}: {}", path.string(), replay.ErrorMessage())};
   return replay;
+}
+
+Result<ReplaySummary> LoadReplaySummary(const std::filesystem::path& path) {
+  auto text = ReadReplayText(path);
+  if (!text) return Error{fmt::format("replay {}: {}", path.string(), text.ErrorMessage())};
+  auto read = ReadDocument(text.Value());
+  if (!read) return Error{fmt::format("replay {}: {}", path.string(), read.ErrorMessage())};
+  ReplaySummary summary;
+  const json& document = read.Value().body;
+  if (read.Value().sameVersion) {
+    auto replay = ParseReplay(text.Value());
+    if (!replay) return Error{fmt::format("replay {}: {}", path.string(), replay.ErrorMessage())};
+    summary.playable = true;
+  } else {
+    summary.olderVersion = read.Value().olderVersion;
+    summary.whyNot = read.Value().whyNot;
+  }
+  // What the list shows, as far as the file says it.
+  auto textOf = [&](const char* name) {
+    auto found = document.find(name);
+    return found != document.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  summary.gameVersion = textOf("gameVersion");
+  summary.mode = textOf("mode");
+  summary.date = textOf("date");
+  if (auto found = document.find("result"); found != document.end() && found->is_object()) summary.result = *found;
+  return summary;
 }
 
 Result<std::vector<ScriptStep>> ReplaySteps(const Replay& replay) {
