@@ -264,6 +264,7 @@ class GameRun {
 
   // At a clean end: whatever was set and not saved yet; a replay's final state.
   void Finish() {
+    if (recording) recording->Finish();
     // The window opens where the player left it next time (a replay's own settings are a copy).
     if (auto placement = graphics_->Placement(); placement && !replay_) {
       StoreWindowPlacement(world.Get<Settings>(), *placement);

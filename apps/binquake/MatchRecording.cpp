@@ -24,6 +24,11 @@ const char* PlayerName(PlayerState player) { return player == PlayerState::Playe
 
 void MatchRecording::AfterFrame() {
   const GameManager* match = world_.FindObjectOfType<GameManager>();
+  if (pending_) {
+    // Kept once its end is on the screen, or as soon as the match has moved on.
+    const bool stillOver = match && match->gameState == GameState::GameOver;
+    if (!stillOver || world_.time.unscaledTime >= keepAt_) Keep();
+  }
   if (!match || match->gameMode == GameMode::Idle) {
     playing_ = false;
     return;
@@ -39,6 +44,25 @@ void MatchRecording::AfterFrame() {
   const bool lost = match->gameState == GameState::Lost || match->gameState == GameState::GameOver;
   if (playing_ && lost) KeepReplay(*match);
   playing_ = false;
+}
+
+void MatchRecording::Finish() {
+  if (pending_) Keep();
+}
+
+void MatchRecording::Keep() {
+  Replay replay = std::move(*pending_);
+  pending_.reset();
+  replay.frames = recorder_.Frames();
+  replay.steps = recorder_.Steps();
+  if (const auto* room = world_.TryGet<RoomRecording>()) replay.room = room->ToJson();
+  replay.finalState = nlohmann::json::parse(ScriptPlayer::DumpLine(world_, "replay"));
+  auto kept = store_.Keep(replay);
+  if (!kept) {
+    Log::ErrorF("replay: cannot keep the match in {}: {}", store_.Folder().string(), kept.ErrorMessage());
+    return;
+  }
+  Log::InfoF("replay: kept the match in {}", kept.Value().string());
 }
 
 void MatchRecording::KeepReplay(const GameManager& match) {
@@ -63,7 +87,6 @@ void MatchRecording::KeepReplay(const GameManager& match) {
   replay.gameVersion = facts_.gameVersion;
   replay.seed = facts_.seed;
   replay.startScene = facts_.startScene;
-  replay.frames = recorder_.Frames();
   replay.matchStart = matchStart_;
   if (const auto* localization = world_.TryGet<Localization>()) replay.language = localization->SelectedLocale();
   replay.mode = ToString(mode);
@@ -71,15 +94,15 @@ void MatchRecording::KeepReplay(const GameManager& match) {
   replay.result = std::move(result);
   replay.settings = facts_.settings;
   replay.switches = facts_.switches;
-  replay.steps = recorder_.Steps();
-  if (const auto* room = world_.TryGet<RoomRecording>()) replay.room = room->ToJson();
-  replay.finalState = nlohmann::json::parse(ScriptPlayer::DumpLine(world_, "replay"));
-  auto kept = store_.Keep(replay);
-  if (!kept) {
-    Log::ErrorF("replay: cannot keep the match in {}: {}", store_.Folder().string(), kept.ErrorMessage());
+  pending_ = std::move(replay);
+  // Online the game-over screen's texts come a few frames after the loss (they are looked up in
+  // the player's language): the replay goes on until they are shown. A local match's screen is
+  // complete in the frame of the loss, which its replay ends with.
+  if (mode == GameMode::Online) {
+    keepAt_ = world_.time.unscaledTime + ONLINE_END_SECONDS;
     return;
   }
-  Log::InfoF("replay: kept the match in {}", kept.Value().string());
+  Keep();
 }
 
 }  // namespace bq

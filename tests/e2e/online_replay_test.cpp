@@ -71,11 +71,12 @@ TEST_F(OnlineReplayTest, EachDeviceKeepsTheMatchAsItSawItAndItsReplayNeedsNoServ
     const nlohmann::json& recorded = replay.Value().finalState;
     EXPECT_EQ(recorded["gameState"], "GameOver");
     EXPECT_EQ(recorded["myPlayerState"], device.you == std::string("player1") ? "Player1" : "Player2");
-    // The device's own end, in the frame of the loss: its scores and its game-over screen.
+    // The device's own end: its scores and its game-over screen with this device's result.
     const nlohmann::json& seen = device.game == &alice ? *aliceOver : *bobOver;
     EXPECT_EQ(recorded["player1Score"], seen["player1Score"]);
     EXPECT_EQ(recorded["player2Score"], seen["player2Score"]);
     EXPECT_EQ(Screens(recorded)["gameoverScreen"], true);
+    EXPECT_EQ(Labels(recorded)["winnerInfo"], Labels(seen)["winnerInfo"]);
 
     ProgramRun replayed = RunProgram({GameProgram(), "--headless", "--replay", files[0].string(), "--log-file",
                                       (device.game->Folder() / "replay.log").string()});
