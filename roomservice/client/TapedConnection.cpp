@@ -8,6 +8,7 @@ bool TapedConnection::Connect(const NetAddress& address, std::uint32_t connectTi
     return tape_ ? tape_->Connect(started) : started;
   }
   Reset();
+  // The outcome the transport gave when recorded (the value passed is only for recording).
   if (!tape_->Connect(false)) return false;
   peer_ = true;
   address_ = address;
