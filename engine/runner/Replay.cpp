@@ -87,39 +87,44 @@ std::string ReplayToJson(const Replay& replay) {
 
 namespace {
 
-// The document of a replay file, and whether this game plays its version (else why not).
-struct Document {
-  json body;
-  bool sameVersion = false;
-  bool olderVersion = false;
+// A replay file's document: an object of this format with a whole format version.
+Result<json> ReadDocument(const std::string& text) {
+  json document = json::parse(text, nullptr, false);
+  if (document.is_discarded()) return Error{"not JSON"};
+  if (!document.is_object() || document.value("format", json()) != FORMAT_NAME)
+    return Error{"not a replay of this game"};
+  if (!document.value("formatVersion", json()).is_number_integer())
+    return Error{"'formatVersion' must be a whole number"};
+  return document;
+}
+
+// Whether this game plays a document's format version, and if not why.
+struct VersionVerdict {
+  bool same = false;
+  bool older = false;
   std::string whyNot;
 };
 
-Result<Document> ReadDocument(const std::string& text) {
-  Document document;
-  document.body = json::parse(text, nullptr, false);
-  if (document.body.is_discarded()) return Error{"not JSON"};
-  if (!document.body.is_object() || document.body.value("format", json()) != FORMAT_NAME)
-    return Error{"not a replay of this game"};
-  const json version = document.body.value("formatVersion", json());
-  if (!version.is_number_integer()) return Error{"'formatVersion' must be a whole number"};
-  const std::string recordedBy = document.body.value("gameVersion", json()).is_string()
-                                     ? "binquake " + document.body["gameVersion"].get<std::string>()
-                                     : std::string("another version");
-  if (version.get<std::int64_t>() < FORMAT_VERSION) {
-    document.olderVersion = true;
-    document.whyNot = fmt::format(
+VersionVerdict JudgeVersion(const json& document) {
+  VersionVerdict verdict;
+  const std::int64_t version = document.at("formatVersion").get<std::int64_t>();
+  const json& recorded = document.value("gameVersion", json());
+  const std::string recordedBy =
+      recorded.is_string() ? "binquake " + recorded.get<std::string>() : std::string("another version");
+  if (version < FORMAT_VERSION) {
+    verdict.older = true;
+    verdict.whyNot = fmt::format(
         "it comes from an older version of the game ({}, replay format {}), whose matches play otherwise; this "
         "version (format {}) cannot play it",
-        recordedBy, version.get<std::int64_t>(), FORMAT_VERSION);
-  } else if (version.get<std::int64_t>() > FORMAT_VERSION) {
-    document.whyNot =
+        recordedBy, version, FORMAT_VERSION);
+  } else if (version > FORMAT_VERSION) {
+    verdict.whyNot =
         fmt::format("it comes from a newer version of the game ({}, replay format {}); this version reads format {}",
-                    recordedBy, version.get<std::int64_t>(), FORMAT_VERSION);
+                    recordedBy, version, FORMAT_VERSION);
   } else {
-    document.sameVersion = true;
+    verdict.same = true;
   }
-  return document;
+  return verdict;
 }
 
 }  // namespace
@@ -127,8 +132,8 @@ Result<Document> ReadDocument(const std::string& text) {
 Result<Replay> ParseReplay(const std::string& text) {
   auto read = ReadDocument(text);
   if (!read) return Error{read.ErrorMessage()};
-  if (!read.Value().sameVersion) return Error{read.Value().whyNot};
-  const json& document = read.Value().body;
+  const json& document = read.Value();
+  if (VersionVerdict verdict = JudgeVersion(document); !verdict.same) return Error{verdict.whyNot};
   try {
     Replay replay;
     replay.gameVersion = StringField(document, "gameVersion");
@@ -192,14 +197,15 @@ Result<ReplaySummary> LoadReplaySummary(const std::filesystem::path& path) {
   auto read = ReadDocument(text.Value());
   if (!read) return Error{fmt::format("replay {}: {}", path.string(), read.ErrorMessage())};
   ReplaySummary summary;
-  const json& document = read.Value().body;
-  if (read.Value().sameVersion) {
+  const json& document = read.Value();
+  const VersionVerdict verdict = JudgeVersion(document);
+  if (verdict.same) {
     auto replay = ParseReplay(text.Value());
     if (!replay) return Error{fmt::format("replay {}: {}", path.string(), replay.ErrorMessage())};
     summary.playable = true;
   } else {
-    summary.olderVersion = read.Value().olderVersion;
-    summary.whyNot = read.Value().whyNot;
+    summary.olderVersion = verdict.older;
+    summary.whyNot = verdict.whyNot;
   }
   // What the list shows, as far as the file says it.
   auto textOf = [&](const char* name) {
