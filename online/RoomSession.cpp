@@ -8,6 +8,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Settings.h"
 #include "online/NetworkView.h"
+#include "online/RoomRecording.h"
 #include "pieces/SelfDestroyer.h"
 #include "services/BuildSettings.h"
 
@@ -56,6 +57,11 @@ RoomSession::RoomSession(World& world, roomservice::ConnectionSettings settings,
     : world_(world), settings_(std::move(settings)), startsLocalService_(startsLocalService) {
   // The master client of a room loads the match scene for both devices.
   client_.SetAutomaticallySyncScene(true);
+  // A run records the room for its replay; a replay plays the recorded room instead.
+  if (auto* recording = world.TryGet<RoomRecording>()) {
+    tape_ = &recording->Tape();
+    client_.UseTape(tape_);
+  }
   client_.AddListener(this);
   NetworkedDestroy::Of(world).Set([this](GameObject& object) { Destroy(object); }, life_);
 }
@@ -71,7 +77,7 @@ bool RoomSession::ConnectUsingSettings() {
   if (!startsLocalService_ || !roomservice::CanStartLocalRoomService()) return client_.ConnectUsingSettings(settings_);
   // Make sure a service answers on this machine first (it may have to be started).
   // A check still running from an earlier attempt is waited for rather than started again.
-  if (!localService_.valid()) {
+  if (!localService_.valid() && !(tape_ && tape_->Playing())) {
     roomservice::LocalRoomServiceOptions options;
     options.address = settings_.server;
     localService_ = std::async(std::launch::async, [options] { return roomservice::EnsureLocalRoomService(options); });
@@ -88,9 +94,18 @@ void RoomSession::Disconnect() {
 }
 
 void RoomSession::StartPendingConnect() {
-  if (!localService_.valid()) return;
-  if (localService_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  roomservice::LocalRoomServiceResult result = localService_.get();
+  roomservice::LocalRoomServiceResult result;
+  if (tape_ && tape_->Playing()) {
+    // The check ends in the frame it ended in when recorded.
+    auto taped = tape_->TakeLocalService();
+    if (!taped) return;
+    result = std::move(*taped);
+  } else {
+    if (!localService_.valid()) return;
+    if (localService_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    result = localService_.get();
+    if (tape_) tape_->RecordLocalService(result);
+  }
   localServiceResult_ = result;
   // Disconnected meanwhile: the service is there, but nobody wants the connection any more.
   if (!connectPending_) return;

@@ -22,6 +22,10 @@
 // handed to the object's NetworkView. A clone name nobody registered is refused, so a peer
 // cannot make this device clone anything else.
 //
+// With a RoomRecording in the world (online/RoomRecording.h), the client records what it takes in
+// from the room, or plays a recording in its place; the check of the service on this machine
+// is recorded and played back with it (a played-back run starts no service).
+//
 // The session also gives SelfDestroyer its networked destroy. Main thread only.
 #include <future>
 #include <map>
@@ -35,6 +39,7 @@
 #include "engine/Ref.h"
 #include "roomservice/client/LocalRoomService.h"
 #include "roomservice/client/RoomClient.h"
+#include "roomservice/client/RoomTape.h"
 
 namespace bq {
 
@@ -129,6 +134,8 @@ class RoomSession : public EngineSystem, private roomservice::RoomClientListener
   void OnLoadScene(int buildIndex) override;
 
   World& world_;
+  // The world's RoomRecording's tape, when it has one.
+  roomservice::RoomTape* tape_ = nullptr;
   // The life of this session's networked destroy (NetworkedDestroy).
   std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
   roomservice::RoomClient client_;

@@ -40,14 +40,35 @@ const char* ResultKey(const std::string& winner) {
 
 }  // namespace
 
-std::string ReplayList::RowText(const World& world, const Replay& replay) {
-  const char* modeKey = replay.mode == "OnePlayer" ? "REPLAY_MODE_ONE_PLAYER" : "REPLAY_MODE_TWO_PLAYERS";
-  const int player1Score = replay.result.value("player1Score", 0);
-  const int player2Score = replay.result.value("player2Score", 0);
+std::string ReplayList::RowText(const World& world, const ReplaySummary& replay) {
+  const nlohmann::json& result = replay.result;
+  int player1Score = result.value("player1Score", 0);
+  int player2Score = result.value("player2Score", 0);
+  std::string mode;
+  std::string outcome;
+  if (replay.mode == "Online") {
+    // This device's match: whom its player met, and whether they won; their score first.
+    mode = GameText(world, "REPLAY_MODE_ONLINE", {{"opponent", result.value("opponent", std::string())}});
+    const std::string you = result.value("you", std::string());
+    const std::string winner = result.value("winner", std::string());
+    outcome = GameText(world, winner == "none" ? "REPLAY_NO_WINNER"
+                              : winner == you  ? "REPLAY_YOU_WON"
+                                               : "REPLAY_YOU_LOST");
+    if (you == "player2") std::swap(player1Score, player2Score);
+  } else {
+    mode = GameText(world, replay.mode == "OnePlayer" ? "REPLAY_MODE_ONE_PLAYER" : "REPLAY_MODE_TWO_PLAYERS");
+    outcome = GameText(world, ResultKey(result.value("winner", std::string())));
+  }
+  if (!replay.playable) {
+    // Shown for what it was, but it cannot be watched: the row says why.
+    outcome = GameText(world, replay.olderVersion ? "REPLAY_OLDER_VERSION" : "REPLAY_NEWER_VERSION");
+    return GameText(world, "REPLAY_ROW_UNPLAYABLE",
+                    {{"date", LocalDate(replay.date)}, {"mode", mode}, {"reason", outcome}});
+  }
   return GameText(world, "REPLAY_ROW",
                   {{"date", LocalDate(replay.date)},
-                   {"mode", GameText(world, modeKey)},
-                   {"result", GameText(world, ResultKey(replay.result.value("winner", std::string())))},
+                   {"mode", mode},
+                   {"result", outcome},
                    {"player1Score", player1Score},
                    {"player2Score", player2Score}});
 }
@@ -77,13 +98,14 @@ void ReplayList::Open() {
     const ReplayStore store(paths->paths.userDataDir / "replays");
     std::vector<std::filesystem::path> files = store.Files();
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
-      auto replay = LoadReplay(*file);
+      auto replay = LoadReplaySummary(*file);
       if (!replay) {
         // One broken file hides only itself.
         Log::ErrorF("replays: {}", replay.ErrorMessage());
         continue;
       }
-      entries_.push_back({*file, RowText(world(), replay.Value())});
+      if (!replay.Value().playable) Log::InfoF("replays: {} is not played: {}", file->string(), replay.Value().whyNot);
+      entries_.push_back({*file, RowText(world(), replay.Value()), replay.Value().playable});
     }
   }
   if (GameObject* shown = screen.Get()) shown->SetActive(true);
@@ -97,7 +119,7 @@ void ReplayList::Close() {
 
 void ReplayList::Play(int row) {
   const std::size_t index = IndexOf(row);
-  if (row < 0 || row >= ROWS || index >= entries_.size()) return;
+  if (row < 0 || row >= ROWS || index >= entries_.size() || !entries_[index].playable) return;
   auto* actions = world().TryGet<ReplayActions>();
   if (actions == nullptr) {
     Log::Info("replays: this run cannot play a replay");
@@ -111,7 +133,10 @@ void ReplayList::ShowPage() {
   for (int row = 0; row < ROWS && row < static_cast<int>(rows.size()); ++row) {
     const std::size_t index = IndexOf(row);
     const bool used = index < entries_.size();
-    if (Button* button = rows[row].Get()) button->gameObject().SetActive(used);
+    if (Button* button = rows[row].Get()) {
+      button->gameObject().SetActive(used);
+      button->SetInteractable(used && entries_[index].playable);
+    }
     if (row < static_cast<int>(rowTexts.size())) {
       if (Text* text = rowTexts[row].Get()) text->SetText(used ? entries_[index].text : std::string());
     }
@@ -128,7 +153,12 @@ void ReplayList::Dump(nlohmann::json& out) const {
     const std::size_t index = IndexOf(row);
     if (index < entries_.size()) shown.push_back(entries_[index].text);
   }
-  out["replays"] = {{"page", page_}, {"count", entries_.size()}, {"rows", shown}};
+  nlohmann::json playable = nlohmann::json::array();
+  for (int row = 0; row < ROWS; ++row) {
+    const std::size_t index = IndexOf(row);
+    if (index < entries_.size()) playable.push_back(entries_[index].playable);
+  }
+  out["replays"] = {{"page", page_}, {"count", entries_.size()}, {"rows", shown}, {"playable", playable}};
 }
 
 void ReplayList::RemapReferences(const CloneMap& map) {

@@ -6,7 +6,8 @@
 // time the screen opens, so a match just lost is on it.
 //
 // Operations: "OpenReplays", "CloseReplays", "NewerReplays", "OlderReplays", "PlayReplay0" ...
-// "PlayReplay<ROWS - 1>". The dump shows the screen's rows ("replays").
+// "PlayReplay<ROWS - 1>". The dump shows the screen's rows ("replays": their texts and whether
+// each can be played).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace bq {
 
 class Button;
 class Text;
-struct Replay;
+struct ReplaySummary;
 
 class ReplayList : public ComponentOf<ReplayList> {
  public:
@@ -36,8 +37,10 @@ class ReplayList : public ComponentOf<ReplayList> {
   void Close();
   void Play(int row);
 
-  // A row's text: "<date> · <mode> · <result>" in the player's language.
-  static std::string RowText(const World& world, const Replay& replay);
+  // A row's text: "<date> · <mode> · <result>" in the player's language; online the mode names
+  // the other player and the result is this device's player's. A replay this game cannot play
+  // (from an older version, say) has a row that says so and does not react.
+  static std::string RowText(const World& world, const ReplaySummary& replay);
 
   void Awake() override;
   void Dump(nlohmann::json& out) const override;
@@ -51,6 +54,7 @@ class ReplayList : public ComponentOf<ReplayList> {
   struct Entry {
     std::filesystem::path file;
     std::string text;
+    bool playable = false;
   };
   std::vector<Entry> entries_;  // newest first
   int page_ = 0;

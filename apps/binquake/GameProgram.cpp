@@ -33,6 +33,7 @@
 #include "engine/runner/PlaybackControls.h"
 #include "engine/runner/Replay.h"
 #include "engine/runner/ScriptPlayer.h"
+#include "online/RoomRecording.h"
 #include "presentation/UiManager.h"
 #include "scenes/GameData.h"
 #include "scenes/Scenes.h"
@@ -263,6 +264,7 @@ class GameRun {
 
   // At a clean end: whatever was set and not saved yet; a replay's final state.
   void Finish() {
+    if (recording) recording->Finish();
     // The window opens where the player left it next time (a replay's own settings are a copy).
     if (auto placement = graphics_->Placement(); placement && !replay_) {
       StoreWindowPlacement(world.Get<Settings>(), *placement);
@@ -316,6 +318,17 @@ class GameRun {
       ended_ = true;
       return true;
     }
+    // What comes before the match (the menus, the lobby) runs through at once, undrawn: the
+    // viewer's playback starts with the match.
+    const bool beforeMatch = played_++ < replay_->matchStart;
+    graphics_->SetPresenting(!beforeMatch);
+    if (beforeMatch) {
+      if (player) player->Advance();
+      world.Frame(frameSeconds);
+      paceStart_ = std::chrono::steady_clock::now();
+      simulated_ = 0;
+      return true;
+    }
     // The last frame already shows the end.
     if (replayFrames_->Done()) {
       ended_ = true;
@@ -357,6 +370,7 @@ class GameRun {
   ProgramReplays* replays_ = nullptr;           // an engine system of the world
   std::optional<RunRequest> next_;
   bool ended_ = false;
+  std::int64_t played_ = 0;  // frames of the replay played so far
   int exitStatus_ = 0;
 };
 
@@ -393,6 +407,7 @@ std::shared_ptr<GameRun> StartRun(const ProgramOptions& options, const RunReques
   }
 
   std::optional<Replay> replay;
+  std::optional<roomservice::RoomTape> roomTape;  // what the replayed run took in from the room
   auto replayFolders = std::make_unique<ReplayFolders>();
   if (!request.replayPath.empty()) {
     auto loaded = LoadReplay(request.replayPath);
@@ -410,6 +425,13 @@ std::shared_ptr<GameRun> StartRun(const ProgramOptions& options, const RunReques
       }
     }
     steps = std::move(ReplaySteps(*replay).Value());  // checked by LoadReplay
+    auto tape = RoomRecording::TapeFromJson(replay->room);
+    if (!tape) {
+      std::fprintf(stderr, "binquake: replay %s: %s\n", request.replayPath.c_str(), tape.ErrorMessage().c_str());
+      status = 1;
+      return nullptr;
+    }
+    roomTape.emplace(std::move(tape.Value()));
     if (replay->gameVersion != BINQUAKE_VERSION) {
       std::fprintf(stderr, "binquake: %s was recorded by binquake %s; it may play differently in %s\n",
                    request.replayPath.c_str(), replay->gameVersion.c_str(), BINQUAKE_VERSION);
@@ -446,14 +468,24 @@ std::shared_ptr<GameRun> StartRun(const ProgramOptions& options, const RunReques
   engine.graphics.iconFile = (paths.gameDataDir / "icons/hicolor/64x64/apps/org.binquake.Binquake.png").string();
   if (replay) engine.startLocale = replay->language;
   AddEngineSystems(world, engine);
+  // The room: recorded for the run's replays, or the recording played back in its place (a
+  // replay never reaches the network).
+  if (replay) {
+    world.AddSystem(std::make_unique<RoomRecording>(std::move(*roomTape)));
+  } else {
+    world.AddSystem(std::make_unique<RoomRecording>());
+  }
   // Every run is recorded from its start (a replay is not), so that any match it holds can be
   // played again from the same seed, settings and input.
   if (!replay) {
     auto settingsText = ReadWholeFile(world.Get<Settings>().FilePath());
     InputRecorder& recorder = world.AddSystem(std::make_unique<InputRecorder>(world));
+    // The service named on the command line is a switch of the run like --set's.
+    std::vector<std::string> switches = options.settings;
+    if (!options.roomService.empty()) switches.push_back("roomService=" + options.roomService);
     run->recording.emplace(world, recorder, ReplayStore(paths.userDataDir / "replays"),
                            RecordingFacts{BINQUAKE_VERSION, seed, options.startScene,
-                                          settingsText ? settingsText.Value() : std::string(), options.settings});
+                                          settingsText ? settingsText.Value() : std::string(), std::move(switches)});
     // The replay screen and the clips are the player's run's; a replay has none of its own.
     auto replays = std::make_unique<ProgramReplays>(ProgramFile(), playerPaths.TemporaryCachePath() / "fall-clip.log");
     run->OfferReplays(*replays);

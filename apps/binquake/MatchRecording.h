@@ -1,10 +1,12 @@
 #pragma once
-// Keeps a replay of every local match (two players, or one against the computer): after each
-// frame it looks at the match, and when one that was being played is lost it writes the run's
-// recording so far (InputRecorder) with the match's mode and result to the replay folder.
-// Online matches are not kept: their other device's moves arrive over the network, not as input
-// of this run.
+// Keeps a replay of every match (two players, or one against the computer, or online): after
+// each frame it looks at the match, and when one that was being played is lost it writes the
+// run's recording so far (InputRecorder, and online what the room sent, RoomRecording) with the
+// match's mode, the frame it began in and its result to the replay folder. An online match's
+// result is this device's: whether its player won, and against whom; its replay goes on for half a
+// second after the loss, until the game-over screen shows its texts.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace bq {
 
 class World;
 class InputRecorder;
+class GameManager;
 
 struct RecordingFacts {
   std::string gameVersion;
@@ -30,9 +33,17 @@ class MatchRecording {
 
   // Call after every frame.
   void AfterFrame();
+  // At the run's end: a replay still waiting for its last frames is kept as it stands.
+  void Finish();
 
  private:
-  void KeepReplay(GameMode mode, std::int32_t player1Score, std::int32_t player2Score);
+  // A lost match: its replay, written now or (online) a little later.
+  void KeepReplay(const GameManager& match);
+  // Writes the pending replay with the run's recording up to now.
+  void Keep();
+
+  // How long an online replay goes on after the loss.
+  static constexpr double ONLINE_END_SECONDS = 0.5;
 
   World& world_;
   InputRecorder& recorder_;
@@ -41,6 +52,9 @@ class MatchRecording {
   bool playing_ = false;
   std::int32_t player1Score_ = 0;
   std::int32_t player2Score_ = 0;
+  std::int64_t matchStart_ = 0;    // the frame the match being played began in
+  std::optional<Replay> pending_;  // a lost match's replay, kept at keepAt_ (unscaled seconds)
+  double keepAt_ = 0;
 };
 
 }  // namespace bq

@@ -283,7 +283,7 @@ void Graphics::SetScreenSaverEnabled(bool enabled) {
 
 void Graphics::Render() {
   // Headless frames are drawn only when pixels are read.
-  if (options_.headless || !renderer_) return;
+  if (options_.headless || !renderer_ || !presenting_) return;
   // A resized window, a move to a display of another density, fullscreen: the target follows.
   // Not while minimised, where some desktops report no output at all.
   if (!paused_) FitTargetToOutput();

@@ -122,6 +122,9 @@ class Graphics : public EngineSystem {
   // hands the player's keys, buttons and pads to its own controls, and its world sees only the
   // recorded input. An empty filter takes nothing.
   void SetEventFilter(std::function<bool(const SDL_Event&)> filter) { eventFilter_ = std::move(filter); }
+  // Off: frames go on without being drawn or shown (a replay running through what comes before
+  // its match), so vsync does not pace them. On by default.
+  void SetPresenting(bool presenting) { presenting_ = presenting; }
 
  private:
   struct Drawer {
@@ -132,6 +135,7 @@ class Graphics : public EngineSystem {
   };
 
   std::function<bool(const SDL_Event&)> eventFilter_;
+  bool presenting_ = true;
 
   bool CreateWindowed();
   bool CreateHeadless();

@@ -12,6 +12,12 @@
 #include "engine/graphics/Input.h"
 
 namespace bq {
+
+std::int64_t FrameCount(const FrameRuns& runs) {
+  std::int64_t count = 0;
+  for (const auto& run : runs) count += run.second;
+  return count;
+}
 namespace {
 
 const char* PhaseName(TouchPhase phase) {

@@ -27,6 +27,8 @@ double ShortestFloat(float value);
 
 // Frame lengths, run-length coded: {seconds, count} pairs in frame order.
 using FrameRuns = std::vector<std::pair<float, std::int64_t>>;
+// How many frames the runs hold.
+std::int64_t FrameCount(const FrameRuns& runs);
 
 class InputRecorder : public EngineSystem {
  public:

@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* FORMAT_NAME = "binquake-replay";
-constexpr int FORMAT_VERSION = 1;
+constexpr int FORMAT_VERSION = Replay::FORMAT_VERSION;
 constexpr const char* FILE_PREFIX = "replay-";
 // Replays are written compressed; the plain JSON files of earlier versions are still read.
 constexpr const char* FILE_SUFFIX = ".json.gz";
@@ -61,11 +61,7 @@ FrameRuns ParseFrames(const json& value) {
 
 }  // namespace
 
-std::int64_t Replay::FrameCount() const {
-  std::int64_t count = 0;
-  for (const auto& run : frames) count += run.second;
-  return count;
-}
+std::int64_t Replay::FrameCount() const { return bq::FrameCount(frames); }
 
 std::string ReplayToJson(const Replay& replay) {
   json frames = json::array();
@@ -76,6 +72,7 @@ std::string ReplayToJson(const Replay& replay) {
                    {"seed", replay.seed},
                    {"startScene", replay.startScene},
                    {"frames", std::move(frames)},
+                   {"matchStart", replay.matchStart},
                    {"language", replay.language},
                    {"mode", replay.mode},
                    {"date", replay.date},
@@ -83,21 +80,61 @@ std::string ReplayToJson(const Replay& replay) {
                    {"settings", replay.settings},
                    {"switches", replay.switches},
                    {"steps", replay.steps},
+                   {"room", replay.room},
                    {"final", replay.finalState}};
   return document.dump() + "\n";
 }
 
-Result<Replay> ParseReplay(const std::string& text) {
+namespace {
+
+// A replay file's document: an object of this format with a whole format version.
+Result<json> ReadDocument(const std::string& text) {
   json document = json::parse(text, nullptr, false);
   if (document.is_discarded()) return Error{"not JSON"};
   if (!document.is_object() || document.value("format", json()) != FORMAT_NAME)
     return Error{"not a replay of this game"};
+  if (!document.value("formatVersion", json()).is_number_integer())
+    return Error{"'formatVersion' must be a whole number"};
+  return document;
+}
+
+// Whether this game plays a document's format version, and if not why.
+struct VersionVerdict {
+  bool same = false;
+  bool older = false;
+  std::string whyNot;
+};
+
+VersionVerdict JudgeVersion(const json& document) {
+  VersionVerdict verdict;
+  const std::int64_t version = document.at("formatVersion").get<std::int64_t>();
+  const json& recorded = document.value("gameVersion", json());
+  const std::string recordedBy =
+      recorded.is_string() ? "binquake " + recorded.get<std::string>() : std::string("another version");
+  if (version < FORMAT_VERSION) {
+    verdict.older = true;
+    verdict.whyNot = fmt::format(
+        "it comes from an older version of the game ({}, replay format {}), whose matches play otherwise; this "
+        "version (format {}) cannot play it",
+        recordedBy, version, FORMAT_VERSION);
+  } else if (version > FORMAT_VERSION) {
+    verdict.whyNot =
+        fmt::format("it comes from a newer version of the game ({}, replay format {}); this version reads format {}",
+                    recordedBy, version, FORMAT_VERSION);
+  } else {
+    verdict.same = true;
+  }
+  return verdict;
+}
+
+}  // namespace
+
+Result<Replay> ParseReplay(const std::string& text) {
+  auto read = ReadDocument(text);
+  if (!read) return Error{read.ErrorMessage()};
+  const json& document = read.Value();
+  if (VersionVerdict verdict = JudgeVersion(document); !verdict.same) return Error{verdict.whyNot};
   try {
-    const json& version = Field(document, "formatVersion");
-    if (!version.is_number_integer() || version.get<int>() != FORMAT_VERSION) {
-      throw FieldError{
-          fmt::format("replay format {} is not the one this game reads ({})", version.dump(), FORMAT_VERSION)};
-    }
     Replay replay;
     replay.gameVersion = StringField(document, "gameVersion");
     const json& seed = Field(document, "seed");
@@ -108,6 +145,12 @@ Result<Replay> ParseReplay(const std::string& text) {
       throw FieldError{"'startScene' must be a scene's build index"};
     replay.startScene = scene.get<int>();
     replay.frames = ParseFrames(Field(document, "frames"));
+    const json& matchStart = Field(document, "matchStart");
+    if (!matchStart.is_number_integer() || matchStart.get<std::int64_t>() < 0 ||
+        matchStart.get<std::int64_t>() >= replay.FrameCount()) {
+      throw FieldError{"'matchStart' must be one of the replay's frames"};
+    }
+    replay.matchStart = matchStart.get<std::int64_t>();
     replay.language = StringField(document, "language");
     replay.mode = StringField(document, "mode");
     replay.date = StringField(document, "date");
@@ -120,6 +163,8 @@ Result<Replay> ParseReplay(const std::string& text) {
     }
     replay.switches = switches.get<std::vector<std::string>>();
     replay.steps = Field(document, "steps");
+    replay.room = Field(document, "room");
+    if (!replay.room.is_null() && !replay.room.is_object()) throw FieldError{"'room' must be an object or null"};
     replay.finalState = Field(document, "final");
     if (!replay.result.is_object() || !replay.finalState.is_object())
       throw FieldError{"'result' and 'final' must be objects"};
@@ -144,6 +189,34 @@ Result<Replay> LoadReplay(const std::filesystem::path& path) {
   auto replay = ParseReplay(text.Value());
   if (!replay) return Error{fmt::format("replay {}: {}", path.string(), replay.ErrorMessage())};
   return replay;
+}
+
+Result<ReplaySummary> LoadReplaySummary(const std::filesystem::path& path) {
+  auto text = ReadReplayText(path);
+  if (!text) return Error{fmt::format("replay {}: {}", path.string(), text.ErrorMessage())};
+  auto read = ReadDocument(text.Value());
+  if (!read) return Error{fmt::format("replay {}: {}", path.string(), read.ErrorMessage())};
+  ReplaySummary summary;
+  const json& document = read.Value();
+  const VersionVerdict verdict = JudgeVersion(document);
+  if (verdict.same) {
+    auto replay = ParseReplay(text.Value());
+    if (!replay) return Error{fmt::format("replay {}: {}", path.string(), replay.ErrorMessage())};
+    summary.playable = true;
+  } else {
+    summary.olderVersion = verdict.older;
+    summary.whyNot = verdict.whyNot;
+  }
+  // What the list shows, as far as the file says it.
+  auto textOf = [&](const char* name) {
+    auto found = document.find(name);
+    return found != document.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  summary.gameVersion = textOf("gameVersion");
+  summary.mode = textOf("mode");
+  summary.date = textOf("date");
+  if (auto found = document.find("result"); found != document.end() && found->is_object()) summary.result = *found;
+  return summary;
 }
 
 Result<std::vector<ScriptStep>> ReplaySteps(const Replay& replay) {

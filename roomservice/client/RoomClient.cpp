@@ -14,6 +14,8 @@ using namespace protocol;
 RoomClient::RoomClient() : impl(std::make_unique<Impl>()) {}
 RoomClient::~RoomClient() = default;
 
+void RoomClient::UseTape(RoomTape* tape) { impl->connection.UseTape(tape); }
+
 void RoomClient::AddListener(RoomClientListener* listener) {
   if (listener && std::find(impl->listeners.begin(), impl->listeners.end(), listener) == impl->listeners.end())
     impl->listeners.push_back(listener);
@@ -172,7 +174,7 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
   if (impl->state != ClientState::Joined) return false;
   if (!impl->Send(LeaveGame{impl->NextRequestId(), becomeInactive})) return false;
   impl->leavingInactive = becomeInactive;
-  impl->leaveDeadlineMs = Impl::NowMs() + 2000;
+  impl->leaveDeadlineMs = impl->NowMs() + 2000;
   impl->state = ClientState::Leaving;
   return true;
 }
@@ -288,7 +290,7 @@ std::optional<Pose> RoomClient::ObjectPose(int viewId) {
   if (found == impl->objects.end()) return std::nullopt;
   if (found->second.object.isMine) return found->second.ownPose;
   // Two send intervals behind the owner: enough to bridge one lost pose.
-  return found->second.smoother.Evaluate(Impl::NowMs(), 2 * impl->PoseIntervalMs());
+  return found->second.smoother.Evaluate(impl->NowMs(), 2 * impl->PoseIntervalMs());
 }
 
 // ---- scenes ---------------------------------------------------------------------------

@@ -45,6 +45,8 @@
 
 namespace roomservice {
 
+class RoomTape;
+
 // The client's state, as the lobby's status line shows it.
 enum class ClientState {
   PeerCreated,  // constructed, never connected
@@ -249,6 +251,10 @@ class RoomClient {
   ~RoomClient();  // closes any connection at once, without callbacks
   RoomClient(const RoomClient&) = delete;
   RoomClient& operator=(const RoomClient&) = delete;
+
+  // Records what this client takes in on `tape`, or plays the tape in place of the network
+  // (RoomTape.h). Set before the first connection; the tape outlives the client's use of it.
+  void UseTape(RoomTape* tape);
 
   void AddListener(RoomClientListener* listener);
   void RemoveListener(RoomClientListener* listener);

@@ -61,6 +61,7 @@ void RoomClient::Impl::DrainQueue() {
 }
 
 void RoomClient::Impl::Service() {
+  if (RoomTape* tape = connection.Tape()) tape->BeginService();
   const std::uint64_t nowMs = NowMs();
   // A client that was not serviced for longer than its time-out has been dropped by the
   // server already; say so now rather than after another time-out.
@@ -246,9 +247,11 @@ void RoomClient::Impl::ResolveEndpoint(const std::string& host, std::uint16_t po
 
 void RoomClient::Impl::ResolveAsync(const std::string& host, std::function<void(std::optional<std::uint32_t>)> then) {
   if (std::optional<std::uint32_t> numeric = ParseIpv4(host)) return then(numeric);
+  resolveThen = std::move(then);
+  // Played back, the answer comes from the tape, in the call that picked it up.
+  if (RoomTape* tape = connection.Tape(); tape && tape->Playing()) return;
   auto job = std::make_shared<ResolveJob>();
   resolveJob = job;
-  resolveThen = std::move(then);
   std::thread([job, host] {
     std::optional<std::uint32_t> resolved = ResolveHost(host);
     std::lock_guard lock(job->mutex);
@@ -258,14 +261,23 @@ void RoomClient::Impl::ResolveAsync(const std::string& host, std::function<void(
 }
 
 void RoomClient::Impl::PollResolve() {
-  if (!resolveJob) return;
+  RoomTape* tape = connection.Tape();
   std::optional<std::uint32_t> resolved;
-  {
-    std::lock_guard lock(resolveJob->mutex);
-    if (!resolveJob->done) return;
-    resolved = resolveJob->host;
+  if (tape && tape->Playing()) {
+    if (!resolveThen) return;
+    std::optional<RoomTape::Resolved> taped = tape->TakeResolved();
+    if (!taped) return;
+    resolved = taped->host;
+  } else {
+    if (!resolveJob) return;
+    {
+      std::lock_guard lock(resolveJob->mutex);
+      if (!resolveJob->done) return;
+      resolved = resolveJob->host;
+    }
+    resolveJob.reset();
+    if (tape) tape->RecordResolved(resolved);
   }
-  resolveJob.reset();
   auto then = std::move(resolveThen);
   resolveThen = nullptr;
   if (then) then(resolved);

@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "roomservice/client/ClientConnection.h"
 #include "roomservice/client/PoseSmoother.h"
 #include "roomservice/client/RoomClient.h"
+#include "roomservice/client/RoomTape.h"
+#include "roomservice/client/TapedConnection.h"
 #include "roomservice/protocol/Messages.h"
 
 namespace roomservice {
@@ -30,9 +31,13 @@ class RoomClient::Impl {
   Impl() = default;
   ~Impl();
 
-  static std::uint64_t NowMs() {
+  // The steady clock, through the tape when there is one.
+  std::uint64_t NowMs() {
     using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    const auto live =
+        static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    RoomTape* tape = connection.Tape();
+    return tape ? tape->Clock(live) : live;
   }
 
   // ---- dispatch -----------------------------------------------------------------------
@@ -69,7 +74,7 @@ class RoomClient::Impl {
   bool Send(const protocol::Message& message, bool reliable = true) { return connection.Send(message, reliable); }
   std::uint32_t PoseIntervalMs() const;
 
-  ClientConnection connection;
+  TapedConnection connection;
   Server server = Server::None;
   ClientState state = ClientState::PeerCreated;
   AfterClose afterClose = AfterClose::Nothing;

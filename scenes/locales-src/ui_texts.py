@@ -466,6 +466,19 @@ TEXTS = {
     "REDUCE_MOTION": ("Reduce motion", "Weniger Bewegung", "Reducir movimiento", "Réduire les animations",
                       "Riduci movimento"),
     "LARGE_TEXT": ("Large text", "Große Schrift", "Texto grande", "Texte agrandi", "Testo grande"),
+    # Replays of online matches, and replays this version cannot play
+    "REPLAY_MODE_ONLINE": ("Online vs {opponent}", "Online gegen {opponent}", "En línea contra {opponent}",
+                           "En ligne contre {opponent}", "Online contro {opponent}"),
+    "REPLAY_YOU_WON": ("You won", "Du hast gewonnen", "Has ganado", "Tu as gagné", "Hai vinto"),
+    "REPLAY_YOU_LOST": ("You lost", "Du hast verloren", "Has perdido", "Tu as perdu", "Hai perso"),
+    "REPLAY_ROW_UNPLAYABLE": ("{date}\n{mode} · {reason}", "{date}\n{mode} · {reason}", "{date}\n{mode} · {reason}",
+                              "{date}\n{mode} · {reason}", "{date}\n{mode} · {reason}"),
+    "REPLAY_OLDER_VERSION": ("older version, cannot be played", "ältere Version, nicht abspielbar",
+                             "versión anterior, no se puede ver", "ancienne version, illisible",
+                             "versione precedente, non riproducibile"),
+    "REPLAY_NEWER_VERSION": ("newer version, cannot be played", "neuere Version, nicht abspielbar",
+                             "versión más reciente, no se puede ver", "version plus récente, illisible",
+                             "versione più recente, non riproducibile"),
 }
 
 

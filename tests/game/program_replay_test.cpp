@@ -105,6 +105,10 @@ TEST_F(ProgramReplay, ARecordedMatchReplaysToTheSameFinalState) {
     EXPECT_EQ(recorded.at("final").at("gameState"), c.gameState);
     EXPECT_EQ(recorded.at("final").at("gameMode"), c.mode);
     EXPECT_FALSE(recorded.at("final").at("itemsInScene").empty());
+    // The match began with the press at 0.5 s, in the 31st frame of 1/60 s: a viewer's
+    // playback starts there, past the home screen.
+    EXPECT_EQ(recorded.at("matchStart"), 30);
+    EXPECT_TRUE(recorded.at("room").is_null()) << "a local match never went online";
 
     test::ProgramRun replayed = Replay(files[0]);
     ASSERT_EQ(replayed.exitStatus, 0) << replayed.errors;
@@ -175,6 +179,43 @@ TEST_F(ProgramReplay, AReplayThatEndsOtherwiseOrCannotBeReadIsAnError) {
 
   test::ProgramRun usage = Replay(files[0], {"--script", foreign.string()});
   EXPECT_EQ(usage.exitStatus, 2) << usage.errors;
+}
+
+// A replay kept by an older version of the game, whose matches played otherwise (another order of
+// pieces): --replay says so and plays nothing, and the replay screen shows the match with a row
+// that says so and does not play it.
+TEST_F(ProgramReplay, AReplayOfAnOlderVersionIsShownForWhatItIsAndNotPlayed) {
+  const fs::path fixture = fs::path(BINQUAKE_TEST_FIXTURES) / "replay-older-version.json";
+  test::ProgramRun refused = Replay(fixture);
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.errors.find(fixture.string()), std::string::npos) << refused.errors;
+  EXPECT_NE(refused.errors.find("older version of the game (binquake 1.0.0"), std::string::npos) << refused.errors;
+  EXPECT_EQ(refused.output, "") << "nothing played";
+
+  const fs::path replays = folder.Path() / "viewer" / "data" / "replays";
+  fs::create_directories(replays);
+  fs::copy_file(fixture, replays / "replay-00001766255400000000-00.json");
+  const char* look = R"([
+    {"t": 0.5, "press": "OpenReplays"},
+    {"t": 0.8, "dump": "list"},
+    {"t": 1.0, "press": "PlayReplay0"},
+    {"t": 1.5, "dump": "after"},
+    {"t": 1.6, "quit": true}
+  ])";
+  test::GameOptions options;
+  options.realtime = false;
+  test::GameProcess viewer("viewer", folder.Path() / "viewer");
+  test::ProgramRun watched = viewer.Run(look, options);
+  ASSERT_EQ(watched.exitStatus, 0) << watched.errors;
+  auto list = viewer.WaitForDump("list", std::chrono::milliseconds(0));
+  auto after = viewer.WaitForDump("after", std::chrono::milliseconds(0));
+  ASSERT_TRUE(list && after) << watched.output;
+  ASSERT_EQ(list->at("replays").at("count"), 1) << "the old match is listed";
+  const std::string row = list->at("replays").at("rows").at(0).get<std::string>();
+  EXPECT_NE(row.find("2 players · older version, cannot be played"), std::string::npos) << row;
+  EXPECT_EQ(list->at("replays").at("playable").at(0), false);
+  EXPECT_EQ(after->at("replays").at("count"), 1) << "its row played nothing: the list is still open";
+  EXPECT_EQ(watched.output.find("\"dump\":\"replay\""), std::string::npos);
 }
 
 // The replay screen lists the kept match (its date, mode, winner and score), and its row plays
