@@ -9,8 +9,8 @@ Measures
 - start-up: from the navigation to the game's first frame (Module.framesDrawn), on a first
   visit (nothing cached) and on a second one (the service worker's cache);
 - the frame time of a two-player match (tapped open as a player would): the page's own frame
-  loop (requestAnimationFrame) timed over S seconds, as the median and 95th percentile of the
-  milliseconds between frames, with the one piece the match has on screen then;
+  loop (requestAnimationFrame) timed over S seconds, as the median, 95th percentile and mean of
+  the milliseconds between frames, with the one piece the match has on screen then;
 - the same with P more pieces: the page opened as "?bench-pieces=P" lays the measuring shelf
   out (scenes/PieceShelf.h: P copies of the pieces turning in place, drawn and stepped each frame).
 
@@ -69,9 +69,9 @@ FRAME_CLOCK = """new Promise((done) => {
 })"""
 
 
-# Fingers on the home screen, CSS pixels: "Not now" of the rating dialog (the third start asks for
-# a rating), then "Two players".
-MATCH_TAPS = ((195, 495), (195, 338))
+# A finger on the home screen's "Two players", CSS pixels (the match is timed on the second start
+# of a profile and the shelf's on the first: the rating dialog, asked for at the third, is not up).
+TWO_PLAYERS = (195, 338)
 
 
 def open_page(page, url, visit):
@@ -91,14 +91,13 @@ def open_page(page, url, visit):
 def time_match_frames(page, seconds):
     """Taps a two-player match open and times its frames: (gaps in ms, the game's state)."""
     time.sleep(2)
-    for point in MATCH_TAPS:
-        page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": point[0], "y": point[1]}])
-        time.sleep(0.1)
-        page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
-        time.sleep(1.5)
+    page.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": TWO_PLAYERS[0], "y": TWO_PLAYERS[1]}])
+    time.sleep(0.1)
+    page.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    time.sleep(1.5)
     state = json.loads(page.evaluate("JSON.stringify(Module.dumpState('bench'))"))
     if state.get("gameMode") != "TwoPlayer":
-        sys.exit(f"web-bench: the taps started no two-player match ({state.get('gameMode')})")
+        sys.exit(f"web-bench: the tap on Two players started no two-player match ({state.get('gameMode')}, {state.get('screens')})")
     page.call("Runtime.disable")  # the console's lines are not streamed while timed
     times = page.evaluate(FRAME_CLOCK % int(seconds * 1000))
     page.call("Runtime.enable")
@@ -123,17 +122,22 @@ def measure(tool, folder, arguments):
         gaps, state = time_match_frames(page, arguments.frames_seconds)
         pieces = len([item for item in state.get("itemsInScene", []) if item.get("alive")])
         found["match"] = (gaps, pieces)
-        if arguments.pieces > 0:
+    finally:
+        browser.close()
+    # The shelf in a profile of its own: a first start, so no rating dialog is in the way.
+    if arguments.pieces > 0:
+        browser = tool.Browser(390, 844, arguments.scale)
+        try:
+            page = browser.open(time.monotonic() + 60)
             open_page(page, f"{base}?bench-pieces={arguments.pieces}", "with the shelf")
             gaps, state = time_match_frames(page, arguments.frames_seconds)
             shelf = state.get("benchPieces", 0)
             if shelf != arguments.pieces:
                 sys.exit(f"web-bench: the page laid out {shelf} shelf pieces, not {arguments.pieces}")
-            pieces += shelf
-            found["shelf"] = (gaps, pieces)
-    finally:
-        browser.close()
-        server.shutdown()
+            found["shelf"] = (gaps, shelf + len([item for item in state.get("itemsInScene", []) if item.get("alive")]))
+        finally:
+            browser.close()
+    server.shutdown()
     return found
 
 
@@ -161,11 +165,15 @@ def main():
         return f"median {values[len(values) // 2]:.2f} {unit} (of {len(values)}: {', '.join(f'{v:.2f}' for v in values)})"
 
     def frames(label, timings):
+        # The browser's frames come at whole vsyncs (16.7, 33.3, 50 ms ...): the median and p95
+        # move in those steps, the mean between them.
         medians = [percentile(gaps, 0.5) for gaps, _ in timings]
         p95s = [percentile(gaps, 0.95) for gaps, _ in timings]
-        middle = sorted(medians)[len(medians) // 2]
+        means = [sum(gaps) / len(gaps) for gaps, _ in timings]
+        middle = sorted(means)[len(means) // 2]
         return (f"frame time of a two-player match with {min(pieces for _, pieces in timings)} piece(s){label}: "
-                f"{summary(medians, 'ms')}, p95 {summary(p95s, 'ms')}; {1000 / middle:.1f} frames a second")
+                f"{summary(medians, 'ms')}, p95 {summary(p95s, 'ms')}, mean {summary(means, 'ms')}; "
+                f"{1000 / middle:.1f} frames a second")
 
     for name, folder in builds:
         print(f"== {name} ({os.path.abspath(folder)}), pixel ratio {arguments.scale:g}")
