@@ -217,6 +217,16 @@ struct WindowPicture {
   Image read{0, 0, 3};  // ReadPixels of the whole logical screen after the colour changed
 };
 std::optional<WindowPicture> DrawWindow(bool drawIntoWindow, int width, int height) {
+  // The window's pixels are read back after the frame was presented: only a software
+  // renderer's window surface keeps them (a GL back buffer is gone after a swap).
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  struct HintsBack {
+    ~HintsBack() {
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+      SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    }
+  } hintsBack;
   World world;
   GraphicsOptions options{.headless = false};
   options.drawIntoWindow = drawIntoWindow;
