@@ -15,6 +15,7 @@
 #include "scenes/HomeExtras.h"
 #include "scenes/HomeScreens.h"
 #include "scenes/HomeWorld.h"
+#include "scenes/PieceShelf.h"
 #include "scenes/SoundBank.h"
 #include "services/AdManager.h"
 #include "services/RatingRequest.h"
@@ -77,6 +78,7 @@ void BuildHomeScene(World& world) {
   BuildHomeScreens(world, match);
   BuildJoker(world);
   BuildHomeExtras(world, home);
+  BuildPieceShelf(world, home.catalogue);
 }
 
 }  // namespace bq

@@ -287,6 +287,11 @@ void Graphics::Render() {
   // A resized window, a move to a display of another density, fullscreen: the target follows.
   // Not while minimised, where some desktops report no output at all.
   if (!paused_) FitTargetToOutput();
+  if (options_.drawIntoWindow && !paused_) {
+    DrawFrameIntoWindow();
+    SDL_RenderPresent(renderer_);
+    return;
+  }
   DrawFrame();
   if (paused_) {
     // Minimised: nothing to show, and vsync no longer paces the loop.
@@ -309,9 +314,44 @@ void Graphics::DrawFrameOffscreen() {
 
 void Graphics::DrawFrame() {
   if (target_) SDL_SetRenderTarget(renderer_, target_);
+  DrawScene(true);
+}
+
+void Graphics::DrawFrameIntoWindow() {
+  SDL_SetRenderTarget(renderer_, nullptr);
+  // The letterbox as the target would lie in the window: centred, whole pixels.
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+  const SDL_Rect letterbox{(outputWidth - targetWidth_) / 2, (outputHeight - targetHeight_) / 2, targetWidth_,
+                           targetHeight_};
+  // One clear of the whole window in the camera's colour (a clear is the cheap pass), the bars
+  // beside the letterbox black, then the scene inside it: the window's pixels are the ones the
+  // copy of the target gives. The scene is drawn in output pixels (the painter's scale), so
+  // SDL's logical scaling is off while it draws; it stays on between frames, where it maps the
+  // mouse and fingers onto the logical screen.
+  SDL_RenderSetLogicalSize(renderer_, 0, 0);
+  Camera* camera = Camera::Main(world_);
+  const Color background = camera ? camera->backgroundColor : Color::Black();
+  painter_->Clear(background);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  const SDL_Rect bars[] = {{0, 0, outputWidth, letterbox.y},
+                           {0, letterbox.y + letterbox.h, outputWidth, outputHeight - letterbox.y - letterbox.h},
+                           {0, letterbox.y, letterbox.x, letterbox.h},
+                           {letterbox.x + letterbox.w, letterbox.y, outputWidth - letterbox.x - letterbox.w, letterbox.h}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
+  }
+  SDL_RenderSetViewport(renderer_, &letterbox);
+  DrawScene(false);
+  SDL_RenderSetLogicalSize(renderer_, options_.width, options_.height);
+}
+
+void Graphics::DrawScene(bool clear) {
   painter_->BeginFrame(world_.time.frameCount);
   Camera* camera = Camera::Main(world_);
-  painter_->Clear(camera ? camera->backgroundColor : Color::Black());
+  if (clear) painter_->Clear(camera ? camera->backgroundColor : Color::Black());
   if (camera) DrawSprites(*camera);
 
   drawing_ = true;
@@ -428,7 +468,7 @@ Image Graphics::ReadPixels(Rect screenRect) {
   if (width <= 0 || height <= 0) return Image(0, 0, 3);
   Image image(width, height, 3);
   if (!renderer_) return image;
-  if (options_.headless || drawnFrame_ < 0) DrawFrame();
+  if (options_.headless || drawnFrame_ < 0 || options_.drawIntoWindow) DrawFrame();
   if (target_) SDL_SetRenderTarget(renderer_, target_);
 
   // The part of the rectangle on the screen; the rest stays black.
@@ -480,7 +520,7 @@ Image Graphics::ReadPixels(Rect screenRect) {
 
 Image Graphics::ReadOutputPixels() {
   if (!renderer_) return Image(0, 0, 3);
-  if (options_.headless || drawnFrame_ < 0) DrawFrame();
+  if (options_.headless || drawnFrame_ < 0 || options_.drawIntoWindow) DrawFrame();
   if (target_) SDL_SetRenderTarget(renderer_, target_);
   Image image(targetWidth_, targetHeight_, 3);
   SDL_Rect area{0, 0, targetWidth_, targetHeight_};

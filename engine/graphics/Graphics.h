@@ -12,7 +12,9 @@
 //   3. the drawers, by (order, id): the UI toolkit draws at order 100 and up, overlays such as
 //      the ads banner at 200 and up.
 // Windowed, the target is then copied to the window, letterboxed to the logical size (pixel for
-// pixel, as the target has the letterbox's size), and presented (vsync). Headless, there is no window and no video
+// pixel, as the target has the letterbox's size), and presented (vsync); with
+// GraphicsOptions::drawIntoWindow (the browser's) the frame is drawn in the window's letterbox
+// itself, the same pixels with no copy. Headless, there is no window and no video
 // device: an SDL software renderer draws on a surface of the logical size, and only when someone reads pixels, so
 // headless frames cost nothing until a picture is taken.
 //
@@ -60,6 +62,15 @@ struct GraphicsOptions {
   // flag adds to `fullscreen`.
   std::optional<WindowPlacement> placement{};
   float headlessPixelScale = 1;  // output pixels per logical pixel of a headless run
+  // Windowed: each frame is drawn straight into the window's letterbox, with no offscreen
+  // target and no copy of it. That is one full-screen pass a frame fewer, which a software GL
+  // at a phone's pixel ratio feels (the browser's, where no GPU is there); the target is then
+  // drawn only for a read of pixels, from the state at that moment. The desktop keeps the copy.
+#ifdef __EMSCRIPTEN__
+  bool drawIntoWindow = true;
+#else
+  bool drawIntoWindow = false;
+#endif
 };
 
 class Graphics : public EngineSystem {
@@ -141,6 +152,10 @@ class Graphics : public EngineSystem {
   bool CreateHeadless();
   void SetWindowIcon();
   void DrawFrame();
+  // The frame straight into the window's letterbox (drawIntoWindow).
+  void DrawFrameIntoWindow();
+  // Clears with the main camera's background colour, draws its sprites and the drawers.
+  void DrawScene(bool clear);
   void DrawSprites(const Camera& camera);
   void HandleWindowEvent(const SDL_Event& event);
   void ToggleFullscreen();

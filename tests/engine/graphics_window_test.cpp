@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "TestWorld.h"
 #include "engine/World.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Input.h"
+#include "engine/graphics/Painter.h"
 
 namespace bq {
 namespace {
@@ -203,6 +207,91 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndTheWindowedPlacementIsKept) {
   PushKey(SDLK_F11);
   test::RunFrames(world, 1);
   EXPECT_FALSE(graphics->Placement()->fullscreen);
+}
+
+// The window's own pixels (bars and all) after frames of a small scene, drawn through the
+// offscreen target and its copy or straight into the window; nullopt when the video driver
+// gives no window of that size.
+struct WindowPicture {
+  Image window{0, 0, 3};
+  Image read{0, 0, 3};  // ReadPixels of the whole logical screen after the colour changed
+};
+std::optional<WindowPicture> DrawWindow(bool drawIntoWindow, int width, int height) {
+  // The window's pixels are read back after the frame was presented: only a software
+  // renderer's window surface keeps them (a GL back buffer is gone after a swap).
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  struct HintsBack {
+    ~HintsBack() {
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+      SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    }
+  } hintsBack;
+  World world;
+  GraphicsOptions options{.headless = false};
+  options.drawIntoWindow = drawIntoWindow;
+  auto& graphics = world.AddSystem(std::make_unique<Graphics>(world, options));
+  if (graphics.IsHeadless()) return std::nullopt;
+  GameObject& object = world.CreateObject("Main Camera");
+  object.SetTag("MainCamera");
+  auto& camera = object.AddComponent<Camera>();
+  camera.backgroundColor = Color{0.2f, 0.6f, 0.9f, 1};
+  // A panel across the screen's bottom-left corner and a clipped one, in logical pixels.
+  graphics.AddDrawer(100, [](Painter& painter) {
+    painter.FillRect({-20, -20, 200, 120}, Color{1, 0.5f, 0, 1});
+    painter.SetClip(Rect{300, 700, 100, 100});
+    painter.FillRect({250, 650, 400, 400}, Color{0, 0, 0, 0.5f});
+  });
+  SDL_SetWindowSize(graphics.NativeWindow(), width, height);
+  test::RunFrames(world, 2);
+  SDL_Renderer* renderer = SDL_GetRenderer(graphics.NativeWindow());
+  int outputWidth = 0;
+  int outputHeight = 0;
+  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  if (outputWidth != width || outputHeight != height) return std::nullopt;
+  WindowPicture picture;
+  int logicalWidth = 0;
+  int logicalHeight = 0;
+  SDL_RenderGetLogicalSize(renderer, &logicalWidth, &logicalHeight);
+  SDL_RenderSetLogicalSize(renderer, 0, 0);
+  picture.window = Image(width, height, 3);
+  SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, picture.window.Pixel(0, 0), width * 3);
+  SDL_RenderSetLogicalSize(renderer, logicalWidth, logicalHeight);
+  camera.backgroundColor = Color{0, 1, 0, 1};
+  picture.read = graphics.ReadPixels({0, 0, 540, 960});
+  return picture;
+}
+
+TEST(WindowDrawingTest, DrawingStraightIntoTheWindowGivesTheWindowTheCopysPixels) {
+  // Whole scales (the copy is pixel for pixel), with bars beside and above the letterbox.
+  for (auto [width, height] : {std::pair{1080, 1920}, std::pair{1200, 1920}, std::pair{1080, 2400}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    auto copied = DrawWindow(false, width, height);
+    auto direct = DrawWindow(true, width, height);
+    if (!copied || !direct) GTEST_SKIP() << "the video driver gives no window of that size";
+    ASSERT_EQ(copied->window.pixels.size(), direct->window.pixels.size());
+    int different = 0;
+    for (std::size_t index = 0; index < copied->window.pixels.size(); ++index) {
+      if (std::abs(copied->window.pixels[index] - direct->window.pixels[index]) > 1) ++different;
+    }
+    EXPECT_EQ(different, 0);
+    // The picture is there at all: a bar's corner black, the sky and the panel inside.
+    auto at = [&](int x, int y) {
+      const std::uint8_t* pixel = &direct->window.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+      return std::array<int, 3>{pixel[0], pixel[1], pixel[2]};
+    };
+    const int left = (width - 1080) / 2;
+    const int top = (height - 1920) / 2;
+    if (left > 0 || top > 0) {
+      EXPECT_EQ(at(0, 0), (std::array<int, 3>{0, 0, 0}));
+    }
+    EXPECT_EQ(at(left + 540, top + 100), (std::array<int, 3>{51, 153, 230}));
+    EXPECT_EQ(at(left + 10, top + 1910), (std::array<int, 3>{255, 128, 0}));
+    // A read draws what is there now when the window is drawn into directly; the copy's read
+    // is of the last frame.
+    EXPECT_EQ(direct->read.Pixel(270, 480)[1], 255);
+    EXPECT_EQ(copied->read.Pixel(270, 480)[1], 153);
+  }
 }
 
 }  // namespace
