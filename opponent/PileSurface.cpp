@@ -10,6 +10,9 @@
 namespace bq {
 namespace {
 
+// The first slice of the top-down measurement; each next one is twice as tall.
+constexpr float FIRST_SLICE_HEIGHT = 0.5f;
+
 // The highest point of a convex polygon over `x`, or nothing when `x` is outside it.
 bool PolygonTopAt(const Vec2* vertices, int count, float x, float& top) {
   bool found = false;
@@ -28,47 +31,68 @@ bool PolygonTopAt(const Vec2* vertices, int count, float x, float& top) {
 
 }  // namespace
 
+void PileSurface::RaiseUnder(const NearShape& shape, float ceiling) {
+  if (shape.broadAabb().lower.y >= ceiling) return;
+  const ShapeOutline& outline = shape.outline();
+  float radius = shape.geometricRadius();
+  // Only the columns under the shape's broad-phase box can meet it.
+  const Aabb& box = shape.broadAabb();
+  int count = static_cast<int>(heights_.size());
+  int first = std::max(0, static_cast<int>(std::floor((box.lower.x - firstX_) / COLUMN_STEP)));
+  int last = std::min(count - 1, static_cast<int>(std::ceil((box.upper.x - firstX_) / COLUMN_STEP)));
+  for (int column = first; column <= last; ++column) {
+    float x = ColumnX(column);
+    float top = 0;
+    bool over = false;
+    switch (outline.kind) {
+      case ShapeOutline::Kind::Circle: {
+        float dx = x - outline.center.x;
+        if (std::abs(dx) <= radius) {
+          top = outline.center.y + std::sqrt(radius * radius - dx * dx);
+          over = true;
+        }
+        break;
+      }
+      case ShapeOutline::Kind::Polygon:
+        over = PolygonTopAt(outline.vertices, outline.count, x, top);
+        top += radius;
+        break;
+      case ShapeOutline::Kind::Other:
+        over = x >= box.lower.x && x <= box.upper.x;
+        top = box.upper.y;
+        break;
+    }
+    if (over) {
+      float& height = heights_[static_cast<std::size_t>(column)];
+      height = std::max(height, std::min(top, ceiling));
+    }
+  }
+}
+
 PileSurface PileSurface::Measure(World& world, int layerMask, float halfWidth, float floor, float ceiling) {
   int count = static_cast<int>(std::floor(2 * halfWidth / COLUMN_STEP)) + 1;
   float firstX = -COLUMN_STEP * static_cast<float>(count - 1) / 2;
   PileSurface surface(firstX, std::vector<float>(static_cast<std::size_t>(count), floor));
+  // Only the top of the pile counts, so it is looked for from the ceiling down, in slices that
+  // grow as they go: a column is settled once it is as high as the slice's bottom, since every
+  // shape not collected yet lies wholly below that (nothing reaches above its broad-phase box).
+  // The slices share their edges and the broad phase counts touching boxes as meeting, so the
+  // columns come out as one query over the whole height would give them, without visiting the
+  // buried bulk of a tall pile.
   std::vector<NearShape> shapes;
-  CollectNearShapes(world, {{firstX, floor}, {-firstX, ceiling}}, layerMask, shapes);
-  for (const NearShape& shape : shapes) {
-    if (shape.broadAabb().lower.y >= ceiling) continue;
-    const ShapeOutline& outline = shape.outline();
-    float radius = shape.geometricRadius();
-    // Only the columns under the shape's broad-phase box can meet it.
-    const Aabb& box = shape.broadAabb();
-    int first = std::max(0, static_cast<int>(std::floor((box.lower.x - firstX) / COLUMN_STEP)));
-    int last = std::min(count - 1, static_cast<int>(std::ceil((box.upper.x - firstX) / COLUMN_STEP)));
-    for (int column = first; column <= last; ++column) {
-      float x = surface.ColumnX(column);
-      float top = 0;
-      bool over = false;
-      switch (outline.kind) {
-        case ShapeOutline::Kind::Circle: {
-          float dx = x - outline.center.x;
-          if (std::abs(dx) <= radius) {
-            top = outline.center.y + std::sqrt(radius * radius - dx * dx);
-            over = true;
-          }
-          break;
-        }
-        case ShapeOutline::Kind::Polygon:
-          over = PolygonTopAt(outline.vertices, outline.count, x, top);
-          top += radius;
-          break;
-        case ShapeOutline::Kind::Other:
-          over = x >= shape.broadAabb().lower.x && x <= shape.broadAabb().upper.x;
-          top = shape.broadAabb().upper.y;
-          break;
-      }
-      if (over) {
-        float& height = surface.heights_[static_cast<std::size_t>(column)];
-        height = std::max(height, std::min(top, ceiling));
-      }
-    }
+  float sliceTop = ceiling;
+  float sliceHeight = FIRST_SLICE_HEIGHT;
+  while (true) {
+    float sliceBottom = std::max(floor, sliceTop - sliceHeight);
+    shapes.clear();
+    CollectNearShapes(world, {{firstX, sliceBottom}, {-firstX, sliceTop}}, layerMask, shapes);
+    for (const NearShape& shape : shapes) surface.RaiseUnder(shape, ceiling);
+    if (sliceBottom <= floor) break;
+    bool settled = std::all_of(surface.heights_.begin(), surface.heights_.end(),
+                               [sliceBottom](float height) { return height >= sliceBottom; });
+    if (settled) break;
+    sliceTop = sliceBottom;
+    sliceHeight *= 2;
   }
   return surface;
 }
@@ -76,11 +100,28 @@ PileSurface PileSurface::Measure(World& world, int layerMask, float halfWidth, f
 void PileSurface::AddBox(Vec2 center, Vec2 size, float angleDegrees) {
   Vec2 half = size * 0.5f;
   Vec2 corners[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
-  for (Vec2& corner : corners) corner = center + Rotate(corner, angleDegrees);
-  for (std::size_t column = 0; column < heights_.size(); ++column) {
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  for (Vec2& corner : corners) {
+    corner = center + Rotate(corner, angleDegrees);
+    left = std::min(left, corner.x);
+    right = std::max(right, corner.x);
+  }
+  // The box meets only the columns between its leftmost and rightmost corner; one column more on
+  // each side covers the rounding of the index.
+  if (heights_.empty() || !(left <= right)) return;
+  int count = static_cast<int>(heights_.size());
+  float firstIndex = std::floor((left - firstX_) / COLUMN_STEP) - 1;
+  float lastIndex = std::ceil((right - firstX_) / COLUMN_STEP) + 1;
+  if (lastIndex < 0 || firstIndex > static_cast<float>(count - 1)) return;
+  int first = std::max(0, static_cast<int>(firstIndex));
+  int last = std::min(count - 1, static_cast<int>(lastIndex));
+  for (int column = first; column <= last; ++column) {
     float top = 0;
-    if (PolygonTopAt(corners, 4, ColumnX(static_cast<int>(column)), top))
-      heights_[column] = std::max(heights_[column], top);
+    if (PolygonTopAt(corners, 4, ColumnX(column), top)) {
+      float& height = heights_[static_cast<std::size_t>(column)];
+      height = std::max(height, top);
+    }
   }
 }
 
