@@ -1,6 +1,7 @@
 #include "opponent/PileSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -13,21 +14,45 @@ namespace {
 // The first slice of the top-down measurement; each next one is twice as tall.
 constexpr float FIRST_SLICE_HEIGHT = 0.5f;
 
-// The highest point of a convex polygon over `x`, or nothing when `x` is outside it.
-bool PolygonTopAt(const Vec2* vertices, int count, float x, float& top) {
-  bool found = false;
-  for (int index = 0; index < count; ++index) {
-    Vec2 a = vertices[index];
-    Vec2 b = vertices[(index + 1) % count];
-    float low = std::min(a.x, b.x);
-    float high = std::max(a.x, b.x);
-    if (x < low || x > high) continue;
-    float y = high - low < 1e-6f ? std::max(a.y, b.y) : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
-    top = found ? std::max(top, y) : y;
-    found = true;
+// The edges of a convex polygon (8 corners at most), read once so that the highest point over
+// each of many columns costs only the edges that span it.
+class PolygonTops {
+ public:
+  PolygonTops(const Vec2* vertices, int count) : count_(count) {
+    for (int index = 0; index < count; ++index) {
+      Edge& edge = edges_[static_cast<std::size_t>(index)];
+      edge.a = vertices[index];
+      edge.b = vertices[(index + 1) % count];
+      edge.low = std::min(edge.a.x, edge.b.x);
+      edge.high = std::max(edge.a.x, edge.b.x);
+    }
   }
-  return found;
-}
+
+  // The highest point of the polygon over `x`, or nothing when `x` is outside it.
+  bool TopAt(float x, float& top) const {
+    bool found = false;
+    for (int index = 0; index < count_; ++index) {
+      const Edge& edge = edges_[static_cast<std::size_t>(index)];
+      if (x < edge.low || x > edge.high) continue;
+      Vec2 a = edge.a;
+      Vec2 b = edge.b;
+      float y = edge.high - edge.low < 1e-6f ? std::max(a.y, b.y) : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+      top = found ? std::max(top, y) : y;
+      found = true;
+    }
+    return found;
+  }
+
+ private:
+  struct Edge {
+    Vec2 a;
+    Vec2 b;
+    float low = 0;
+    float high = 0;
+  };
+  std::array<Edge, 8> edges_;
+  int count_ = 0;
+};
 
 }  // namespace
 
@@ -40,6 +65,8 @@ void PileSurface::RaiseUnder(const NearShape& shape, float ceiling) {
   int count = static_cast<int>(heights_.size());
   int first = std::max(0, static_cast<int>(std::floor((box.lower.x - firstX_) / COLUMN_STEP)));
   int last = std::min(count - 1, static_cast<int>(std::ceil((box.upper.x - firstX_) / COLUMN_STEP)));
+  const bool polygon = outline.kind == ShapeOutline::Kind::Polygon;
+  PolygonTops tops(outline.vertices, polygon ? std::min(outline.count, 8) : 0);
   for (int column = first; column <= last; ++column) {
     float x = ColumnX(column);
     float top = 0;
@@ -54,7 +81,7 @@ void PileSurface::RaiseUnder(const NearShape& shape, float ceiling) {
         break;
       }
       case ShapeOutline::Kind::Polygon:
-        over = PolygonTopAt(outline.vertices, outline.count, x, top);
+        over = tops.TopAt(x, top);
         top += radius;
         break;
       case ShapeOutline::Kind::Other:
@@ -107,6 +134,7 @@ void PileSurface::AddBox(Vec2 center, Vec2 size, float angleDegrees) {
     left = std::min(left, corner.x);
     right = std::max(right, corner.x);
   }
+  PolygonTops tops(corners, 4);
   // The box meets only the columns between its leftmost and rightmost corner; one column more on
   // each side covers the rounding of the index.
   if (heights_.empty() || !(left <= right)) return;
@@ -118,7 +146,7 @@ void PileSurface::AddBox(Vec2 center, Vec2 size, float angleDegrees) {
   int last = std::min(count - 1, static_cast<int>(lastIndex));
   for (int column = first; column <= last; ++column) {
     float top = 0;
-    if (PolygonTopAt(corners, 4, ColumnX(column), top)) {
+    if (tops.TopAt(ColumnX(column), top)) {
       float& height = heights_[static_cast<std::size_t>(column)];
       height = std::max(height, top);
     }
@@ -148,11 +176,26 @@ float PileSurface::LowestRest(float width) const {
   if (heights_.empty()) return 0;
   auto span = static_cast<std::size_t>(std::max(1.0f, std::ceil(width / COLUMN_STEP)));
   span = std::min(span, heights_.size());
-  float lowest = std::numeric_limits<float>::infinity();
-  for (std::size_t first = 0; first + span <= heights_.size(); ++first) {
-    float rest = *std::max_element(heights_.begin() + static_cast<std::ptrdiff_t>(first),
-                                   heights_.begin() + static_cast<std::ptrdiff_t>(first + span));
-    lowest = std::min(lowest, rest);
+  // The window slides one column at a time; its highest column is looked for again only when
+  // that column has just left it. Of equal columns the rightmost is kept, the one that stays in
+  // the window longest (a flat stretch then costs no search at all).
+  auto highestIn = [this, span](std::size_t first) {
+    std::size_t highest = first;
+    for (std::size_t column = first + 1; column < first + span; ++column) {
+      if (heights_[column] >= heights_[highest]) highest = column;
+    }
+    return highest;
+  };
+  std::size_t highest = highestIn(0);
+  float lowest = heights_[highest];
+  for (std::size_t first = 1; first + span <= heights_.size(); ++first) {
+    std::size_t entering = first + span - 1;
+    if (highest < first) {
+      highest = highestIn(first);
+    } else if (heights_[entering] >= heights_[highest]) {
+      highest = entering;
+    }
+    lowest = std::min(lowest, heights_[highest]);
   }
   return lowest;
 }
