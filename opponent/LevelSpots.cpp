@@ -1,6 +1,5 @@
 #include "opponent/LevelSpots.h"
 
-#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -47,9 +46,13 @@ Placement ChooseEasySpot(World& world, const PlacementRequest& request, Random& 
   return walked;
 }
 
-HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle, const HardWeights& weights,
-                    std::optional<Vec2> nextSize) {
-  PileSurface after = pile;
+namespace {
+
+// ScoreSpot with the surface after the move laid in `after`, whose storage is reused from spot to
+// spot (the scoring of a choice then allocates nothing).
+HardScore ScoreSpotOn(const PileSurface& pile, PileSurface& after, Vec2 point, Vec2 size, float angle,
+                      const HardWeights& weights, std::optional<Vec2> nextSize) {
+  after = pile;
   after.AddBox(point, size, angle);
   float radians = angle * DEG_TO_RAD;
   float halfHeight = 0.5f * (std::abs(std::sin(radians)) * size.x + std::abs(std::cos(radians)) * size.y);
@@ -65,28 +68,55 @@ HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle,
   return score;
 }
 
+}  // namespace
+
+HardScore ScoreSpot(const PileSurface& pile, Vec2 point, Vec2 size, float angle, const HardWeights& weights,
+                    std::optional<Vec2> nextSize) {
+  PileSurface after = pile;
+  return ScoreSpotOn(pile, after, point, size, angle, weights, nextSize);
+}
+
 Placement ChooseHardSpot(World& world, const PlacementRequest& request, float ceiling,
                          std::optional<Vec2> nextHalfExtents, const HardWeights& weights) {
   constexpr int COLUMNS = 64;  // more than a row holds
   constexpr int TURNS = static_cast<int>(HALF_TURN / ANGLE_STEP_DEGREES);
-  std::vector<std::array<bool, TURNS>> seen(COLUMNS);
-  for (auto& turns : seen) turns.fill(false);
+  // The turns from 0 to 170 degrees: the box at 180 and on is the same box again.
+  constexpr AngleSet DISTINCT_TURNS = (AngleSet{1} << TURNS) - 1;
+  // Per column, the turns whose lowest free spot is still to be found: only those are tried, so
+  // the walk through the band passes over what could no longer become a spot.
+  std::vector<AngleSet> unseen(COLUMNS, DISTINCT_TURNS);
   std::vector<Spot> spots;
   bool anyFree = false;
   float firstFreeY = 0;
-  Placement walked = WalkFreeSpots(world, request, [&](Vec2 point, float angle) {
+  auto columnOf = [&request](Vec2 point) {
+    return static_cast<int>(std::lround((point.x + request.xRange) / PlacementGrid::STEP));
+  };
+  auto planAt = [&](Vec2 point) {
+    CandidatePlan plan;
+    plan.angles = DISTINCT_TURNS;
+    if (!anyFree) return plan;
+    if (point.y > firstFreeY + HARD_BAND) {
+      plan.stop = true;
+      return plan;
+    }
+    int index = columnOf(point);
+    plan.angles = index >= 0 && index < COLUMNS ? unseen[static_cast<std::size_t>(index)] : 0;
+    return plan;
+  };
+  Placement walked = WalkFreeSpots(world, request, planAt, [&](Vec2 point, float angle) {
     if (!anyFree) {
       anyFree = true;
       firstFreeY = point.y;
     }
-    if (point.y > firstFreeY + HARD_BAND) return FreeSpotStep::Stop;
-    if (angle >= HALF_TURN) return FreeSpotStep::NextPoint;
-    int index = static_cast<int>(std::lround((point.x + request.xRange) / PlacementGrid::STEP));
+    int index = columnOf(point);
     int turn = static_cast<int>(angle / ANGLE_STEP_DEGREES);
-    if (index >= 0 && index < COLUMNS && turn >= 0 && turn < TURNS &&
-        !seen[static_cast<std::size_t>(index)][static_cast<std::size_t>(turn)]) {
-      seen[static_cast<std::size_t>(index)][static_cast<std::size_t>(turn)] = true;
-      spots.push_back({point, angle});
+    if (index >= 0 && index < COLUMNS && turn >= 0 && turn < TURNS) {
+      AngleSet bit = AngleSet{1} << turn;
+      AngleSet& open = unseen[static_cast<std::size_t>(index)];
+      if ((open & bit) != 0) {
+        open &= ~bit;
+        spots.push_back({point, angle});
+      }
     }
     return FreeSpotStep::NextAngle;
   });
@@ -95,12 +125,13 @@ Placement ChooseHardSpot(World& world, const PlacementRequest& request, float ce
   PileSurface pile = PileSurface::Measure(world, request.layerMask, std::abs(request.xRange),
                                           -request.yRange - FLOOR_BELOW_GRID, ceiling);
   Vec2 size = request.halfExtents * 2.0f;
+  std::optional<Vec2> nextSize;
+  if (nextHalfExtents) nextSize = *nextHalfExtents * 2.0f;
+  PileSurface after = pile;
   const Spot* best = nullptr;
   float bestScore = 0;
   for (const Spot& spot : spots) {
-    std::optional<Vec2> nextSize;
-    if (nextHalfExtents) nextSize = *nextHalfExtents * 2.0f;
-    float score = ScoreSpot(pile, spot.point, size, spot.angle, weights, nextSize).score;
+    float score = ScoreSpotOn(pile, after, spot.point, size, spot.angle, weights, nextSize).score;
     if (best == nullptr || score < bestScore) {
       best = &spot;
       bestScore = score;

@@ -18,7 +18,8 @@ constexpr float EASY_MAX_ANGLE = 30;
 Placement ChooseEasySpot(World& world, const PlacementRequest& request, Random& random);
 
 // Hard: for each column of the grid and each distinct turn of the box (0 to 170 degrees; 180 and
-// on repeat them), the lowest free spot, in the rows up to HARD_BAND above the first free one;
+// on repeat them, and are not tried), the lowest free spot, in the rows up to HARD_BAND above the
+// first free one;
 // each scored by the pile it leaves (the box laid at the spot on the pile's surface): the top
 // height, the piece's own top, the roughness of the surface and the width of its flattest part.
 // The lowest score wins, ties to the earlier spot in the search's order. What lies at or above

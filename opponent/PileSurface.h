@@ -8,6 +8,7 @@
 
 namespace bq {
 
+class NearShape;
 class World;
 
 class PileSurface {
@@ -36,6 +37,10 @@ class PileSurface {
   float LowestRest(float width) const;
 
  private:
+  // Raises the columns under the shape to its top, up to `ceiling`; a shape whose box starts at
+  // or above the ceiling is left out.
+  void RaiseUnder(const NearShape& shape, float ceiling);
+
   float firstX_ = 0;
   std::vector<float> heights_;
 };

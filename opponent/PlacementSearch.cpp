@@ -30,7 +30,6 @@
 namespace bq {
 namespace {
 
-constexpr int ANGLE_COUNT = static_cast<int>(LAST_ANGLE_DEGREES / ANGLE_STEP_DEGREES) + 1;  // 37
 constexpr float MARGIN = 1e-3f;
 // Slack on the reach of a candidate's boxes, for the rounding of the query box's AABB.
 constexpr float REACH_PAD = 0.01f;
@@ -53,8 +52,15 @@ struct AngleAxes {
   Vec2 axisY;
 };
 
-template <class OnFree>
-Placement WalkReference(World& world, const PlacementRequest& request, OnFree&& onFree) {
+bool Tries(AngleSet angles, int angleIndex) { return ((angles >> angleIndex) & 1U) != 0; }
+
+// Every candidate, every angle: what FindPlacement's callers get unless they narrow it.
+struct EveryAngle {
+  CandidatePlan operator()(Vec2) const { return {}; }
+};
+
+template <class PlanAt, class OnFree>
+Placement WalkReference(World& world, const PlacementRequest& request, PlanAt&& planAt, OnFree&& onFree) {
   Placement result;
   PlacementGrid grid(request.xRange, request.yRange);
   Vec2 size = request.halfExtents * 2.0f;
@@ -63,7 +69,10 @@ Placement WalkReference(World& world, const PlacementRequest& request, OnFree&& 
     if (request.onCandidate) request.onCandidate(point);
     result.point = point;
     result.candidatesTested = candidate + 1;
+    CandidatePlan plan = planAt(point);
+    if (plan.stop) return result;
     for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
+      if (!Tries(plan.angles, angleIndex)) continue;
       if (!AnyColliderInBox(world, point, size, AngleAt(angleIndex), request.layerMask)) {
         FreeSpotStep step = onFree(point, AngleAt(angleIndex));
         if (step == FreeSpotStep::Take || step == FreeSpotStep::Stop) {
@@ -82,7 +91,7 @@ Placement WalkReference(World& world, const PlacementRequest& request, OnFree&& 
 }  // namespace
 
 Placement FindPlacementReference(World& world, const PlacementRequest& request) {
-  return WalkReference(world, request, [](Vec2, float) { return FreeSpotStep::Take; });
+  return WalkReference(world, request, EveryAngle{}, [](Vec2, float) { return FreeSpotStep::Take; });
 }
 
 namespace {
@@ -91,8 +100,8 @@ namespace {
 // angle of a candidate, smallest first, and says where the walk goes on; FindPlacement takes the
 // first, other choosers look at more. The verdict is the only thing the caller changes: the
 // candidates and angles are decided as the world query decides them.
-template <class OnFree>
-Placement WalkFast(World& world, const PlacementRequest& request, OnFree&& onFree) {
+template <class PlanAt, class OnFree>
+Placement WalkFast(World& world, const PlacementRequest& request, PlanAt&& planAt, OnFree&& onFree) {
   Vec2 size = request.halfExtents * 2.0f;
   float halfX = size.x * 0.5f;
   float halfY = size.y * 0.5f;
@@ -108,7 +117,7 @@ Placement WalkFast(World& world, const PlacementRequest& request, OnFree&& onFre
   for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
     QueryBox box = QueryBox::Make({0, 0}, size, AngleAt(angleIndex));
     if (!box.valid() || !Contains(Around({0, 0}, reach - MARGIN, reach - MARGIN), box.aabb())) {
-      return WalkReference(world, request, onFree);
+      return WalkReference(world, request, planAt, onFree);
     }
     float radians = AngleAt(angleIndex) * DEG_TO_RAD;
     axes[static_cast<std::size_t>(angleIndex)] = {{std::cos(radians), std::sin(radians)},
@@ -133,6 +142,12 @@ Placement WalkFast(World& world, const PlacementRequest& request, OnFree&& onFre
     if (request.onCandidate) request.onCandidate(point);
     result.point = point;
     result.candidatesTested = candidate + 1;
+    CandidatePlan plan = planAt(point);
+    if (plan.stop) return result;
+    if (plan.angles == 0) {
+      grid.Advance();
+      continue;
+    }
     Vec2 at = point;
 
     if (!haveRow || point.y != rowY) {
@@ -177,6 +192,7 @@ Placement WalkFast(World& world, const PlacementRequest& request, OnFree&& onFre
     }
 
     for (int angleIndex = 0; angleIndex < ANGLE_COUNT; ++angleIndex) {
+      if (!Tries(plan.angles, angleIndex)) continue;
       const AngleAxes& turned = axes[static_cast<std::size_t>(angleIndex)];
       OrientedBox quick{at, turned.axisX, turned.axisY, halfX, halfY};
       bool blocked = false;
@@ -215,12 +231,18 @@ Placement WalkFast(World& world, const PlacementRequest& request, OnFree&& onFre
 }  // namespace
 
 Placement FindPlacement(World& world, const PlacementRequest& request) {
-  return WalkFast(world, request, [](Vec2, float) { return FreeSpotStep::Take; });
+  return WalkFast(world, request, EveryAngle{}, [](Vec2, float) { return FreeSpotStep::Take; });
 }
 
 Placement WalkFreeSpots(World& world, const PlacementRequest& request,
                         const std::function<FreeSpotStep(Vec2 point, float angle)>& onFree) {
-  return WalkFast(world, request, onFree);
+  return WalkFast(world, request, EveryAngle{}, onFree);
+}
+
+Placement WalkFreeSpots(World& world, const PlacementRequest& request,
+                        const std::function<CandidatePlan(Vec2 point)>& planAt,
+                        const std::function<FreeSpotStep(Vec2 point, float angle)>& onFree) {
+  return WalkFast(world, request, planAt, onFree);
 }
 
 }  // namespace bq

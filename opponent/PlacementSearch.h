@@ -9,8 +9,10 @@
 //   FindPlacement           the game's: one broad query per candidate collects the colliders
 //                           near it, then only the angles that need it are tested exactly,
 //                           against only those colliders, with the very test the world query runs.
-// WalkFreeSpots is the fast form's walk for choosers that look at more than the first free spot.
+// WalkFreeSpots is the fast form's walk for choosers that look at more than the first free spot;
+// a chooser may narrow it to the candidates and angles it still needs.
 // All run on the main thread, inside one call, and change nothing but what onCandidate does.
+#include <cstdint>
 #include <functional>
 
 #include "engine/Math.h"
@@ -38,6 +40,11 @@ struct Placement {
 
 constexpr float ANGLE_STEP_DEGREES = 10;
 constexpr float LAST_ANGLE_DEGREES = 360;  // repeats 0: 37 angles at most
+constexpr int ANGLE_COUNT = static_cast<int>(LAST_ANGLE_DEGREES / ANGLE_STEP_DEGREES) + 1;
+
+// A set of a candidate's angles: bit i stands for the angle i * ANGLE_STEP_DEGREES.
+using AngleSet = std::uint64_t;
+constexpr AngleSet ALL_ANGLES = (AngleSet{1} << ANGLE_COUNT) - 1;
 
 Placement FindPlacementReference(World& world, const PlacementRequest& request);
 Placement FindPlacement(World& world, const PlacementRequest& request);
@@ -50,6 +57,20 @@ enum class FreeSpotStep { Take, NextAngle, NextPoint, Stop };
 // The fast search's walk, in the same order, telling `onFree` each free angle of each candidate
 // (smallest angle first) until it takes one or stops. FindPlacement is this walk taking the first.
 Placement WalkFreeSpots(World& world, const PlacementRequest& request,
+                        const std::function<FreeSpotStep(Vec2 point, float angle)>& onFree);
+
+// What a chooser wants of the walk at a candidate, asked before anything there is tested: the
+// angles to try (the others are neither tested nor told; none passes the candidate over), or the
+// end of the walk, without a placement, at this candidate.
+struct CandidatePlan {
+  AngleSet angles = ALL_ANGLES;
+  bool stop = false;
+};
+
+// The same walk for a chooser that needs only some angles of some candidates: what it passes
+// over costs nothing, and what it tries is decided as above.
+Placement WalkFreeSpots(World& world, const PlacementRequest& request,
+                        const std::function<CandidatePlan(Vec2 point)>& planAt,
                         const std::function<FreeSpotStep(Vec2 point, float angle)>& onFree);
 
 }  // namespace bq

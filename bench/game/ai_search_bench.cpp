@@ -8,12 +8,14 @@
 //                 small discs, a thin stick): no shape comes near the stick's centre, so no
 //                 candidate is settled cheaply; an adversarial case, for the record;
 //   NearlyAllBlocked  the same stack up to y = 24.4 and air above: the search walks nearly the
-//                 whole grid before the first free spot, and the hard level then looks at every
-//                 turn of every point of its band (its worst case).
+//                 whole grid before the first free spot, and the hard level then looks through
+//                 its band, at the top of the stack (its worst case).
 // Each pile is searched by the plain and the fast search and by the easy and hard levels' choices
-// (the hard one's worst case is the figure to watch: AllBlocked, where it walks the whole grid).
+// (the hard one's worst case is the figure to watch: NearlyAllBlocked, where it walks nearly the
+// whole grid and then its band). Each case reports the median and the fastest of its repetitions.
 // Each pile is built once per process; the setups check that both forms agree on it and that the
 // blocked piles really block all 5000 candidates.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -296,6 +298,10 @@ void RegisterAll() {
                                    [kind, chooser](benchmark::State& state) { Search(state, kind, chooser); })
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(7)
+          // On a shared machine the fastest repetition is the steadier figure to compare by.
+          ->ComputeStatistics("min", [](const std::vector<double>& times) {
+            return *std::min_element(times.begin(), times.end());
+          })
           ->ReportAggregatesOnly(true);
     }
   }

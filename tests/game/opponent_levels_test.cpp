@@ -180,6 +180,44 @@ TEST(PileSurface, ColumnsTakeTheHighestPointOfWhatLiesOverThemAndLeaveOutWhatIsA
   EXPECT_NEAR(pile.Top(), 0.3f * std::sqrt(2.0f) / 2, 0.01f);
 }
 
+// A tall pile measured under a high ceiling, where the top of each column lies at a different
+// depth: a tower on the left up to 6.1; a long stick leaning from y 15 on the left down to y 1 on
+// the right, whose box reaches far up while its edge over the right columns is low; a block under
+// its low end, higher there than the stick; and nothing over the columns by the right wall down to
+// the floor. Each column must have the top of what lies over it, however deep that is.
+TEST(PileSurface, EveryColumnHasItsTopHoweverDeepItLiesUnderAHighCeiling) {
+  OpponentWorld scene;
+  scene.AddBox({-0.6f, 2.35f}, {0.4f, 7.5f});  // the tower: x -0.8..-0.4, top 6.1
+  // The stick, from (-0.3, 15) to (0.5, 1): over x = 0.45 its top is about 2.2.
+  float rise = 14.0f;
+  float run = 0.8f;
+  scene.AddBox({0.1f, 8.0f}, {std::sqrt(rise * rise + run * run), 0.04f}, -std::atan2(rise, run) / DEG_TO_RAD);
+  scene.AddBox({0.45f, 1.3f}, {0.1f, 3.4f});  // the block under its end: x 0.4..0.5, top 3.0
+  const float floor = -1.34f;
+  PileSurface pile = PileSurface::Measure(scene.world, MASK, 0.85f, floor, 20.0f);
+  auto heightAt = [&pile](float x) {
+    const auto& heights = pile.heights();
+    std::size_t best = 0;
+    for (std::size_t index = 0; index < heights.size(); ++index) {
+      if (std::abs(pile.ColumnX(static_cast<int>(index)) - x) < std::abs(pile.ColumnX(static_cast<int>(best)) - x)) {
+        best = index;
+      }
+    }
+    return heights[best];
+  };
+  struct Case {
+    float x;
+    float top;
+    float tolerance;
+  };
+  for (const Case& c : {Case{-0.6f, 6.1f, 1e-3f}, Case{0.45f, 3.0f, 1e-3f}, Case{0.7f, floor, 0.0f},
+                        Case{0.85f, floor, 0.0f}}) {
+    EXPECT_NEAR(heightAt(c.x), c.top, c.tolerance) << "x " << c.x;
+  }
+  EXPECT_GT(heightAt(-0.25f), 13.0f) << "the stick's high end";
+  EXPECT_NEAR(pile.Top(), 15.0f, 0.05f);
+}
+
 TEST(PileSurface, TheLowestRestIsTheLowestPlaceWhereAPieceOfTheWidthSitsOnItsHighestColumn) {
   // Columns 0.05 apart: a notch two columns wide between shoulders of height 1.
   PileSurface notch(0.0f, {1, 1, 0, 0, 1, 1, 0.5f, 0.5f, 0.5f});

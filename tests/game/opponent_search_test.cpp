@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,69 @@ TEST(PlacementSearch, TouchingEdgesAreDecidedAlikeByBothSearches) {
                  FindPlacementReference(scene.world, Request(half, 200)), where);
     }
   }
+}
+
+// ---- a walk narrowed by its chooser ----------------------------------------------------------------
+
+// A plan that depends on the point alone: whole rows passed over, the others tried at a scattered
+// set of angles, and the walk ended at the first point of a row high up.
+CandidatePlan ScatteredPlan(Vec2 point, float stopAtY) {
+  CandidatePlan plan;
+  int row = static_cast<int>(std::lround((point.y + 1.24f) / 0.1f));
+  int column = static_cast<int>(std::lround((point.x + 0.85f) / 0.1f));
+  if (point.y > stopAtY) {
+    plan.stop = true;
+  } else if (row % 3 == 1) {
+    plan.angles = 0;
+  } else {
+    std::uint64_t mixed = (static_cast<std::uint64_t>(row) * 0x9e3779b97f4a7c15ull) ^
+                          (static_cast<std::uint64_t>(column) * 0xbf58476d1ce4e5b9ull);
+    plan.angles = (mixed ^ (mixed >> 29)) & ALL_ANGLES;
+  }
+  return plan;
+}
+
+// What the narrowed walk tells is what the whole walk tells, less what the plan leaves out; it ends
+// where the plan says, without a placement.
+TEST(PlacementSearch, ANarrowedWalkTellsTheFreeAnglesOfTheWholeWalkThatItWasAskedFor) {
+  std::size_t told = 0;
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    OpponentWorld scene(seed);
+    test::AddRandomPile(scene, random, 45, 0.8f);
+    test::AddBin(scene);
+    std::uniform_real_distribution<float> extent(0.04f, 0.35f);
+    Vec2 half{extent(random), extent(random)};
+    const float stopAtY = 1.8f;
+    using Told = std::vector<std::pair<Vec2, float>>;
+    Told whole;
+    Told narrowed;
+    WalkFreeSpots(scene.world, Request(half, 18 * 40), [&](Vec2 point, float angle) {
+      if (point.y > stopAtY) return FreeSpotStep::Stop;
+      CandidatePlan plan = ScatteredPlan(point, stopAtY);
+      if (((plan.angles >> static_cast<int>(angle / ANGLE_STEP_DEGREES)) & 1U) != 0) whole.emplace_back(point, angle);
+      return FreeSpotStep::NextAngle;
+    });
+    Placement ended = WalkFreeSpots(
+        scene.world, Request(half, 18 * 40), [stopAtY](Vec2 point) { return ScatteredPlan(point, stopAtY); },
+        [&](Vec2 point, float angle) {
+          narrowed.emplace_back(point, angle);
+          return FreeSpotStep::NextAngle;
+        });
+    std::string where = "seed " + std::to_string(seed);
+    ASSERT_EQ(narrowed.size(), whole.size()) << where;
+    for (std::size_t index = 0; index < whole.size(); ++index) {
+      EXPECT_EQ(narrowed[index].first, whole[index].first) << where << " spot " << index;
+      EXPECT_EQ(narrowed[index].second, whole[index].second) << where << " spot " << index;
+    }
+    EXPECT_FALSE(ended.found) << where;
+    EXPECT_GT(ended.point.y, stopAtY) << where;
+    EXPECT_LT(ended.point.y, stopAtY + 0.1f) << where << ": the walk ends at the first point past the line";
+    EXPECT_EQ(ended.point.x, -0.85f) << where;
+    told += whole.size();
+  }
+  // The piles leave room: walks that told nothing would test nothing.
+  EXPECT_GT(told, 500u);
 }
 
 // ---- fast against reference on random piles -------------------------------------------------------
