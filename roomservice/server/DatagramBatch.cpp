@@ -350,7 +350,7 @@ void RoundTripEstimate::Add(std::uint32_t sampleMs) {
 std::uint32_t AckHoldBoundMs(const RoundTripEstimate& peers, std::uint32_t pathRoundTripMs, std::uint32_t limitMs) {
   const std::uint64_t resendAfter = std::uint64_t{peers.roundTrip} + 4 * std::uint64_t{peers.variance};
   if (resendAfter <= pathRoundTripMs) return 0;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(limitMs, (resendAfter - pathRoundTripMs) / 2));
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(limitMs, (resendAfter - pathRoundTripMs) / 4));
 }
 
 void Register(int socket, const Options& options) {

@@ -71,8 +71,9 @@ struct RoundTripEstimate {
 // The hold an acknowledgement to a peer may get. The peer resends a reliable command when
 // its estimate (`peers`) plus four times its variance have passed unacknowledged; the
 // acknowledgement arrives after the path's round trip (our own estimate of it) plus the
-// hold. The hold takes at most half of what is left (the other half covers the difference
-// between the estimates and the millisecond clocks), and at most `limitMs`. The batch
+// hold. The hold takes at most a quarter of what is left: the rest is the margin the
+// peer's resend timer keeps for the path's own jitter (a round trip longer than the
+// estimate), which a larger share would turn into resends. At most `limitMs`. The batch
 // keeps its copy of each peer's estimate by feeding it every acknowledgement it sends
 // with its hold, from ours of the same path when the connection is new: holds raise the
 // peer's estimate, and so its own bound, while a steady path with no holds leaves little

@@ -46,7 +46,7 @@ struct ServerConfig {
   bool batchDatagrams = true;
   // With batched datagrams: the longest an acknowledgement-only datagram waits to ride in
   // the next datagram to the same peer, in ms (DatagramBatch.h); each peer's hold is also
-  // kept within its round-trip variance, so that it causes no resend. 0: sent at once.
+  // kept within the margin of its resend timer, so that it causes no resend. 0: sent at once.
   std::uint32_t ackHoldMs = 0;
   std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
   // The WebSocket door (WebSocketDoor.h): a TCP port for clients without UDP, whose path

@@ -94,7 +94,7 @@ std::vector<Command> Commands(const Bytes& datagram) {
 class HeldAckTest : public ::testing::Test {
  protected:
   static constexpr std::uint32_t HOLD_MS = 20;
-  // Round trip 10 ms, variance 10 ms: it resends after 50 ms, so a hold may take 20 ms.
+  // Round trip 10 ms, variance 20 ms: it resends after 90 ms, so a hold may take 20 ms.
   static constexpr std::uint16_t STEADY_PEER = 5;
   static constexpr std::uint16_t STILL_PEER = 6;  // variance 0: it resends after the round trip, no hold
 
@@ -116,7 +116,7 @@ class HeldAckTest : public ::testing::Test {
     peers = std::make_unique<ENetPeer[]>(3);
     std::memset(peers.get(), 0, 3 * sizeof(ENetPeer));
     const std::uint16_t ids[3] = {99, STEADY_PEER, STILL_PEER};
-    const std::uint32_t variances[3] = {10, 10, 0};
+    const std::uint32_t variances[3] = {20, 20, 0};
     for (int slot = 0; slot < 3; ++slot) {
       peers[slot].address = plainAddress;
       peers[slot].outgoingPeerID = ids[slot];
@@ -268,16 +268,18 @@ TEST_F(HeldAckTest, WhatCannotWaitOrMergeGoesOutUnchanged) {
   EXPECT_EQ(Arrived(), std::vector<Bytes>{steadyAck});
 }
 
-TEST(AckHoldBound, TakesHalfOfWhatThePeersResendTimeLeavesAboveThePathAndNoMoreThanTheLimit) {
+TEST(AckHoldBound, TakesAQuarterOfWhatThePeersResendTimeLeavesAboveThePathAndNoMoreThanTheLimit) {
   struct Case {
     batch::RoundTripEstimate peers;
     std::uint32_t path, limit, expected;
   };
-  for (const Case& test : std::vector<Case>{{{10, 10}, 10, 20, 20},
-                                            {{10, 2}, 10, 20, 4},
+  for (const Case& test : std::vector<Case>{{{10, 20}, 10, 20, 20},
+                                            {{10, 100}, 10, 20, 20},
+                                            {{10, 10}, 10, 20, 10},
+                                            {{10, 2}, 10, 20, 2},
                                             {{10, 0}, 10, 20, 0},
                                             {{10, 2}, 20, 20, 0},  // the path got slower than the peer thinks
-                                            {{4, 1}, 2, 20, 3},
+                                            {{4, 1}, 2, 20, 1},
                                             {{40, 20}, 40, 0, 0}}) {
     EXPECT_EQ(batch::AckHoldBoundMs(test.peers, test.path, test.limit), test.expected)
         << "peer's estimate " << test.peers.roundTrip << " +- " << test.peers.variance << ", path " << test.path
@@ -288,16 +290,18 @@ TEST(AckHoldBound, TakesHalfOfWhatThePeersResendTimeLeavesAboveThePathAndNoMoreT
 TEST(AckHoldBound, APeersEstimateSettlesOnASteadyPathAndGrowsWithHolds) {
   // ENet's estimator: without holds its variance decays and nothing is left to hold; held
   // acknowledgements raise its round trip and variance, and so the room for the next hold.
-  batch::RoundTripEstimate steady{40, 20};
+  const batch::RoundTripEstimate connected{40, 20};  // as ENet starts it from the handshake
+  batch::RoundTripEstimate steady = connected;
   for (int sample = 0; sample < 30; ++sample) steady.Add(40);
   EXPECT_EQ(steady.roundTrip, 40u);
   EXPECT_LE(steady.variance, 3u);
-  EXPECT_LE(batch::AckHoldBoundMs(steady, 40, 50), 6u);
-  batch::RoundTripEstimate held = steady;
-  for (int sample = 0; sample < 10; ++sample) held.Add(40 + batch::AckHoldBoundMs(held, 40, 50));
+  EXPECT_LE(batch::AckHoldBoundMs(steady, 40, 50), 3u);
+  batch::RoundTripEstimate held = connected;
+  for (int sample = 0; sample < 30; ++sample) held.Add(40 + batch::AckHoldBoundMs(held, 40, 50));
   EXPECT_GT(held.roundTrip, steady.roundTrip);
+  EXPECT_GT(batch::AckHoldBoundMs(held, 40, 50), batch::AckHoldBoundMs(steady, 40, 50));
   // Each hold stayed below the estimate's resend time, however it grew.
-  batch::RoundTripEstimate check = steady;
+  batch::RoundTripEstimate check = connected;
   for (int sample = 0; sample < 50; ++sample) {
     const std::uint32_t hold = batch::AckHoldBoundMs(check, 40, 50);
     EXPECT_LT(40 + hold, check.roundTrip + 4 * check.variance) << "sample " << sample;
