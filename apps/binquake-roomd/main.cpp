@@ -70,6 +70,10 @@ static int Run(int argc, char** argv) {
   app.add_option("--batch-datagrams", config.batchDatagrams,
                  "read and send the listeners' datagrams in batches (recvmmsg / sendmmsg)")
       ->capture_default_str();
+  app.add_option("--ack-hold-ms", config.ackHoldMs,
+                 "longest an acknowledgement waits to ride in the next datagram to its peer (with "
+                 "--batch-datagrams; 0: sent at once)")
+      ->capture_default_str();
   app.add_option("--service-round-gap-us", config.serviceRoundGapUs,
                  "time a busy service thread lets pass between rounds, to batch datagrams (0: none)")
       ->capture_default_str();

@@ -223,8 +223,10 @@ void LoadWorker::ServiceENet() {
   // Waits for datagrams, then reads all that wait in one service call (no event to
   // fill: ENet queues them instead of stopping at the first), so that the load threads'
   // own peer walks do not grow with the events they take in.
-  enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-  enet_socket_wait(host->socket, &condition, 1);
+  if (!config.busyPoll) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(host->socket, &condition, 1);
+  }
   enet_host_service(host, nullptr, 0);
   ENetEvent event;
   int result = enet_host_check_events(host, &event);
@@ -302,7 +304,11 @@ void LoadWorker::Run() {
         if (counting) sent.fetch_add(1, std::memory_order_relaxed);
       }
     }
-    if (host) enet_host_flush(host);
+    if (host) {
+      enet_host_flush(host);
+      datagramsIn.store(host->totalReceivedPackets, std::memory_order_relaxed);
+      datagramsOut.store(host->totalSentPackets, std::memory_order_relaxed);
+    }
   }
   if (OverWebSockets()) return webSockets.reset();
   for (Client& client : clients)

@@ -35,6 +35,10 @@ struct LoadConfig {
   std::string roomPrefix = "LOAD";
   // The server's WebSocket door: 0 connects over ENet, otherwise every client goes there.
   std::uint16_t webSocketPort = 0;
+  // Read the socket in a loop without waiting instead of sleeping until datagrams come: on
+  // loopback the sender pays for waking a sleeping reader, so this takes that cost off the
+  // server's bill (each load thread then uses a core fully). ENet only.
+  bool busyPoll = false;
 };
 
 class LoadWorker {
@@ -56,6 +60,10 @@ class LoadWorker {
   // not: once the relays in flight have arrived, the difference is what was lost.
   std::atomic<std::uint64_t> sentInAll{0};
   std::atomic<std::uint64_t> relayedInAll{0};
+  // Datagrams this worker's host has received (all from the server) and sent, as ENet
+  // counts them; the main thread takes the difference over the measured phase.
+  std::atomic<std::uint64_t> datagramsIn{0};
+  std::atomic<std::uint64_t> datagramsOut{0};
   // Failed clients by the step they were in (Step's order), to tell where a run went wrong.
   std::atomic<int> failedAt[16] = {};
   LatencyHistogram histogram;    // relay latency; read after Stop()

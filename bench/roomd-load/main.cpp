@@ -156,6 +156,7 @@ static int Run(int argc, char** argv) {
   bool sharedTickets = false;
   std::string transport = "enet";
   int wsPort = 0;
+  int ackHoldMs = -1;
 
   roomd_load::LoadConfig config;
   CLI::App app{"roomd-load: relay latency and throughput of binquake-roomd"};
@@ -197,6 +198,11 @@ static int Run(int argc, char** argv) {
       ->check(CLI::IsMember({"enet", "ws"}))
       ->capture_default_str();
   app.add_option("--ws-port", wsPort, "with --port: the running server's WebSocket door (its --ws-port)");
+  app.add_flag("--busy-poll", config.busyPoll,
+               "load threads read without waiting, so the server is not billed for waking them (uses their cores "
+               "fully)");
+  app.add_option("--ack-hold-ms", ackHoldMs, "--ack-hold-ms of the started server (-1: its default)")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   const bool overWebSockets = transport == "ws";
   if (overWebSockets && (nodes > 1 || shared)) {
@@ -274,6 +280,7 @@ static int Run(int argc, char** argv) {
       const std::string portFile = folder + "/n" + std::to_string(node) + ".port";
       std::vector<std::string> arguments =
           NodeArguments(server, listeners, serviceThreads, peersPerListener, logLevel, portFile);
+      if (ackHoldMs >= 0) arguments.insert(arguments.end(), {"--ack-hold-ms", std::to_string(ackHoldMs)});
       if (overWebSockets) {
         wsPort = roomservice::process::FreeTcpPort();  // for the started server's door
         arguments.insert(arguments.end(), {"--ws-port", std::to_string(wsPort)});
@@ -386,6 +393,8 @@ static int Run(int argc, char** argv) {
     return total;
   };
   const double cpuBefore = cpuSeconds();
+  const std::uint64_t datagramsInBefore = sum(&roomd_load::LoadWorker::datagramsIn);
+  const std::uint64_t datagramsOutBefore = sum(&roomd_load::LoadWorker::datagramsOut);
   const double ownCpuBefore = roomd_load::CpuSeconds(getpid());
   const auto measureStart = Clock::now();
   for (auto& worker : workers) worker->measuring = true;
@@ -393,6 +402,8 @@ static int Run(int argc, char** argv) {
   for (auto& worker : workers) worker->measuring = false;
   const double measured = std::chrono::duration<double>(Clock::now() - measureStart).count();
   const double cpuAfter = cpuSeconds();
+  const std::uint64_t datagramsIn = sum(&roomd_load::LoadWorker::datagramsIn) - datagramsInBefore;
+  const std::uint64_t datagramsOut = sum(&roomd_load::LoadWorker::datagramsOut) - datagramsOutBefore;
   const double ownCpuAfter = roomd_load::CpuSeconds(getpid());
   const double redisCpuAfter = redis.pid ? roomd_load::CpuSeconds(redis.pid) : 0;
   for (auto& worker : workers) worker->sending = false;
@@ -431,6 +442,13 @@ static int Run(int argc, char** argv) {
               joining.PercentileMs(0.50), joining.PercentileMs(0.99), joining.MaxMs());
   std::printf("messages: %.0f sent/s, %.0f relayed/s over %.1f s; %llu error replies\n", sentRate, relayedRate,
               measured, static_cast<unsigned long long>(sum(&roomd_load::LoadWorker::errors)));
+  // Every datagram of the load threads' hosts comes from or goes to the server.
+  const double relayedEvents = static_cast<double>(latency.Total());
+  const double serverDatagramsOutPerEvent = relayedEvents > 0 ? static_cast<double>(datagramsIn) / relayedEvents : -1;
+  const double serverDatagramsInPerEvent = relayedEvents > 0 ? static_cast<double>(datagramsOut) / relayedEvents : -1;
+  if (!overWebSockets)
+    std::printf("datagrams per relayed event: %.3f from the server, %.3f to it\n", serverDatagramsOutPerEvent,
+                serverDatagramsInPerEvent);
   if (!pids.empty()) {
     std::printf("server%s: CPU %.0f%% of one core, peak memory %.1f MiB (resident now %.1f MiB)\n",
                 pids.size() > 1 ? "s together" : "", 100.0 * (cpuAfter - cpuBefore) / measured, peakMiB, residentMiB);
@@ -455,7 +473,8 @@ static int Run(int argc, char** argv) {
       "\"sent_per_s\":%.0f,\"relayed_per_s\":%.0f,\"server_cpu_percent\":%.1f,"
       "\"server_cpu_percent_per_1000_events_per_s\":%.3f,"
       "\"latency_ms\":{\"p50\":%.2f,\"p99\":%.2f,\"p99_9\":%.2f,\"max\":%.2f},"
-      "\"memory_per_idle_client_bytes\":%.0f,\"lost_events\":%lld,\"events_sent_in_all\":%llu}\n",
+      "\"memory_per_idle_client_bytes\":%.0f,\"lost_events\":%lld,\"events_sent_in_all\":%llu,"
+      "\"server_datagrams_out_per_event\":%.3f,\"server_datagrams_in_per_event\":%.3f,\"busy_poll\":%s}\n",
       transport.c_str(), rooms, static_cast<unsigned long long>(joinedClients), eventsPerSecond, nodes, sentRate,
       relayedRate, serverCpuPercent,
       relayedRate > 0 && serverCpuPercent >= 0 ? serverCpuPercent / (relayedRate / 1000.0) : -1.0,
@@ -463,7 +482,8 @@ static int Run(int argc, char** argv) {
       pids.empty() || joinedClients == 0 ? -1.0
                                          : (residentIdle - residentBeforeClients) / static_cast<double>(joinedClients),
       static_cast<long long>(sentInAll) - static_cast<long long>(relayedInAll),
-      static_cast<unsigned long long>(sentInAll));
+      static_cast<unsigned long long>(sentInAll), serverDatagramsOutPerEvent, serverDatagramsInPerEvent,
+      config.busyPoll ? "true" : "false");
   describe("nodes", nodeCpus);
   describe("redis-server", redisCpus);
   describe("load program", loadCpus);

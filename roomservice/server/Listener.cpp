@@ -88,7 +88,12 @@ bool Listener::Open(std::uint16_t port, std::string& error) {
         context.config.maxConnectionsPerAddress + std::max<std::size_t>(context.config.maxHandshakesPerAddress, 1),
         ENET_PROTOCOL_MAXIMUM_PEER_ID);
   host->intercept = &Listener::InterceptDatagram;
-  if (context.config.batchDatagrams) datagram_batch::Register(Socket());
+  if (context.config.batchDatagrams) {
+    datagram_batch::Options batching;
+    batching.host = host;
+    batching.ackHoldMs = context.config.ackHoldMs;
+    datagram_batch::Register(Socket(), batching);
+  }
   allocatedSlots = host->peerCount;
   watches.assign(allocatedSlots, PeerWatch{});
   NarrowSlots();
@@ -155,6 +160,8 @@ void Listener::ServiceRound() {
 }
 
 bool Listener::HasPendingDatagrams() const { return datagram_batch::HasPending(Socket()); }
+
+int Listener::MsUntilAckDue() const { return datagram_batch::MsUntilAckDue(Socket()); }
 
 void Listener::HandleConnect(ENetPeer* peer) {
   const std::uint64_t nowMs = ServerContext::NowMs();
@@ -345,6 +352,12 @@ bool Listener::ShutdownRound() {
 void Listener::FinishShutdown() {
   enet_host_flush(host);
   datagram_batch::Flush(Socket());
+  if (context.config.ackHoldMs > 0 && context.config.batchDatagrams) {
+    const datagram_batch::AckStats acks = datagram_batch::AckStatsOf(Socket());
+    spdlog::info("listener {} stopped; acknowledgements: {} held, {} rode in another datagram, {} went alone", index,
+                 acks.held, acks.merged, acks.deadline);
+    return;
+  }
   spdlog::info("listener {} stopped", index);
 }
 

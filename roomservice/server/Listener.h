@@ -61,6 +61,9 @@ class Listener final : public RoomHost {
   // Datagrams already read from the socket and not yet handled: another round is due even
   // though the socket does not show them.
   bool HasPendingDatagrams() const;
+  // Milliseconds until a held acknowledgement must go out (0: now), -1 when none is held:
+  // a round is due by then even if nothing arrives.
+  int MsUntilAckDue() const;
   // Closes the rooms and tells every client; then rounds until all are gone (true) or the
   // caller's grace is over, then the last notices are sent.
   void BeginShutdown();

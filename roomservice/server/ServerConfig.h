@@ -44,6 +44,10 @@ struct ServerConfig {
   // Listener sockets read up to 32 datagrams per system call and send a round's datagrams
   // together (recvmmsg / sendmmsg under ENet, DatagramBatch.h).
   bool batchDatagrams = true;
+  // With batched datagrams: the longest an acknowledgement-only datagram waits to ride in
+  // the next datagram to the same peer, in ms (DatagramBatch.h); each peer's hold is also
+  // kept within the margin of its resend timer, so that it causes no resend. 0: sent at once.
+  std::uint32_t ackHoldMs = 0;
   std::size_t maxClients = 15000;  // connections over all listeners; beyond it: refused
   // The WebSocket door (WebSocketDoor.h): a TCP port for clients without UDP, whose path
   // names the listener (ws://HOST:wsPort/PORT). 0: none. Its own I/O threads do the socket

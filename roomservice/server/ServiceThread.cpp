@@ -63,7 +63,11 @@ void ServiceThread::Serve(int epoll) {
     const std::uint64_t since = nowMs - std::min(oldest, nowMs);
     const bool pending = std::any_of(listeners.begin(), listeners.end(),
                                      [](const Listener* listener) { return listener->HasPendingDatagrams(); });
-    const int timeoutMs = pending || since >= SERVICE_INTERVAL_MS ? 0 : static_cast<int>(SERVICE_INTERVAL_MS - since);
+    int timeoutMs = pending || since >= SERVICE_INTERVAL_MS ? 0 : static_cast<int>(SERVICE_INTERVAL_MS - since);
+    for (const Listener* listener : listeners) {
+      const int untilAckDue = listener->MsUntilAckDue();
+      if (untilAckDue >= 0) timeoutMs = std::min(timeoutMs, untilAckDue);
+    }
     int count = 0;
     if (epoll >= 0) {
       count = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), timeoutMs);
@@ -81,7 +85,7 @@ void ServiceThread::Serve(int epoll) {
     nowMs = ServerContext::NowMs();
     for (std::size_t position = 0; position < listeners.size(); ++position) {
       if (nowMs - std::min(lastRoundMs[position], nowMs) < SERVICE_INTERVAL_MS &&
-          !listeners[position]->HasPendingDatagrams())
+          !listeners[position]->HasPendingDatagrams() && listeners[position]->MsUntilAckDue() != 0)
         continue;
       listeners[position]->ServiceRound();
       lastRoundMs[position] = ServerContext::NowMs();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/LossyRelay.h"
 #include "support/TestClient.h"
 #include "support/TestServer.h"
@@ -11,10 +14,11 @@
 namespace roomservice::testing {
 namespace {
 
-TEST(LossyLink, ReliableEventsArriveOnceAndInOrder) {
+void ExpectReliableEventsOnceAndInOrder(std::vector<std::string> serverArguments) {
   TestServerOptions options;
   options.listeners = 1;
   options.peerTimeoutMs = 10000;
+  options.extraArguments = std::move(serverArguments);
   TestServer server(options);
   ASSERT_TRUE(server.Start());
   LossyRelay relay(server.Port(), LinkFaults{0.10, 100, 11});
@@ -65,6 +69,13 @@ TEST(LossyLink, ReliableEventsArriveOnceAndInOrder) {
   EXPECT_GT(relay.Dropped(), 10u);  // the link really lost datagrams
   EXPECT_TRUE(sender.listener.disconnects.empty());
   EXPECT_TRUE(receiver.listener.disconnects.empty());
+}
+
+TEST(LossyLink, ReliableEventsArriveOnceAndInOrder) { ExpectReliableEventsOnceAndInOrder({}); }
+
+// Acknowledgements held back to ride in later datagrams: lost ones are resent all the same.
+TEST(LossyLink, ReliableEventsArriveOnceAndInOrderWithHeldAcknowledgements) {
+  ExpectReliableEventsOnceAndInOrder({"--ack-hold-ms", "50"});
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ bool RawClient::Connect(std::uint16_t port, int timeoutMs) {
   enet_address_set_host_ip(&address, "127.0.0.1");
   address.port = port;
   peer = enet_host_connect(host, &address, CHANNEL_COUNT, 0);
+  resends = 0;
+  lostSeen = 0;
   if (!peer) return false;
   // A server that refuses the connection at once (a quota) may close it within the same
   // service round as the handshake: it was connected all the same.
@@ -104,9 +106,25 @@ bool RawClient::SendUnfinishedMessage(std::uint32_t totalBytes) {
   return true;
 }
 
+void RawClient::CountResends() {
+  if (!peer) return;
+  // ENet counts a resent reliable command as lost, and starts the count afresh every ten
+  // seconds (its loss epoch): read it around every service call.
+  resends += peer->packetsLost >= lostSeen ? peer->packetsLost - lostSeen : peer->packetsLost;
+  lostSeen = peer->packetsLost;
+}
+
+bool RawClient::AllAcknowledged() const {
+  return peer && peer->reliableDataInTransit == 0 && enet_list_empty(&peer->sentReliableCommands) &&
+         enet_list_empty(&peer->outgoingCommands);
+}
+
 void RawClient::Pump(int timeoutMs) {
   ENetEvent event;
-  if (enet_host_service(host, &event, static_cast<enet_uint32>(timeoutMs)) <= 0) return;
+  CountResends();
+  const int first = enet_host_service(host, &event, static_cast<enet_uint32>(timeoutMs));
+  CountResends();
+  if (first <= 0) return;
   do {
     switch (event.type) {
       case ENET_EVENT_TYPE_CONNECT:
@@ -126,7 +144,9 @@ void RawClient::Pump(int timeoutMs) {
         break;
       case ENET_EVENT_TYPE_NONE: break;
     }
+    CountResends();
   } while (enet_host_service(host, &event, 0) > 0);
+  CountResends();
 }
 
 std::optional<Message> RawClient::Receive(int timeoutMs) {

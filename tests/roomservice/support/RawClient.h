@@ -52,15 +52,23 @@ class RawClient {
   bool SendUnfinishedMessage(std::uint32_t totalBytes);
   // Takes in what the server sent (acknowledgements, messages) without returning it.
   void Service() { Pump(0); }
+  // Reliable commands this connection has resent since it connected (ENet resends one
+  // whose acknowledgement did not come within its resend time).
+  std::uint64_t Resends() const { return resends; }
+  // Nothing this connection sent waits for an acknowledgement or to be sent.
+  bool AllAcknowledged() const;
 
  private:
   void Pump(int timeoutMs);
+  void CountResends();
 
   _ENetHost* host = nullptr;
   _ENetPeer* peer = nullptr;
   bool connected = false;
   bool handshakeDone = false;  // since the last Connect, even if the server closed it since
   std::vector<protocol::Message> inbox;
+  std::uint64_t resends = 0;
+  std::uint32_t lostSeen = 0;
 };
 
 template <class T>
