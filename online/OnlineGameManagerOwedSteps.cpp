@@ -59,8 +59,7 @@ void OnlineGameManager::TakeOwedStep(OwedStep step) {
       // As when the other player's placement arrives (no piece of this device's is passed).
       OnItemPlaced(gameObject());
       break;
-    case OwedStep::None:
-      break;
+    case OwedStep::None: break;
   }
 }
 

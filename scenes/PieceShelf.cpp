@@ -48,9 +48,8 @@ GameObject& ShelfPiece(World& world, const GameObject& source, Vec2 position, fl
 }  // namespace
 
 void PieceShelf::Dump(nlohmann::json& out) const {
-  out["benchPieces"] = std::count_if(pieces.begin(), pieces.end(), [](const Ref<GameObject>& piece) {
-    return piece.Get() != nullptr;
-  });
+  out["benchPieces"] =
+      std::count_if(pieces.begin(), pieces.end(), [](const Ref<GameObject>& piece) { return piece.Get() != nullptr; });
 }
 
 void BuildPieceShelf(World& world, const std::vector<ItemStruct>& catalogue) {

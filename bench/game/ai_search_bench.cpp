@@ -299,9 +299,8 @@ void RegisterAll() {
           ->Unit(benchmark::kMicrosecond)
           ->Repetitions(7)
           // On a shared machine the fastest repetition is the steadier figure to compare by.
-          ->ComputeStatistics("min", [](const std::vector<double>& times) {
-            return *std::min_element(times.begin(), times.end());
-          })
+          ->ComputeStatistics(
+              "min", [](const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); })
           ->ReportAggregatesOnly(true);
     }
   }

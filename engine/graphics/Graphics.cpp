@@ -336,10 +336,11 @@ void Graphics::DrawFrameIntoWindow() {
   painter_->Clear(background);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  const SDL_Rect bars[] = {{0, 0, outputWidth, letterbox.y},
-                           {0, letterbox.y + letterbox.h, outputWidth, outputHeight - letterbox.y - letterbox.h},
-                           {0, letterbox.y, letterbox.x, letterbox.h},
-                           {letterbox.x + letterbox.w, letterbox.y, outputWidth - letterbox.x - letterbox.w, letterbox.h}};
+  const SDL_Rect bars[] = {
+      {0, 0, outputWidth, letterbox.y},
+      {0, letterbox.y + letterbox.h, outputWidth, outputHeight - letterbox.y - letterbox.h},
+      {0, letterbox.y, letterbox.x, letterbox.h},
+      {letterbox.x + letterbox.w, letterbox.y, outputWidth - letterbox.x - letterbox.w, letterbox.h}};
   for (const SDL_Rect& bar : bars) {
     if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(renderer_, &bar);
   }

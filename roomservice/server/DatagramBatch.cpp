@@ -63,7 +63,7 @@ struct Batch {
   Options options;
   std::vector<HeldAck> held;
   std::unordered_map<std::uint64_t, std::size_t> heldAt;  // key -> position in `held`
-  std::size_t peerCursor = 0;  // ENet sends peer by peer in slot order: the next lookup starts here
+  std::size_t peerCursor = 0;     // ENet sends peer by peer in slot order: the next lookup starts here
   std::vector<PeerClock> clocks;  // by peer slot
   AckStats stats;
 };
@@ -308,9 +308,9 @@ bool HoldOrMerge(int socket, Batch* batch, std::size_t slot, const sockaddr_in& 
   if (acknowledgements == 0) return false;
   ENetPeer* peer = FindPeer(batch, to, field);
   if (!peer) return false;
-  const std::uint32_t holdMs =
-      acknowledgementsOnly ? AckHoldBoundMs(ClockOf(batch, *peer).estimate, peer->roundTripTime, batch->options.ackHoldMs)
-                           : 0;
+  const std::uint32_t holdMs = acknowledgementsOnly ? AckHoldBoundMs(ClockOf(batch, *peer).estimate,
+                                                                     peer->roundTripTime, batch->options.ackHoldMs)
+                                                    : 0;
   if (holdMs == 0) {
     Acknowledged(batch, *peer, acknowledgements, 0);
     return false;

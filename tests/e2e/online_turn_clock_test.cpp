@@ -211,8 +211,10 @@ TEST_F(OnlineTurnClockTest, ThreeTurnsRunOutOnTheMastersClockForfeitTheGameOnBot
     EXPECT_EQ(Labels(dump)["scorePlayer1"], "1");
     EXPECT_EQ(Labels(dump)["scorePlayer2"], "0");
   }
-  EXPECT_EQ(Labels(*aliceOver)["winnerInfo"], "You win by forfeit!\nBob ran out of time three turns in a row\nAlice: 1\nvs\nBob: 0");
-  EXPECT_EQ(Labels(*bobOver)["winnerInfo"], "You lost!\nBob ran out of time three turns in a row\nAlice: 1\nvs\nBob: 0");
+  EXPECT_EQ(Labels(*aliceOver)["winnerInfo"],
+            "You win by forfeit!\nBob ran out of time three turns in a row\nAlice: 1\nvs\nBob: 0");
+  EXPECT_EQ(Labels(*bobOver)["winnerInfo"],
+            "You lost!\nBob ran out of time three turns in a row\nAlice: 1\nvs\nBob: 0");
   EXPECT_TRUE(alice.LogHas("online: Player2 forfeits the game on the turn clock"));
   EXPECT_TRUE(bob.LogHas("online: Player2 forfeits the game on the turn clock"));
 }

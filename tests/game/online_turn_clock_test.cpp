@@ -143,8 +143,8 @@ void PlayTheMastersTurn(OnlineWorld& game, OnlineGameManager& match, RoomPeer& b
   GameObject* piece = match.itemsInScene.back().item.Get();
   ASSERT_NE(piece, nullptr);
   piece->GetComponent<MatchPiece>()->DropWhereItIs();
-  ASSERT_TRUE(game.RunUntil([&] { return match.isHandOverPending && match.currentPlayer == PlayerState::Player1; },
-                            {&bob}));
+  ASSERT_TRUE(
+      game.RunUntil([&] { return match.isHandOverPending && match.currentPlayer == PlayerState::Player1; }, {&bob}));
 }
 
 int CountOf(const RoomPeer& peer, Kind kind) {
@@ -172,8 +172,8 @@ TEST_F(OnlineTurnClockTest, ADeviceThatStaysSilentCannotStallTheMatch) {
     ASSERT_TRUE(game->RunUntil([&] { return Match().currentPlayer == PlayerState::Player2; }, {&bob}));
     EXPECT_FALSE(Match().isHandOverPending);
     // The turn message went from the master, once, with the master as the player whose turn ended.
-    ASSERT_TRUE(game->RunUntil(
-        [&] { return bob.EventCount(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE) == 1; }, {&bob}));
+    ASSERT_TRUE(game->RunUntil([&] { return bob.EventCount(OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE) == 1; },
+                               {&bob}));
     for (const roomservice::EventData& event : bob.events) {
       if (event.code != OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE) continue;
       EXPECT_EQ(event.senderActorNumber, game->client().LocalPlayer().actorNumber);

@@ -210,8 +210,8 @@ TEST(PileSurface, EveryColumnHasItsTopHoweverDeepItLiesUnderAHighCeiling) {
     float top;
     float tolerance;
   };
-  for (const Case& c : {Case{-0.6f, 6.1f, 1e-3f}, Case{0.45f, 3.0f, 1e-3f}, Case{0.7f, floor, 0.0f},
-                        Case{0.85f, floor, 0.0f}}) {
+  for (const Case& c :
+       {Case{-0.6f, 6.1f, 1e-3f}, Case{0.45f, 3.0f, 1e-3f}, Case{0.7f, floor, 0.0f}, Case{0.85f, floor, 0.0f}}) {
     EXPECT_NEAR(heightAt(c.x), c.top, c.tolerance) << "x " << c.x;
   }
   EXPECT_GT(heightAt(-0.25f), 13.0f) << "the stick's high end";

@@ -109,7 +109,8 @@ TEST_F(AckHoldTest, EventsRelayedBothWaysArriveInOrderWithoutAResend) {
     take(bob, atBob);
     return atAnn.size() >= expectedAtAnn.size() && atBob.size() >= expectedAtBob.size() && ann.AllAcknowledged() &&
            bob.AllAcknowledged();
-  })) << atBob.size() << " at bob, " << atAnn.size() << " at ann";
+  })) << atBob.size()
+      << " at bob, " << atAnn.size() << " at ann";
   EXPECT_EQ(atBob, expectedAtBob);
   EXPECT_EQ(atAnn, expectedAtAnn);
   EXPECT_EQ(ann.Resends(), 0u);

@@ -46,10 +46,10 @@ Bytes AckDatagram(std::uint16_t peerId, const std::vector<std::uint16_t>& sequen
   Put16(bytes, peerId | SESSION);
   for (std::uint16_t sequence : sequences) {
     bytes.push_back(ENET_PROTOCOL_COMMAND_ACKNOWLEDGE);
-    bytes.push_back(0);            // channel
-    Put16(bytes, 0);               // the acknowledgement's own sequence number
-    Put16(bytes, sequence);        // the command it acknowledges
-    Put16(bytes, 1000 + sequence); // that command's sent time
+    bytes.push_back(0);             // channel
+    Put16(bytes, 0);                // the acknowledgement's own sequence number
+    Put16(bytes, sequence);         // the command it acknowledges
+    Put16(bytes, 1000 + sequence);  // that command's sent time
   }
   return bytes;
 }
@@ -59,7 +59,8 @@ Bytes ReliableDatagram(std::uint16_t peerId, std::uint16_t sentTime, const std::
   Bytes bytes;
   Put16(bytes, peerId | SESSION | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
   Put16(bytes, sentTime);
-  bytes.push_back(static_cast<unsigned char>(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+  bytes.push_back(static_cast<unsigned char>(ENET_PROTOCOL_COMMAND_SEND_RELIABLE) |
+                  ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
   bytes.push_back(1);  // channel
   Put16(bytes, 7);     // reliable sequence number
   Put16(bytes, static_cast<std::uint16_t>(payload.size()));
@@ -242,7 +243,9 @@ TEST_F(HeldAckTest, WhatCannotWaitOrMergeGoesOutUnchanged) {
   const std::vector<Case> cases = {
       {"a peer whose round trip does not vary", {}, AckDatagram(STILL_PEER, {1}), {AckDatagram(STILL_PEER, {1})}},
       {"a peer not in the host's slots", {}, AckDatagram(42, {1}), {AckDatagram(42, {1})}},
-      {"a datagram with more than acknowledgements", {}, ReliableDatagram(STEADY_PEER, 9, "m"),
+      {"a datagram with more than acknowledgements",
+       {},
+       ReliableDatagram(STEADY_PEER, 9, "m"),
        {ReliableDatagram(STEADY_PEER, 9, "m")}},
       {"a compressed datagram after a held acknowledgement", steadyAck, compressed, {steadyAck, compressed}},
       {"a datagram that leaves no room within the peer's MTU", steadyAck, large, {steadyAck, large}},

@@ -86,8 +86,8 @@ TEST_F(RoomTest, PropertiesSetWhileTheJoinIsOnItsWayReachTheRoom) {
   bool atGameServer = false;
   ASSERT_TRUE(ServiceUntil({&ann, &bob, &dana}, [&] {
     const ClientState state = dana.client.State();
-    atGameServer = atGameServer || state == ClientState::ConnectingToGameServer ||
-                   state == ClientState::ConnectedToGameServer;
+    atGameServer =
+        atGameServer || state == ClientState::ConnectingToGameServer || state == ClientState::ConnectedToGameServer;
     return atGameServer && state == ClientState::Joining;
   }));
   ASSERT_FALSE(dana.client.InRoom());
@@ -98,7 +98,8 @@ TEST_F(RoomTest, PropertiesSetWhileTheJoinIsOnItsWayReachTheRoom) {
   })) << "the readiness set during the join never reached the room";
   EXPECT_EQ(ann.client.FindPlayer(3)->customProperties.at("playerReady"), Value(true));
   EXPECT_EQ(ann.client.FindPlayer(3)->customProperties.at("color"), Value("blue"));
-  ASSERT_TRUE(ServiceUntil({&ann, &bob, &dana}, [&] { return dana.client.LocalPlayer().customProperties.count("playerReady") > 0; }));
+  ASSERT_TRUE(ServiceUntil({&ann, &bob, &dana},
+                           [&] { return dana.client.LocalPlayer().customProperties.count("playerReady") > 0; }));
   EXPECT_EQ(dana.client.LocalPlayer().customProperties.at("color"), Value("blue"));
 }
 
