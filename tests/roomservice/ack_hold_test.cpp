@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "support/LossyRelay.h"
@@ -53,10 +54,13 @@ class AckHoldTest : public ::testing::Test {
     server->Stop();
     const std::string log = server->ReadLog();
     Held counts;
-    const std::size_t at = log.find("acknowledgements: ");
-    if (at != std::string::npos)
-      std::sscanf(log.c_str() + at, "acknowledgements: %ld held, %ld rode in another datagram, %ld went alone",
-                  &counts.held, &counts.merged, &counts.alone);
+    static const std::regex line(R"(acknowledgements: (\d+) held, (\d+) rode in another datagram, (\d+) went alone)");
+    std::smatch found;
+    if (std::regex_search(log, found, line)) {
+      counts.held = std::stol(found[1].str());
+      counts.merged = std::stol(found[2].str());
+      counts.alone = std::stol(found[3].str());
+    }
     return counts;
   }
 
