@@ -156,6 +156,18 @@ TEST(ComputerLevels, HardFillsTheNotchThatLeavesThePileFlatWhereNormalStandsOnTh
   EXPECT_GT(afterHard.WidestFlat(0.04f), afterNormal.WidestFlat(0.04f));
 }
 
+// The height of the pile's column nearest to x.
+float HeightNear(const PileSurface& pile, float x) {
+  const auto& heights = pile.heights();
+  std::size_t best = 0;
+  for (std::size_t index = 0; index < heights.size(); ++index) {
+    if (std::abs(pile.ColumnX(static_cast<int>(index)) - x) < std::abs(pile.ColumnX(static_cast<int>(best)) - x)) {
+      best = index;
+    }
+  }
+  return heights[best];
+}
+
 TEST(PileSurface, ColumnsTakeTheHighestPointOfWhatLiesOverThemAndLeaveOutWhatIsAboveTheCeiling) {
   OpponentWorld scene;
   scene.AddBox({-0.5f, -1.0f}, {0.2f, 0.4f});    // top -0.8 over x -0.6..-0.4
@@ -163,16 +175,7 @@ TEST(PileSurface, ColumnsTakeTheHighestPointOfWhatLiesOverThemAndLeaveOutWhatIsA
   scene.AddBox({0.6f, 0.0f}, {0.3f, 0.3f}, 45);  // a diamond: its top corner at 0.212 over x 0.6
   scene.AddBox({0.0f, 3.0f}, {2.0f, 0.2f});      // above the ceiling: left out
   PileSurface pile = PileSurface::Measure(scene.world, MASK, 0.85f, -1.3f, 2.5f);
-  auto heightAt = [&pile](float x) {
-    const auto& heights = pile.heights();
-    std::size_t best = 0;
-    for (std::size_t index = 0; index < heights.size(); ++index) {
-      if (std::abs(pile.ColumnX(static_cast<int>(index)) - x) < std::abs(pile.ColumnX(static_cast<int>(best)) - x)) {
-        best = index;
-      }
-    }
-    return heights[best];
-  };
+  auto heightAt = [&pile](float x) { return HeightNear(pile, x); };
   EXPECT_NEAR(heightAt(-0.5f), -0.8f, 1e-3f);
   EXPECT_NEAR(heightAt(0.3f), -0.9f, 1e-3f);
   EXPECT_NEAR(heightAt(0.6f), 0.3f * std::sqrt(2.0f) / 2, 0.01f);
@@ -195,16 +198,7 @@ TEST(PileSurface, EveryColumnHasItsTopHoweverDeepItLiesUnderAHighCeiling) {
   scene.AddBox({0.45f, 1.3f}, {0.1f, 3.4f});  // the block under its end: x 0.4..0.5, top 3.0
   const float floor = -1.34f;
   PileSurface pile = PileSurface::Measure(scene.world, MASK, 0.85f, floor, 20.0f);
-  auto heightAt = [&pile](float x) {
-    const auto& heights = pile.heights();
-    std::size_t best = 0;
-    for (std::size_t index = 0; index < heights.size(); ++index) {
-      if (std::abs(pile.ColumnX(static_cast<int>(index)) - x) < std::abs(pile.ColumnX(static_cast<int>(best)) - x)) {
-        best = index;
-      }
-    }
-    return heights[best];
-  };
+  auto heightAt = [&pile](float x) { return HeightNear(pile, x); };
   struct Case {
     float x;
     float top;
