@@ -57,7 +57,8 @@ class TextSprite {
   TextSprite() = default;
   // Copies start without textures: they are rendered again on first draw.
   TextSprite(const TextSprite&) {}
-  TextSprite& operator=(const TextSprite&) {
+  TextSprite& operator=(const TextSprite& other) {
+    if (this == &other) return *this;
     glyphs_.reset();
     outline_.reset();
     key_ = {};

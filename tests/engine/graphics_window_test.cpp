@@ -276,8 +276,10 @@ TEST(WindowDrawingTest, DrawingStraightIntoTheWindowGivesTheWindowTheCopysPixels
     }
     EXPECT_EQ(different, 0);
     // The picture is there at all: a bar's corner black, the sky and the panel inside.
+    // A plain copy of the width: clang before 16 cannot capture a structured binding in a lambda.
+    const int rowWidth = width;
     auto at = [&](int x, int y) {
-      const std::uint8_t* pixel = &direct->window.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+      const std::uint8_t* pixel = &direct->window.pixels[(static_cast<std::size_t>(y) * rowWidth + x) * 3];
       return std::array<int, 3>{pixel[0], pixel[1], pixel[2]};
     };
     const int left = (width - 1080) / 2;

@@ -299,9 +299,9 @@ TEST_F(UiText, OutlineAndShadowDrawBehindTheGlyphs) {
   label->look.shadow = TextShadow{Color{0, 0, 0, 0.5f}, {2, -2}};
   DrawLabel();
   ASSERT_EQ(3u, painter.draws.size());
-  EXPECT_EQ(Color(0, 0, 0, 0.5f), painter.draws[0].tint);  // shadow first
-  EXPECT_EQ(Color::White(), painter.draws[1].tint);        // outline
-  EXPECT_EQ(Color::Black(), painter.draws[2].tint);        // glyphs on top
+  EXPECT_EQ((Color{0, 0, 0, 0.5f}), painter.draws[0].tint);  // shadow first
+  EXPECT_EQ(Color::White(), painter.draws[1].tint);          // outline
+  EXPECT_EQ(Color::Black(), painter.draws[2].tint);          // glyphs on top
   EXPECT_NEAR(painter.draws[2].destination.x + 2, painter.draws[0].destination.x, 1e-3f);
   EXPECT_GT(InkedPixels(*painter.draws[1].texture), InkedPixels(*painter.draws[2].texture));
 }
