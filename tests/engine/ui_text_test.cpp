@@ -307,9 +307,12 @@ TEST_F(UiText, OutlineAndShadowDrawBehindTheGlyphs) {
 }
 
 TEST_F(UiText, ScaledCanvasRendersLargerGlyphs) {
-  int smallInk = InkedPixels(*DrawLabel().texture);
+  RecordingPainter::Draw small = DrawLabel();
+  ASSERT_NE(small.texture, nullptr);
+  int smallInk = InkedPixels(*small.texture);
   ui.SetScreenSize({1080, 1920});
   RecordingPainter::Draw large = DrawLabel();
+  ASSERT_NE(large.texture, nullptr);
   EXPECT_GT(InkedPixels(*large.texture), smallInk * 3);
   EXPECT_NEAR(large.texture->width(), large.destination.width, 1.0f);
 }
