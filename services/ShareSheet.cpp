@@ -141,9 +141,10 @@ void ShareSheet::BuildDialog() {
   // One line: a long title gets a smaller size rather than a second line in a box made for one.
   title.look.autoSize = true;
   title.look.wordWrap = false;
-  // Room for three lines (the text's own line break and one made by wrapping) down to the picture.
+  // From under the title down to the picture (which begins 159 units below the panel's top): a
+  // text of three lines (its own line break and one made by wrapping) gets a smaller size.
   Text& text = CreateLabel(scene, "ShareSheetText", inside, "", 20, style.text);
-  Placed(text.gameObject(), {0.5f, 1}, {PANEL_SIZE.x - 60, 96}, {0, -103});
+  Placed(text.gameObject(), {0.5f, 1}, {PANEL_SIZE.x - 60, 72}, {0, -84});
   text.look.autoSize = true;
 
   UiImage& picture = CreateImage(scene, "ShareSheetPicture", inside, nullptr);

@@ -8,6 +8,7 @@
 // turn; a label with several localized entries is checked with each. Only the screens the game
 // shows on top of another one (over a backdrop that lets it show through) are named below.
 // Labels that code fills get the longest values the game puts there.
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/LocalizedString.h"
 #include "engine/platform/Settings.h"
@@ -368,10 +370,19 @@ TEST_P(RunTimeDialogsLayout, RewardedAd) {
 TEST_P(RunTimeDialogsLayout, ShareSheet) {
   World& world = scenario_.world();
   ShareSheet::In(world).opener = [](const std::filesystem::path&) -> Status { return Success(); };
+  // A picture of the screen's shape, as the game shares: it fills the picture's box.
+  const std::filesystem::path picture = scenario_.folder() / "shared-screen.png";
+  std::filesystem::create_directories(scenario_.folder());
+  auto png = EncodePng(Image(270, 480, 4));
+  ASSERT_TRUE(png.Ok());
+  {
+    std::ofstream out(picture, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.Value().data()), static_cast<std::streamsize>(png.Value().size()));
+  }
   const std::vector<std::pair<const char*, const char*>> shares = {{"SHARE_TITLE", "SHARE_TEXT"},
                                                                    {"SHARE_FALL_TITLE", "SHARE_FALL_TEXT"}};
   for (const auto& [title, text] : shares) {
-    ShareRequest(world).SetTitle(GameText(world, title)).SetText(GameText(world, text)).Share();
+    ShareRequest(world).AddFile(picture).SetTitle(GameText(world, title)).SetText(GameText(world, text)).Share();
     RunFrames(1);
     ASSERT_TRUE(ShareSheet::In(world).IsOpen()) << title;
     ExpectClean(std::string("share sheet, ") + title);
