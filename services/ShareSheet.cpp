@@ -138,9 +138,14 @@ void ShareSheet::BuildDialog() {
 
   Text& title = CreateLabel(scene, "ShareSheetTitle", inside, "", 30, style.text, true);
   Placed(title.gameObject(), {0.5f, 1}, {PANEL_SIZE.x - 60, 48}, {0, -34});
+  // One line: a long title gets a smaller size rather than a second line in a box made for one.
   title.look.autoSize = true;
+  title.look.wordWrap = false;
+  // From under the title down to the picture (which begins 159 units below the panel's top): a
+  // text of three lines (its own line break and one made by wrapping) gets a smaller size.
   Text& text = CreateLabel(scene, "ShareSheetText", inside, "", 20, style.text);
-  Placed(text.gameObject(), {0.5f, 1}, {PANEL_SIZE.x - 60, 62}, {0, -86});
+  Placed(text.gameObject(), {0.5f, 1}, {PANEL_SIZE.x - 60, 72}, {0, -84});
+  text.look.autoSize = true;
 
   UiImage& picture = CreateImage(scene, "ShareSheetPicture", inside, nullptr);
   Placed(picture.gameObject(), {0.5f, 0.5f}, PICTURE_SIZE, {0, -4});

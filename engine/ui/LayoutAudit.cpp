@@ -29,6 +29,14 @@ struct Element {
   const Text* label = nullptr;
 };
 
+// A mostly opaque panel or plate (a stretched image smaller than the screen): it hides the
+// elements drawn before it where it lies over them.
+struct Cover {
+  GameObject* object = nullptr;
+  Rect extent;
+  std::size_t elementsBefore = 0;  // the elements drawn before it
+};
+
 float Overlap1D(float a, float aSize, float b, float bSize) { return std::min(a + aSize, b + bSize) - std::max(a, b); }
 
 bool Overlaps(const Rect& a, const Rect& b) {
@@ -82,6 +90,7 @@ class Walker {
   }
 
   const std::vector<Element>& Elements() const { return elements_; }
+  const std::vector<Cover>& Covers() const { return covers_; }
 
  private:
   void AddLabel(Text& label) {
@@ -123,9 +132,16 @@ class Walker {
       }
       return;
     }
-    if (!graphic.raycastTarget || !CoversScreen(graphic.ScreenRect(), screen_)) return;
+    bool fullScreen = CoversScreen(graphic.ScreenRect(), screen_);
+    if (!fullScreen && graphic.DrawColor().a >= HIDING_ALPHA) {
+      covers_.push_back({&graphic.gameObject(), graphic.ScreenRect(), elements_.size()});
+    }
+    if (!graphic.raycastTarget || !fullScreen) return;
     // A shade: what lies under it is out of sight (and out of reach).
-    if (graphic.DrawColor().a >= HIDING_ALPHA) elements_.clear();
+    if (graphic.DrawColor().a >= HIDING_ALPHA) {
+      elements_.clear();
+      covers_.clear();
+    }
   }
 
   void AddControl(Selectable& control) {
@@ -151,6 +167,7 @@ class Walker {
   float density_;
   std::vector<LayoutFault>& faults_;
   std::vector<Element> elements_;
+  std::vector<Cover> covers_;
 };
 
 bool PartsOfOne(const Element& a, const Element& b) {
@@ -237,6 +254,15 @@ std::vector<LayoutFault> AuditLayout(World& world, const std::vector<KeptClearAr
       if (!Overlaps(a.extent, area.screenRect)) continue;
       faults.push_back(
           {LayoutFault::Kind::InKeptClear, ObjectPath(*a.object), area.name, textOf(a), a.extent, area.screenRect});
+    }
+  }
+  for (const Cover& cover : walker.Covers()) {
+    for (std::size_t index = 0; index < cover.elementsBefore; ++index) {
+      const Element& under = elements[index];
+      if (IsAncestorOrSelf(*cover.object, *under.object) || IsAncestorOrSelf(*under.object, *cover.object)) continue;
+      if (!Overlaps(under.extent, cover.extent)) continue;
+      faults.push_back({LayoutFault::Kind::Overlap, ObjectPath(*under.object), ObjectPath(*cover.object) + " (drawn over it)",
+                        textOf(under), under.extent, cover.extent});
     }
   }
   return faults;

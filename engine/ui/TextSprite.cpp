@@ -20,17 +20,84 @@ int MeasureWidth(TTF_Font* font, const std::string& text) {
   return width;
 }
 
-bool StartsWithDigit(std::string_view word) { return !word.empty() && word.front() >= '0' && word.front() <= '9'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The word without the opening brackets and quotes before it ("(2" is the number 2).
+std::string_view WithoutOpening(std::string_view word) {
+  while (!word.empty() && (word.front() == '(' || word.front() == '[' || word.front() == '"' || word.front() == '\'')) {
+    word.remove_prefix(1);
+  }
+  return word;
+}
+
+bool StartsWithDigit(std::string_view word) {
+  word = WithoutOpening(word);
+  return !word.empty() && IsDigit(word.front());
+}
+
+// The line ends in a number that counts the word after it ("(2" before "players)", "Zeit: 20"
+// before "Sekunden"): one that opens its phrase, after a bracket, a colon or a dash, or alone on
+// the line. A number after a word names it instead ("Spieler 1" before "gewinnt"), and one
+// followed by punctuation ("1:", "(2)") closes its phrase.
+bool EndsWithCountingNumber(std::string_view line) {
+  std::size_t space = line.rfind(' ');
+  std::string_view token = space == std::string_view::npos ? line : line.substr(space + 1);
+  std::string_view number = WithoutOpening(token);
+  if (number.empty() || !IsDigit(number.front()) || !IsDigit(number.back())) return false;
+  if (number.size() != token.size() || space == std::string_view::npos) return true;
+  std::string_view before = line.substr(0, space);
+  while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+  if (before.empty()) return true;
+  for (std::string_view mark : {":", ",", ";", "-", "\u2013", "\u2014"}) {
+    if (before.ends_with(mark)) return true;
+  }
+  return false;
+}
+
+// A word of letters (not a number, a sign or a dash); bytes above ASCII start accented letters.
+bool StartsWithLetter(std::string_view word) {
+  if (word.empty()) return false;
+  auto first = static_cast<unsigned char>(word.front());
+  return first >= 0x80 || (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+}
+
+// A paragraph greedy breaking left on two lines, broken instead where the longer line is
+// shortest: a centred text reads as one block, not a full line and a word alone under it. Breaks
+// that would part a number from its word are not taken.
+void BalanceTwoLines(TTF_Font* font, std::string_view paragraph, int wrapWidth, TextLayout::Line& first,
+                     TextLayout::Line& second) {
+  int best = std::max(first.width, second.width);
+  for (std::size_t space = paragraph.find(' '); space != std::string_view::npos;
+       space = paragraph.find(' ', space + 1)) {
+    std::string_view head = paragraph.substr(0, space);
+    std::string_view tail = paragraph.substr(space + 1);
+    while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+    while (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
+    if (head.empty() || tail.empty()) continue;
+    std::size_t tailWord = tail.find(' ');
+    std::string_view next = tail.substr(0, tailWord);
+    if (StartsWithDigit(next) || (EndsWithCountingNumber(head) && StartsWithLetter(next))) continue;
+    int headWidth = MeasureWidth(font, std::string(head));
+    int tailWidth = MeasureWidth(font, std::string(tail));
+    if (headWidth > wrapWidth || tailWidth > wrapWidth || std::max(headWidth, tailWidth) >= best) continue;
+    best = std::max(headWidth, tailWidth);
+    first = {std::string(head), headWidth};
+    second = {std::string(tail), tailWidth};
+  }
+}
 
 // Greedy line breaking of one paragraph: at spaces where possible (never between a word and the
-// number after it, when the two fit a line), inside a word that alone is wider than the line. Notes in `layout` the
-// breaks it made and those a reader would not want.
-void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, bool keepWords, TextLayout& layout) {
+// number after it, when the two fit a line), inside a word that alone is wider than the line.
+// Notes in `layout` the breaks it made and those a reader would not want.
+void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, bool keepWords, bool balance,
+                    TextLayout& layout) {
   std::vector<TextLayout::Line>& out = layout.lines;
   if (wrapWidth <= 0 || MeasureWidth(font, std::string(paragraph)) <= wrapWidth) {
     out.push_back({std::string(paragraph), MeasureWidth(font, std::string(paragraph))});
     return;
   }
+  const std::size_t firstLine = out.size();
+  const bool splitBefore = layout.splitsWord;
   std::string line;
   std::size_t at = 0;
   auto flush = [&]() {
@@ -61,8 +128,11 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, b
         }
       }
       if (!line.empty()) {
-        // "Player" at the end of one line and "2" at the start of the next.
-        if (StartsWithDigit(word)) layout.separatesNumber = true;
+        // "Player" at the end of one line and "2" at the start of the next, or "(2" at the end of
+        // one and "players)" at the start of the next.
+        if (StartsWithDigit(word) || (EndsWithCountingNumber(line) && StartsWithLetter(word))) {
+          layout.separatesNumber = true;
+        }
         flush();
       }
       // The word alone: split it by characters while it is too wide.
@@ -82,6 +152,9 @@ void BreakParagraph(TTF_Font* font, std::string_view paragraph, int wrapWidth, b
     at = space + 1;
   }
   out.push_back({line, MeasureWidth(font, line)});
+  if (balance && out.size() - firstLine == 2 && layout.splitsWord == splitBefore) {
+    BalanceTwoLines(font, paragraph, wrapWidth, out[firstLine], out[firstLine + 1]);
+  }
 }
 
 constexpr const char* ELLIPSIS = "\u2026";
@@ -142,7 +215,7 @@ std::string WithoutBreaks(std::string_view text) {
 }
 
 TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing,
-                      int ellipsisWidth) {
+                      int ellipsisWidth, bool balanceLines) {
   TextLayout layout;
   layout.pixelSize = pixelSize;
   TTF_Font* font = FontLibrary::Shared().Font(bold, pixelSize);
@@ -153,7 +226,7 @@ TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapW
     std::string_view paragraph =
         text.substr(at, newline == std::string_view::npos ? std::string_view::npos : newline - at);
     if (!paragraph.empty() && paragraph.back() == '\r') paragraph.remove_suffix(1);
-    BreakParagraph(font, paragraph, wrapWidth, ellipsisWidth > 0, layout);
+    BreakParagraph(font, paragraph, wrapWidth, ellipsisWidth > 0, balanceLines, layout);
     if (newline == std::string_view::npos) break;
     at = newline + 1;
   }
@@ -172,7 +245,10 @@ TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapW
 
 void TextSprite::Render(const Key& key) {
   ++renderCount_;
-  layout_ = LayoutText(key.text, key.bold, key.pixelSize, key.wrapWidth, key.lineSpacing, key.ellipsisWidth);
+  // Centred lines are balanced; left or right aligned ones keep the greedy breaks a reader's eye
+  // expects along their edge.
+  layout_ = LayoutText(key.text, key.bold, key.pixelSize, key.wrapWidth, key.lineSpacing, key.ellipsisWidth,
+                       key.horizontal == 1);
   outlinePad_ = key.outlinePixels;
   TTF_Font* font = FontLibrary::Shared().Font(key.bold, key.pixelSize);
   int pad = outlinePad_;

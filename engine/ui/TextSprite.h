@@ -35,7 +35,8 @@ struct TextLayout {
   int wrapBreaks = 0;
   // A word alone was wider than the line and had to be broken inside.
   bool splitsWord = false;
-  // A break put a number on the next line, away from the word it belongs to ("Player" / "2").
+  // A break parted a number from its word: a number starts a line away from the word before it
+  // ("Player" / "2"), or ends one away from the word it counts ("(2" / "players)").
   bool separatesNumber = false;
   // A line was cut short with "…" (TextLook::ellipsis).
   bool ellipsized = false;
@@ -44,9 +45,10 @@ struct TextLayout {
 // Lays out `text` with the family at `pixelSize`; wrapWidth <= 0 breaks only at newlines.
 // ellipsisWidth > 0: a word wider than the line is kept whole rather than broken, and then every
 // line wider than ellipsisWidth is cut to it, ending in "…". Returns an empty layout when no font
-// is available.
+// is available. balanceLines: a paragraph that wraps onto two lines is broken where the two are
+// closest in width (centred texts), not as late as possible.
 TextLayout LayoutText(std::string_view text, bool bold, int pixelSize, int wrapWidth, float lineSpacing,
-                      int ellipsisWidth = 0);
+                      int ellipsisWidth = 0, bool balanceLines = false);
 
 // `text` with its spaces made no-break spaces (U+00A0): a line break never falls inside it (a
 // name inside a sentence).

@@ -149,6 +149,11 @@ TEST_F(UiText, LineBreaksKeepWordsAndNumbersWholeAndReportWhenTheyCannot) {
        false,
        false},
       {"Spieler 1 gewinnt", "Spieler 1 gewinn", {"Spieler 1", "gewinnt"}, false, false},
+      // A number that counts the word after it, cut from that word: in brackets, after a colon.
+      {"Turn clock (2 players)", "Turn clock (2", {"Turn clock (2", "players)"}, false, true},
+      {"Zeit: 20 Sekunden", "Zeit: 20 Sekun", {"Zeit: 20", "Sekunden"}, false, true},
+      // A number closing its phrase may end a line.
+      {"Spieler 1: Max", "Spieler 1:", {"Spieler 1:", "Max"}, false, false},
       // Word and number together are wider than the line: parted, and said so.
       {"Player 2", "Player", {"Player", "2"}, false, true},
       {"Unbreakablewordhere", "Unbreak", {}, true, false},
@@ -263,6 +268,43 @@ TEST_F(UiText, AnEllipsisCutsWhatIsTooWideEvenAtTheSmallestSizeAndOnlyThat) {
       EXPECT_EQ(c.text, layout.lines[0].text);
     }
   }
+}
+
+// A centred paragraph on two lines is broken where the lines are closest in width, never
+// parting a number from its word; more lines, and other alignments, keep the greedy breaks.
+TEST_F(UiText, BalancedLinesFillTwoLinesEvenlyAndKeepNumbersWithTheirWords) {
+  struct BalanceCase {
+    const char* text;
+    const char* greedyFirstLine;  // the wrapping width is this line's width (plus a pixel)
+    std::vector<std::string> balanced;
+  };
+  const BalanceCase cases[] = {
+      {"Maximilian, du bist dran!", "Maximilian, du bist", {"Maximilian,", "du bist dran!"}},
+      {"Touche quand tu es prêt", "Touche quand tu es", {"Touche quand", "tu es prêt"}},
+      // The even break would leave "2" alone at the start of the second line.
+      {"Joueur 2 pose la pièce", "Joueur 2 pose la", {"Joueur 2", "pose la pièce"}},
+  };
+  for (const BalanceCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    int wrap = WidthOf(c.greedyFirstLine) + 1;
+    TextLayout greedy = LayoutText(c.text, false, 24, wrap, 1.0f);
+    ASSERT_EQ(2u, greedy.lines.size());
+    EXPECT_EQ(c.greedyFirstLine, greedy.lines[0].text);
+    TextLayout balanced = LayoutText(c.text, false, 24, wrap, 1.0f, 0, true);
+    std::vector<std::string> lines;
+    for (const auto& line : balanced.lines) lines.push_back(line.text);
+    EXPECT_EQ(c.balanced, lines);
+    EXPECT_LE(balanced.width, greedy.width);
+    EXPECT_FALSE(balanced.separatesNumber);
+    EXPECT_EQ(1, balanced.wrapBreaks);
+  }
+  // Three lines: left as they are.
+  int narrow = WidthOf("Maximilian,") + 1;
+  TextLayout three = LayoutText("Maximilian, du bist dran!", false, 24, narrow, 1.0f);
+  TextLayout threeBalanced = LayoutText("Maximilian, du bist dran!", false, 24, narrow, 1.0f, 0, true);
+  ASSERT_GT(three.lines.size(), 2u);
+  ASSERT_EQ(three.lines.size(), threeBalanced.lines.size());
+  for (std::size_t at = 0; at < three.lines.size(); ++at) EXPECT_EQ(three.lines[at].text, threeBalanced.lines[at].text);
 }
 
 TEST_F(UiText, ANameKeptWithoutBreaksStaysOnOneLineAndIsCutRatherThanBrokenWhenTooWide) {

@@ -212,7 +212,7 @@ TEST_F(ProgramReplay, AReplayOfAnOlderVersionIsShownForWhatItIsAndNotPlayed) {
   ASSERT_TRUE(list && after) << watched.output;
   ASSERT_EQ(list->at("replays").at("count"), 1) << "the old match is listed";
   const std::string row = list->at("replays").at("rows").at(0).get<std::string>();
-  EXPECT_NE(row.find("2 players · older version, cannot be played"), std::string::npos) << row;
+  EXPECT_NE(row.find("2\u00a0players · older version, cannot be played"), std::string::npos) << row;
   EXPECT_EQ(list->at("replays").at("playable").at(0), false);
   EXPECT_EQ(after->at("replays").at("count"), 1) << "its row played nothing: the list is still open";
   EXPECT_EQ(watched.output.find("\"dump\":\"replay\""), std::string::npos);
@@ -246,7 +246,7 @@ TEST_F(ProgramReplay, TheReplayScreenListsTheKeptMatchAndPlaysItToItsEnd) {
   ASSERT_TRUE(list) << watched.output;
   ASSERT_EQ(list->at("replays").at("count"), 1);
   const std::string row = list->at("replays").at("rows").at(0).get<std::string>();
-  EXPECT_NE(row.find("2 players · Player 1 won 1:0"), std::string::npos) << row;
+  EXPECT_NE(row.find("2\u00a0players · Player 1 won 1:0"), std::string::npos) << row;
   EXPECT_NE(row.find(recorded.at("date").get<std::string>().substr(0, 4)), std::string::npos) << "its date: " << row;
   ASSERT_TRUE(end) << "the row's replay was played: " << watched.output;
   EXPECT_EQ(*end, recorded.at("final"));

@@ -8,6 +8,7 @@
 // turn; a label with several localized entries is checked with each. Only the screens the game
 // shows on top of another one (over a backdrop that lets it show through) are named below.
 // Labels that code fills get the longest values the game puts there.
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "core/Accessibility.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/LocalizedString.h"
 #include "engine/platform/Settings.h"
@@ -29,7 +31,10 @@
 #include "online/LobbyUIManager.h"
 #include "online/OnlineUIManager.h"
 #include "presentation/UiManager.h"
+#include "presentation/GameTexts.h"
 #include "services/AdsSdk.h"
+#include "services/ReviewService.h"
+#include "services/ShareSheet.h"
 
 namespace bq {
 namespace {
@@ -42,7 +47,7 @@ const std::string TWO_WORD_NICKNAME = WithoutBreaks("Maximilian Oberhuber");
 constexpr const char* LONG_PLAYER_NAME = "Ordinateur";
 
 // A replay row at its longest: the French computer's win, two-digit scores.
-constexpr const char* LONGEST_REPLAY_ROW = "2026-12-25 23:59\n1 joueur · Victoire de l'ordinateur 88:88";
+constexpr const char* LONGEST_REPLAY_ROW = "2026-12-25 23:59\n1\u00a0joueur · Victoire de l'ordinateur 88:88";
 
 // Texts that code writes into labels (by the label's object name), at their longest; a label with
 // localized entries is checked with these too.
@@ -96,12 +101,15 @@ const std::map<std::string, std::vector<std::string>>& CodeChosenEntries() {
   return entries;
 }
 
-// Screens the game shows over another screen of the same canvas: {upper, lower}.
-const std::vector<std::pair<std::string, std::string>>& ShownTogether() {
-  static const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"btnTapIfReady", "playScreen"},
+// Screens the game shows over another screen of the same canvas, by object name, lowest first,
+// with the parts of the lower one that show at that moment.
+const std::vector<std::vector<std::string>>& ShownTogether() {
+  static const std::vector<std::vector<std::string>> groups = {
+      {"playScreen", "btnTapIfReady"},
+      // A two-player match on the turn clock: its badge shows while the next player takes over.
+      {"playScreen", "TurnClockBadge", "btnTapIfReady"},
   };
-  return pairs;
+  return groups;
 }
 
 // The named values that localized entries show, at their longest.
@@ -123,6 +131,14 @@ std::vector<GameObject*> Children(GameObject& object) {
   std::vector<GameObject*> children;
   for (Transform* child : object.transform().children()) children.push_back(&child->gameObject());
   return children;
+}
+
+GameObject* FindInside(GameObject& object, const std::string& name) {
+  for (GameObject* child : Children(object)) {
+    if (child->name() == name) return child;
+    if (GameObject* found = FindInside(*child, name)) return found;
+  }
+  return nullptr;
 }
 
 // Objects under `screen` that the scene builds hidden while everything between is shown.
@@ -247,16 +263,18 @@ void WalkScene(World& world, int scene) {
   ScreenWalk walk(world, world.ActiveSceneName());
   for (Canvas* canvas : walk.RootCanvases()) {
     GameObject& canvasObject = canvas->gameObject();
-    std::map<std::string, GameObject*> byName;
     for (GameObject* screen : Children(canvasObject)) {
-      byName[screen->name()] = screen;
       walk.Check({screen}, canvasObject);
       std::vector<GameObject*> hidden;
       HiddenInside(*screen, hidden);
       for (GameObject* inner : hidden) walk.Check({screen, inner}, canvasObject);
     }
-    for (const auto& [upper, lower] : ShownTogether()) {
-      if (byName.count(upper) && byName.count(lower)) walk.Check({byName[lower], byName[upper]}, canvasObject);
+    for (const std::vector<std::string>& names : ShownTogether()) {
+      std::vector<GameObject*> shown;
+      for (const std::string& name : names) {
+        if (GameObject* found = FindInside(canvasObject, name)) shown.push_back(found);
+      }
+      if (shown.size() == names.size()) walk.Check(shown, canvasObject);
     }
   }
 }
@@ -288,6 +306,96 @@ TEST_P(ScreensLayoutLargeText, NoTextIsCutCoveredOrUnderTheBanner) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, ScreensLayoutLargeText, ::testing::ValuesIn(Localization::SupportedLocales()),
                          [](const auto& info) { return info.param; });
+
+// The dialogs the game builds only when it shows them (the rating request, the rewarded ad, the
+// share sheet), each open over the home screen, in every language, with normal and large text.
+class RunTimeDialogsLayout : public ::testing::TestWithParam<std::tuple<std::string, bool>> {
+ protected:
+  void SetUp() override {
+    World& world = scenario_.world();
+    if (std::get<1>(GetParam())) {
+      world.Get<Settings>().SetInt(LARGE_TEXT_KEY, 1);
+      world.Get<UiSystem>().SetTextScale(LARGE_TEXT_SCALE);
+    }
+    ASSERT_TRUE(world.Get<Localization>().SelectLocale(std::get<0>(GetParam())));
+    world.LoadSceneNow(0);
+  }
+
+  void RunFrames(int frames) {
+    for (int frame = 0; frame < frames; ++frame) scenario_.world().Frame(1.0f / 60.0f);
+  }
+
+  void ExpectClean(const std::string& what) {
+    const std::vector<KeptClearArea> banner = {{"ad banner strip", {0, 0, 540, ads::BANNER_HEIGHT_PIXELS}}};
+    for (const LayoutFault& fault : AuditLayout(scenario_.world(), banner)) {
+      ADD_FAILURE() << what << " / " << std::get<0>(GetParam()) << ": " << fault.Describe();
+    }
+  }
+
+  test::Scenario scenario_;
+};
+
+TEST_P(RunTimeDialogsLayout, RatingRequest) {
+  ReviewManager reviews(scenario_.world());
+  auto request = reviews.RequestReviewFlow();
+  for (int frame = 0; frame < 120 && !request->IsDone(); ++frame) RunFrames(1);
+  ASSERT_TRUE(request->IsDone());
+  ASSERT_EQ(request->Error(), ReviewErrorCode::NoError);
+  auto launch = reviews.LaunchReviewFlow(request->GetResult());
+  RunFrames(1);
+  ASSERT_NE(reviews.Dialog(), nullptr);
+  ExpectClean("rating dialog");
+}
+
+TEST_P(RunTimeDialogsLayout, RewardedAd) {
+  World& world = scenario_.world();
+  for (const char* unit : {"ca-app-pub-3940256099942544/5224354917", "ca-app-pub-1234567890123456/1234567890"}) {
+    auto ad = std::make_shared<ads::RewardedAd>(ads::AdsSdk::Of(world), unit);
+    ad->LoadAd(ads::AdRequest{});
+    for (int frame = 0; frame < 600 && !ad->IsLoaded(); ++frame) RunFrames(1);
+    ASSERT_TRUE(ad->IsLoaded()) << unit;
+    ad->Show();
+    RunFrames(1);
+    ASSERT_TRUE(ads::AdsSdk::Of(world).IsShowingAd()) << unit;
+    ExpectClean(std::string("rewarded ad, counting down, ") + unit);
+    for (int frame = 0; frame < 1200 && !ads::AdsSdk::Of(world).IsRewardEarned(); ++frame) RunFrames(1);
+    RunFrames(1);
+    ASSERT_TRUE(ads::AdsSdk::Of(world).IsRewardEarned()) << unit;
+    ExpectClean(std::string("rewarded ad, reward earned, ") + unit);
+    ads::AdsSdk::Of(world).CloseShownAd();
+    RunFrames(1);
+  }
+}
+
+TEST_P(RunTimeDialogsLayout, ShareSheet) {
+  World& world = scenario_.world();
+  ShareSheet::In(world).opener = [](const std::filesystem::path&) -> Status { return Success(); };
+  // A picture of the screen's shape, as the game shares: it fills the picture's box.
+  const std::filesystem::path picture = scenario_.folder() / "shared-screen.png";
+  std::filesystem::create_directories(scenario_.folder());
+  auto png = EncodePng(Image(270, 480, 4));
+  ASSERT_TRUE(png.Ok());
+  {
+    std::ofstream out(picture, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.Value().data()), static_cast<std::streamsize>(png.Value().size()));
+  }
+  const std::vector<std::pair<const char*, const char*>> shares = {{"SHARE_TITLE", "SHARE_TEXT"},
+                                                                   {"SHARE_FALL_TITLE", "SHARE_FALL_TEXT"}};
+  for (const auto& [title, text] : shares) {
+    ShareRequest(world).AddFile(picture).SetTitle(GameText(world, title)).SetText(GameText(world, text)).Share();
+    RunFrames(1);
+    ASSERT_TRUE(ShareSheet::In(world).IsOpen()) << title;
+    ExpectClean(std::string("share sheet, ") + title);
+    ShareSheet::In(world).CloseShareSheet();
+    RunFrames(1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, RunTimeDialogsLayout,
+                         ::testing::Combine(::testing::ValuesIn(Localization::SupportedLocales()), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + (std::get<1>(info.param) ? "_LargeText" : "_NormalText");
+                         });
 
 }  // namespace
 }  // namespace bq
