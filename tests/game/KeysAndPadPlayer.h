@@ -173,7 +173,8 @@ class Player {
         case ControlButton::TurnLeft: key = SDLK_q; break;
         case ControlButton::TurnRight: key = SDLK_e; break;
         case ControlButton::Confirm: key = SDLK_RETURN; break;
-        case ControlButton::Back: key = SDLK_ESCAPE; break;
+        case ControlButton::Back:
+        case ControlButton::Start: key = SDLK_ESCAPE; break;
       }
       SDL_Event event;
       SDL_zero(event);
@@ -194,6 +195,7 @@ class Player {
       case ControlButton::TurnRight: pad = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER; break;
       case ControlButton::Confirm: pad = SDL_CONTROLLER_BUTTON_A; break;
       case ControlButton::Back: pad = SDL_CONTROLLER_BUTTON_B; break;
+      case ControlButton::Start: pad = SDL_CONTROLLER_BUTTON_START; break;
     }
     pad_.SetButton(pad, down);
   }
