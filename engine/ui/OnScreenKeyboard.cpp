@@ -151,7 +151,9 @@ void OnScreenKeyboard::PressKey(int index) {
 void OnScreenKeyboard::BackOrClose() {
   InputField* field = Field();
   if (field == nullptr) return;
-  if (field->text().empty()) {
+  // Nothing typed yet (the text as it was, wholly selected) or nothing left: B leaves the field,
+  // so that A and B by mistake cost a player nothing of their text.
+  if (field->text().empty() || field->IsAllSelected()) {
     Done();
   } else {
     field->Backspace();

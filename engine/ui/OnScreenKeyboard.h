@@ -58,8 +58,8 @@ class OnScreenKeyboard {
   int KeyAt(Vec2 point, Vec2 screen) const;
 
   // The pad's controls while open: the directions move over the grid (wrapping within a row),
-  // confirm presses the key under the ring, B deletes the last character (or, with nothing left
-  // to delete, ends the edit), Start ends the edit.
+  // confirm presses the key under the ring, B deletes the last character (or, before anything was
+  // typed or with nothing left to delete, ends the edit), Start ends the edit.
   void Move(NavDirection direction, Vec2 screen);
   void PressKey(int index);
   void PressFocused() { PressKey(focused_); }

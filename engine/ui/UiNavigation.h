@@ -18,7 +18,7 @@
 //   InputField     confirm starts typing; back ends it. Confirm from a pad also opens the
 //                  on-screen keyboard (OnScreenKeyboard.h): while it is open the directions walk
 //                  its keys and the ring stands on them, confirm presses the key, B deletes (ends
-//                  the edit when nothing is left), Start ends the edit
+//                  the edit before any key or when nothing is left), Start ends the edit
 // Back, with no list open and no field typing: presses the reachable control marked backsOut,
 // else calls the back handler the game set (SetBackHandler), e.g. to ask whether to quit.
 //

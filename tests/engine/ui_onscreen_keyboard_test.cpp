@@ -132,7 +132,15 @@ TEST_F(OnScreenKeyboardTest, APadTypesDeletesAndCommitsThroughTheFieldAndItsLimi
   EXPECT_EQ(backHandled, 0) << "Start closed the keyboard only";
 }
 
-TEST_F(OnScreenKeyboardTest, BOnAnEmptyFieldEndsTheEditAndTheDoneKeyDoesTooWithTheSpaceAndShiftedLetters) {
+TEST_F(OnScreenKeyboardTest, BBeforeAnyKeyOrOnAnEmptyFieldEndsTheEditAndSoDoesTheDoneKey) {
+  field->SetTextWithoutNotify("kept");
+  OpenByPad();
+  PadB();
+  EXPECT_FALSE(ui.Keyboard().IsOpen()) << "A then B by mistake: B leaves the field";
+  EXPECT_EQ(field->text(), "kept");
+  field->SetTextWithoutNotify("");
+  ended.clear();
+
   OpenByPad();
   PadB();
   EXPECT_FALSE(ui.Keyboard().IsOpen()) << "nothing to delete: B closes";
