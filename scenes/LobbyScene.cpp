@@ -157,6 +157,8 @@ void BuildLobbyScene(World& world) {
   InputField& serverAddress = Field(world, "serverAddress", area, {0, 27}, "LOBBY_SERVER_ADDRESS_HINT",
                                     SERVER_ADDRESS_LIMIT, roomservice::protocol::MAX_HOST_BYTES);
   serverAddress.BindEndEdit(Ref<Component>(&lobby), "OnServerAddressEdited");
+  // A server address is a host name or an IP address, with a port after a colon.
+  serverAddress.keyboardCharacters = ".:-";
   screen.serverAddress = Ref<InputField>(&serverAddress);
 
   Button& create = ui::MakeButton(world, "btnCreateRoom", area, {0.5f, 0.5f}, {330, 66}, {0, -42}, ButtonStyle::Primary,

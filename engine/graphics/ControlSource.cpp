@@ -56,7 +56,7 @@ bool Controls::Navigated(NavDirection direction) const {
 
 void ControlSource::Press(int device, ControlButton button) {
   if (!held_.insert({device, button}).second) return;
-  pressed_.push_back(button);
+  pressed_.push_back({device, button});
 }
 
 void ControlSource::Release(int device, ControlButton button) { held_.erase({device, button}); }
@@ -100,12 +100,17 @@ Controls ControlSource::Advance(double now) {
   if (IsHeld(ControlButton::TurnLeft)) controls.turn += 1;
   if (IsHeld(ControlButton::TurnRight)) controls.turn -= 1;
 
-  for (ControlButton button : pressed_) {
-    if (button == ControlButton::Confirm) controls.confirm = true;
-    if (button == ControlButton::Back) controls.back = true;
+  for (const Held& press : pressed_) {
+    if (press.button == ControlButton::Confirm) {
+      controls.confirm = true;
+      if (press.device != KEYBOARD) controls.confirmByPad = true;
+    }
+    if (press.button == ControlButton::Back) controls.back = true;
+    if (press.button == ControlButton::Start) controls.back = controls.start = true;
   }
   for (NavDirection direction : DIRECTIONS) {
-    bool pressedNow = std::find(pressed_.begin(), pressed_.end(), ButtonOf(direction)) != pressed_.end();
+    bool pressedNow = std::any_of(pressed_.begin(), pressed_.end(),
+                                  [direction](const Held& press) { return press.button == ButtonOf(direction); });
     auto found = repeat_.find(direction);
     if (!DirectionHeld(direction)) {
       // A tap that went down and up between two frames still moves once.

@@ -6,7 +6,9 @@
 //   move      held direction buttons and the left stick, summed over devices, at most 1 long
 //   turn      held turn buttons: +1 counter-clockwise, -1 clockwise, 0 both or none
 //   confirm   a confirm press this frame
-//   back      a back press this frame
+//   back      a back press this frame (a pad's Start counts as back too)
+//   start     a pad's Start press this frame (what closes the on-screen keyboard, where B deletes)
+//   confirmByPad  the confirm press came from a pad, not the keyboard
 //   navigate  direction presses this frame for menus: a press, then while still held a repeat
 //             after REPEAT_DELAY_SECONDS and every REPEAT_INTERVAL_SECONDS after that; the stick
 //             counts as a direction held while pushed past STICK_NAVIGATE_THRESHOLD.
@@ -19,7 +21,7 @@
 
 namespace bq {
 
-enum class ControlButton { Up, Down, Left, Right, TurnLeft, TurnRight, Confirm, Back };
+enum class ControlButton { Up, Down, Left, Right, TurnLeft, TurnRight, Confirm, Back, Start };
 enum class NavDirection { Up, Down, Left, Right };
 const char* NavDirectionName(NavDirection direction);
 
@@ -28,6 +30,8 @@ struct Controls {
   float turn = 0;
   bool confirm = false;
   bool back = false;
+  bool start = false;
+  bool confirmByPad = false;
   std::vector<NavDirection> navigate;
 
   bool Navigated(NavDirection direction) const;
@@ -66,7 +70,7 @@ class ControlSource {
 
   std::set<Held> held_;
   std::map<int, Vec2> sticks_;
-  std::vector<ControlButton> pressed_;  // since the last Advance
+  std::vector<Held> pressed_;  // since the last Advance
   // Per navigation direction: when it started being held and when it last fired.
   std::map<NavDirection, std::pair<double, double>> repeat_;
 };

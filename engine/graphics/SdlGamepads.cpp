@@ -24,8 +24,8 @@ std::optional<ControlButton> ButtonOf(Uint8 button) {
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return ControlButton::TurnRight;
     case SDL_CONTROLLER_BUTTON_A: return ControlButton::Confirm;
     case SDL_CONTROLLER_BUTTON_B:
-    case SDL_CONTROLLER_BUTTON_BACK:
-    case SDL_CONTROLLER_BUTTON_START: return ControlButton::Back;
+    case SDL_CONTROLLER_BUTTON_BACK: return ControlButton::Back;
+    case SDL_CONTROLLER_BUTTON_START: return ControlButton::Start;
     default: return std::nullopt;
   }
 }

@@ -3,7 +3,8 @@
 // make), and their events turned into ControlSource presses:
 //   d-pad        directions          left stick   move (and directions past the threshold)
 //   shoulders    turn left / right   A            confirm
-//   B, Back      back                Start        back (pauses a match, leaves a dialog)
+//   B, Back      back                Start        back (pauses a match, leaves a dialog), and
+//                                    start (closes the on-screen keyboard)
 // Hot-plug: a pad added is opened, a pad removed is closed and everything it held let go.
 union SDL_Event;
 struct _SDL_GameController;

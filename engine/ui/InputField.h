@@ -40,6 +40,8 @@ class InputField : public SelectableOf<InputField>, public UiOverlay {
   Color selectionColor = Color::Rgb(242, 140, 56, 90);
   float caretWidth = 2;
   float caretBlinkSeconds = 0.53f;
+  // What the on-screen keyboard offers beyond digits, letters and space (see OnScreenKeyboard.h).
+  std::string keyboardCharacters = "-_.";
 
   const std::string& text() const { return text_; }
   void SetText(std::string text);

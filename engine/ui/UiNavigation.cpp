@@ -153,6 +153,19 @@ void UiNavigation::Apply(const Controls& controls, bool claimed) {
   claimed_ = claimed;
   std::vector<Selectable*> reachable = Reachable();
   bool fresh = RefreshFocus(reachable);
+  UiSystem* ui = world_.TryGet<UiSystem>();
+  if (ui != nullptr && ui->Keyboard().IsOpen()) {
+    OnScreenKeyboard& keyboard = ui->Keyboard();
+    if (controls.start) {
+      keyboard.Done();
+    } else if (controls.back) {
+      keyboard.BackOrClose();
+    } else if (!claimed) {
+      for (NavDirection direction : controls.navigate) keyboard.Move(direction, ui->ScreenSize());
+      if (controls.confirm) keyboard.PressFocused();
+    }
+    return;
+  }
   if (controls.back) {
     Back(reachable);
     return;
@@ -161,7 +174,7 @@ void UiNavigation::Apply(const Controls& controls, bool claimed) {
   if (!fresh) {
     for (NavDirection direction : controls.navigate) Move(direction, reachable);
   }
-  if (controls.confirm) Confirm();
+  if (controls.confirm) Confirm(controls.confirmByPad);
 }
 
 void UiNavigation::Move(NavDirection direction, const std::vector<Selectable*>& reachable) {
@@ -193,7 +206,7 @@ void UiNavigation::Move(NavDirection direction, const std::vector<Selectable*>& 
   if (best) focused_ = Ref<Component>(static_cast<Component*>(best));
 }
 
-void UiNavigation::Confirm() {
+void UiNavigation::Confirm(bool byPad) {
   Selectable* focused = Focused();
   UiSystem* ui = world_.TryGet<UiSystem>();
   if (focused == nullptr || ui == nullptr) return;
@@ -211,6 +224,8 @@ void UiNavigation::Confirm() {
   // A press at a slider's centre would set it to the middle: its value is the arrows' business.
   if (dynamic_cast<Slider*>(focused)) return;
   ui->Press(*focused);
+  // A pad has no keys to type with: the field it starts typing into gets the on-screen keyboard.
+  if (auto* field = dynamic_cast<InputField*>(focused); byPad && field && field->IsFocused()) ui->Keyboard().Open(*field);
 }
 
 void UiNavigation::Back(const std::vector<Selectable*>& reachable) {
@@ -232,6 +247,11 @@ void UiNavigation::Back(const std::vector<Selectable*>& reachable) {
 }
 
 std::optional<Rect> UiNavigation::RingRect() const {
+  if (const UiSystem* ui = world_.TryGet<UiSystem>(); ui && ui->Keyboard().IsOpen()) {
+    const OnScreenKeyboard& keyboard = ui->Keyboard();
+    auto index = static_cast<std::size_t>(keyboard.FocusedKey());
+    if (index < keyboard.Keys().size()) return keyboard.KeyRect(keyboard.Keys()[index], ui->ScreenSize());
+  }
   Selectable* focused = Focused();
   if (focused == nullptr || !focused->IsInteractable()) return std::nullopt;
   if (auto* dropdown = dynamic_cast<Dropdown*>(focused); dropdown && dropdown->IsExpanded() && listItem_ >= 0) {

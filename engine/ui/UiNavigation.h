@@ -15,7 +15,10 @@
 // in the frame the focus moved so does not move it further.
 //   Slider         left / right change its value by one step
 //   Dropdown       confirm opens its list; up / down walk the list, confirm chooses, back closes
-//   InputField     confirm starts typing; back ends it
+//   InputField     confirm starts typing; back ends it. Confirm from a pad also opens the
+//                  on-screen keyboard (OnScreenKeyboard.h): while it is open the directions walk
+//                  its keys and the ring stands on them, confirm presses the key, B deletes (ends
+//                  the edit before any key or when nothing is left), Start ends the edit
 // Back, with no list open and no field typing: presses the reachable control marked backsOut,
 // else calls the back handler the game set (SetBackHandler), e.g. to ask whether to quit.
 //
@@ -75,7 +78,7 @@ class UiNavigation : public EngineSystem {
   // Keeps the focus on a reachable control; true when it had to choose a new one.
   bool RefreshFocus(const std::vector<Selectable*>& reachable);
   void Move(NavDirection direction, const std::vector<Selectable*>& reachable);
-  void Confirm();
+  void Confirm(bool byPad);
   void Back(const std::vector<Selectable*>& reachable);
 
   World& world_;

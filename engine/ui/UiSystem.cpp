@@ -82,6 +82,7 @@ void UiSystem::OnSceneUnloading() {
   pointers_.clear();
   SetFocus(nullptr, FocusedField());
   openDropdown_.Reset();
+  keyboard_.Close();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,6 +207,10 @@ void UiSystem::HandlePointer(int pointerId, PointerEventType type, Vec2 position
   PointerEventData event{pointerId, position};
 
   if (type == PointerEventType::Down) {
+    if (keyboard_.IsOpen() && keyboard_.PanelRect(ScreenSize()).Contains(position)) {
+      keyboard_.PressKey(keyboard_.KeyAt(position, ScreenSize()));
+      return;
+    }
     if (Dropdown* open = OpenDropdown()) {
       state.onDropdownList = true;
       state.dropdownItem = open->ItemAt(position);
@@ -327,6 +332,7 @@ void UiSystem::DrawCanvas(Painter& painter, Canvas& canvas) {
 }
 
 void UiSystem::DrawOpenList(Painter& painter) {
+  keyboard_.Draw(painter, ScreenSize(), textDensity_ * painter.PixelScale(), textScale_);
   Dropdown* open = OpenDropdown();
   if (open == nullptr) return;
   int pressedItem = -1;

@@ -40,6 +40,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/graphics/Input.h"
+#include "engine/ui/OnScreenKeyboard.h"
 
 namespace bq {
 
@@ -97,8 +98,12 @@ class UiSystem : public EngineSystem {
   void SetFocus(InputField* field, InputField* leaving = nullptr);
   Dropdown* OpenDropdown() const;
   void SetOpenDropdown(Dropdown* dropdown, Dropdown* closing = nullptr);
+  // The on-screen keyboard for pad players (open while the field it types into has the focus). A
+  // pointer down on its panel presses the key there and reaches nothing under it.
+  OnScreenKeyboard& Keyboard() { return keyboard_; }
+  const OnScreenKeyboard& Keyboard() const { return keyboard_; }
 
-  // Drawing: all root canvases in order, then the open dropdown list.
+  // Drawing: all root canvases in order, then the on-screen keyboard and the open dropdown list.
   void Draw(Painter& painter);
 
   // Script support.
@@ -152,6 +157,7 @@ class UiSystem : public EngineSystem {
   std::map<int, PointerState> pointers_;
   Ref<Component> focused_;
   Ref<Component> openDropdown_;
+  OnScreenKeyboard keyboard_;
   static constexpr int LIST_DRAWER = -1;  // key of the open-list drawer in drawers_
   std::map<int, int> drawers_;            // draw order (or LIST_DRAWER) -> Graphics drawer id
   int listDrawerOrder_ = 0;

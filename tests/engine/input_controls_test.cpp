@@ -59,6 +59,8 @@ TEST_F(InputControls, EachKeyGivesItsControlWhileHeldAndPressesCountOnce) {
     EXPECT_EQ(pressed.turn, expected.turn);
     EXPECT_EQ(pressed.confirm, expected.confirm);
     EXPECT_EQ(pressed.back, expected.back);
+    EXPECT_FALSE(pressed.confirmByPad);
+    EXPECT_FALSE(pressed.start) << "Start is a pad's alone";
     EXPECT_TRUE(input.UsesControls());
     // Still held, with the system's key repeat: the move and turn stay, a press does not repeat.
     Key(expected.key, true, /*repeat=*/true);
@@ -172,13 +174,15 @@ struct ButtonCase {
   bool confirm;
   bool back;
   std::vector<NavDirection> navigate;
+  bool start = false;
 };
 
 TEST_F(PadControls, ButtonsGiveTheirControls) {
   const ButtonCase cases[] = {
       {SDL_CONTROLLER_BUTTON_A, 0, true, false, {}},
       {SDL_CONTROLLER_BUTTON_B, 0, false, true, {}},
-      {SDL_CONTROLLER_BUTTON_START, 0, false, true, {}},
+      {SDL_CONTROLLER_BUTTON_START, 0, false, true, {}, true},
+      {SDL_CONTROLLER_BUTTON_BACK, 0, false, true, {}},
       {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 1, false, false, {}},
       {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, -1, false, false, {}},
       {SDL_CONTROLLER_BUTTON_DPAD_UP, 0, false, false, {NavDirection::Up}},
@@ -192,6 +196,8 @@ TEST_F(PadControls, ButtonsGiveTheirControls) {
     EXPECT_EQ(input.controls().confirm, expected.confirm);
     EXPECT_EQ(input.controls().back, expected.back);
     EXPECT_EQ(input.controls().navigate, expected.navigate);
+    EXPECT_EQ(input.controls().start, expected.start);
+    EXPECT_EQ(input.controls().confirmByPad, expected.confirm) << "a pad's confirm is known to be a pad's";
     pad.SetButton(expected.button, false);
     Frame();
     EXPECT_FALSE(input.controls().confirm);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <deque>
 #include <functional>
 #include <map>
@@ -135,6 +136,52 @@ class Player {
   // A new screen: what was learnt of the last one no longer holds.
   void Forget() { edges_.clear(); }
 
+  // Types on the open on-screen keyboard as a pad player does: for each character the ring walks
+  // to its key by the shortest way the directions give (the shift key first when the case is the
+  // other one) and A presses it.
+  void TypeOnScreen(const std::string& typed) {
+    for (char character : typed) {
+      const OnScreenKeyboard& keyboard = world_.Get<UiSystem>().Keyboard();
+      ASSERT_TRUE(keyboard.IsOpen()) << "typing " << typed;
+      bool upper = std::isupper(static_cast<unsigned char>(character)) != 0;
+      std::string wanted(1, static_cast<char>(std::tolower(static_cast<unsigned char>(character))));
+      bool shiftable = std::isalpha(static_cast<unsigned char>(character)) != 0;
+      if (shiftable && upper != keyboard.Shifted()) PressOnScreen(KeyIndex(OnScreenKeyboard::KeyKind::Shift, {}));
+      auto kind = character == ' ' ? OnScreenKeyboard::KeyKind::Space : OnScreenKeyboard::KeyKind::Character;
+      PressOnScreen(KeyIndex(kind, character == ' ' ? std::string() : wanted));
+    }
+  }
+  void PressOnScreen(int key) {
+    ASSERT_GE(key, 0) << "no such key";
+    UiSystem& ui = world_.Get<UiSystem>();
+    // Breadth first over copies of the keyboard: where each direction leads from each key.
+    std::map<int, std::vector<NavDirection>> paths = {{ui.Keyboard().FocusedKey(), {}}};
+    std::deque<OnScreenKeyboard> queue = {ui.Keyboard()};
+    while (!queue.empty() && !paths.count(key)) {
+      OnScreenKeyboard at = queue.front();
+      queue.pop_front();
+      for (NavDirection direction : DIRECTIONS) {
+        OnScreenKeyboard next = at;
+        next.Move(direction, ui.ScreenSize());
+        if (paths.count(next.FocusedKey())) continue;
+        paths[next.FocusedKey()] = paths[at.FocusedKey()];
+        paths[next.FocusedKey()].push_back(direction);
+        queue.push_back(next);
+      }
+    }
+    ASSERT_TRUE(paths.count(key)) << "the ring cannot come to key " << key;
+    for (NavDirection step : paths[key]) Tap(ButtonOf(step));
+    ASSERT_EQ(ui.Keyboard().FocusedKey(), key);
+    Tap(ControlButton::Confirm);
+  }
+  int KeyIndex(OnScreenKeyboard::KeyKind kind, const std::string& character) const {
+    const auto& keys = world_.Get<UiSystem>().Keyboard().Keys();
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+      if (keys[index].kind == kind && keys[index].character == character) return static_cast<int>(index);
+    }
+    return -1;
+  }
+
  private:
   // Learns where each direction leads from each control, walking to the nearest control with a
   // direction not yet tried, until none is left; the controls the ring came to.
@@ -173,7 +220,8 @@ class Player {
         case ControlButton::TurnLeft: key = SDLK_q; break;
         case ControlButton::TurnRight: key = SDLK_e; break;
         case ControlButton::Confirm: key = SDLK_RETURN; break;
-        case ControlButton::Back: key = SDLK_ESCAPE; break;
+        case ControlButton::Back:
+        case ControlButton::Start: key = SDLK_ESCAPE; break;
       }
       SDL_Event event;
       SDL_zero(event);
@@ -194,6 +242,7 @@ class Player {
       case ControlButton::TurnRight: pad = SDL_CONTROLLER_BUTTON_RIGHTSHOULDER; break;
       case ControlButton::Confirm: pad = SDL_CONTROLLER_BUTTON_A; break;
       case ControlButton::Back: pad = SDL_CONTROLLER_BUTTON_B; break;
+      case ControlButton::Start: pad = SDL_CONTROLLER_BUTTON_START; break;
     }
     pad_.SetButton(pad, down);
   }

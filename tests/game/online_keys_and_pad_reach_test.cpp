@@ -4,10 +4,12 @@
 // process being the room's master client and a bare room client the other device. On each the
 // direction buttons bring the focus ring to every control a pointer could press, and confirm does
 // what the control says.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "KeysAndPadPlayer.h"
 #include "e2e/support/OnlineWorld.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "online/LobbyUIManager.h"
 
@@ -54,6 +56,65 @@ TEST_P(OnlineLobbyByKeysAndPad, EveryControlOfTheConnectedLobbyIsReachedAndPress
 
 INSTANTIATE_TEST_SUITE_P(KeyboardAndPad, OnlineLobbyByKeysAndPad, ::testing::Values(Device::Keyboard, Device::Pad),
                          [](const auto& info) { return info.param == Device::Keyboard ? "Keyboard" : "Pad"; });
+
+// A pad has no letters: the lobby's fields are typed on the on-screen keyboard, and what is typed
+// there is what the lobby sends.
+class OnlineLobbyByPadAlone : public OnlineLobbyByKeysAndPad {};
+
+TEST_P(OnlineLobbyByPadAlone, TheNicknameIsChangedAndAFriendsRoomJoinedOnTheOnScreenKeyboard) {
+  OnlineWorld game(roomd.Address(), 19);
+  World& world = game.world();
+  world.LoadSceneNow(1);
+  RoomPeer friendDevice("Friend");
+  ASSERT_TRUE(friendDevice.client.ConnectUsingSettings(game.session().Settings()));
+  auto status = [&] {
+    LobbyUIManager* screen = world.TryGet<LobbyUIManager>();
+    return screen && screen->tmpConnectionStatus ? screen->tmpConnectionStatus->text() : std::string();
+  };
+  ASSERT_TRUE(game.RunUntil(
+      [&] { return status() == "Ready! Create a room or join one" && friendDevice.client.IsConnectedAndReady(); },
+      {&friendDevice}));
+  roomservice::RoomOptions options;
+  options.maxPlayers = 2;
+  ASSERT_TRUE(friendDevice.client.CreateRoom("PADK3Y", options));
+  ASSERT_TRUE(game.RunUntil([&] { return friendDevice.joined; }, {&friendDevice}));
+
+  Player player(world, Device::Pad, [&] { game.Frame({&friendDevice}); });
+  player.Start();
+  if (HasFatalFailure()) return;
+  LobbyUIManager& screen = world.Get<LobbyUIManager>();
+  UiSystem& ui = world.Get<UiSystem>();
+
+  player.FocusOn("nickname");
+  player.Tap(ControlButton::Confirm);
+  ASSERT_TRUE(ui.Keyboard().IsOpen()) << "the pad's A on a field opens the on-screen keyboard";
+  player.TypeOnScreen("Pads");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(screen.nickname->text(), "Pads") << "the first key replaced the old name";
+  player.Tap(ControlButton::Back);
+  EXPECT_EQ(screen.nickname->text(), "Pad") << "B deleted a character";
+  player.Tap(ControlButton::Start);
+  EXPECT_FALSE(ui.Keyboard().IsOpen());
+  EXPECT_FALSE(screen.nickname->IsFocused()) << "Start ended the edit";
+  EXPECT_EQ(world.ActiveSceneIndex(), 1) << "Start closed the keyboard only, and stayed in the lobby";
+
+  player.FocusOn("roomName");
+  player.Tap(ControlButton::Confirm);
+  player.TypeOnScreen("padk3y");
+  if (HasFatalFailure()) return;
+  player.Tap(ControlButton::Start);
+  ASSERT_EQ(screen.roomName->text(), "padk3y");
+  player.Press("btnCreateRoom");
+  ASSERT_TRUE(game.RunUntil([&] { return game.client().InRoom(); }, {&friendDevice})) << "the typed room was joined";
+  EXPECT_EQ(game.client().CurrentRoom()->name, "PADK3Y");
+  ASSERT_TRUE(game.RunUntil([&] { return friendDevice.client.CurrentRoom()->PlayerCount() == 2; }, {&friendDevice}));
+  std::vector<std::string> names;
+  for (const auto& [actor, seated] : friendDevice.client.CurrentRoom()->players) names.push_back(seated.nickname);
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Friend", "Pad")) << "the friend sees the name typed by pad";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pad, OnlineLobbyByPadAlone, ::testing::Values(Device::Pad),
+                         [](const auto&) { return "Pad"; });
 
 class OnlineMatchByKeysAndPad : public OnlineMatchFixture, public ::testing::WithParamInterface<Device> {};
 
