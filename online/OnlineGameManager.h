@@ -7,8 +7,11 @@
 //
 // Wire protocol (everything that reaches the other device):
 //   raised event 2 (CONTINEU_NEXT_PLAYER_EVENT_CODE), reliable, to every player, the sender too:
-//     [int32 p]  p = the sender's currentPlayer when its tap-if-ready button was pressed (1 the
-//                master client, 2 the other player); not read in a game's first message.
+//     [int32 p, int32 turnsBegun]  p = the sender's currentPlayer when its tap-if-ready button
+//                was pressed (1 the master client, 2 the other player); not read in a game's first
+//                message. turnsBegun: the turn messages that had begun a turn in this match when
+//                it was sent; a message for a turn that has begun since (two messages for one
+//                tap, the master's and the tapper's, crossed) is ignored. Optional.
 //   raised event 1 (ON_ITEM_PLACED_EVENT_CODE): reserved, never sent; it and every other code
 //     are ignored on receipt. A payload that is not an array whose first element is a 32-bit
 //     integer is ignored.
@@ -44,7 +47,8 @@
 //     kind 3 RanOut, from the master client: the clock ran out, the player on turn missed it
 //       (missesInARow, the master's count); that player's device drops the held piece where it
 //       is, and at TurnClock::MISSES_TO_FORFEIT misses the player forfeits the game on both.
-//     kind 4 HandOverRanOut, from the master client: nobody tapped the hand-over in
+//     kind 4 HandOverRanOut, from the master client: nobody tapped the hand-over (or the first
+//       turn of a game, the only kind heeded before that game's first turn message) in
 //       TurnClock::TURN_SECONDS (msLeft and missesInARow 0); the device of `player`, who moves
 //       next, sends the turn message as if its player had tapped (the piece comes into that
 //       player's hands and the turn's clock starts; an untaken turn is then missed on the clock).
@@ -268,6 +272,12 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // who moves next is told to take the turn (this device takes it at once).
   void WatchHandOver(bool held, bool resumed);
   void HandOverRanOut();
+  // The game is set up and waits for its first turn message (its beginner's tap).
+  bool IsFirstTapOffered() const;
+  // A tap is on offer and timed: the game's first one, or the hand-over after a placement.
+  bool IsTapOffered() const;
+  // Whose tap is on offer: the beginner of the game, or the player after the one who placed.
+  PlayerState NextToTap() const;
   // This device's player has the piece in hand and its clock does not run: the Ready may have
   // been lost with a connection, it is said again.
   void RepeatReadyIfUntimed();
@@ -311,8 +321,8 @@ class OnlineGameManager : public GameManager, public roomservice::RoomClientList
   // The master client: the turn on now has had its clock (one Ready per turn is heeded).
   bool isTurnTimed = false;
   bool clockWasHeld = false;
-  // The master client: the hand-over's time left, and whether it ran out (the turn message it
-  // asked for has not come yet).
+  // The master client: the time left of the tap on offer (a hand-over or a game's first turn),
+  // and whether it ran out (the turn message it asked for has not come yet).
   double handOverSecondsLeft = 0;
   bool handOverRanOut = false;
   // The master client: the last turn's RanOut (player, misses), sent again to a device that was

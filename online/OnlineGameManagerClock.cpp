@@ -4,8 +4,8 @@
 // device of that player drops the held piece where it is. The other device's clock only shows
 // the time it was sent. Misses are counted by the master client, so both devices agree on a
 // forfeit. While a connection is down the clock is held, and it goes on with the time it had.
-// The hand-over is timed too, by the master client alone: nobody stalls the game by never
-// tapping it.
+// The hand-over is timed too, by the master client alone, and so is a game's first tap: nobody
+// stalls the game by never tapping it.
 #include <cmath>
 
 #include "core/TurnClock.h"
@@ -99,8 +99,24 @@ void OnlineGameManager::WatchTurnClock() {
   SendTurnClock(ClockMessage::Running, clock->Player(), clock->SecondsLeft(), clock->MissesInARow(clock->Player()));
 }
 
+bool OnlineGameManager::IsFirstTapOffered() const {
+  // Set up for the game (PrepareGameOnlineMode) and waiting for its first turn message; a rematch
+  // asked for is not yet on offer while the game-over screen shows.
+  return isFirstTurn && gameState == GameState::Prepare && myPlayerState != PlayerState::Idle;
+}
+
+bool OnlineGameManager::IsTapOffered() const {
+  return IsFirstTapOffered() || (isHandOverPending && gameState == GameState::Playing);
+}
+
+PlayerState OnlineGameManager::NextToTap() const {
+  // A game's beginner taps its first turn; after a placement, the player after the one who placed.
+  if (IsFirstTapOffered()) return currentPlayer;
+  return currentPlayer == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1;
+}
+
 void OnlineGameManager::WatchHandOver(bool held, bool resumed) {
-  if (!isMaster || !isHandOverPending || gameState != GameState::Playing || held) return;
+  if (!isMaster || !IsTapOffered() || held) return;
   if (handOverRanOut) {
     // The word may have been lost with a connection that has just come back.
     if (resumed) HandOverRanOut();
@@ -113,8 +129,7 @@ void OnlineGameManager::WatchHandOver(bool held, bool resumed) {
 }
 
 void OnlineGameManager::HandOverRanOut() {
-  // The player after the one who placed moves next.
-  PlayerState next = currentPlayer == PlayerState::Player1 ? PlayerState::Player2 : PlayerState::Player1;
+  PlayerState next = NextToTap();
   Log::InfoF("online: nobody tapped the hand-over in time; {} takes the turn", ToString(next));
   // Only the device of the player who moves next sends the turn message, as a tap would: one
   // message per hand-over even when its player taps at the same moment.
@@ -171,7 +186,7 @@ void OnlineGameManager::SendTurnClockState() {
     RepeatReadyIfUntimed();
     return;
   }
-  if (isHandOverPending && handOverRanOut && gameState == GameState::Playing) {
+  if (IsTapOffered() && handOverRanOut) {
     // The other device may have missed the word that the hand-over is its to take.
     HandOverRanOut();
   } else if (clock->IsRunning()) {
@@ -197,9 +212,12 @@ void OnlineGameManager::OnTurnClockMessage(const roomservice::EventData& event) 
   // Only the other player of this match speaks for the other device.
   if (event.senderActorNumber != mRemotePlayer.actorNumber) return;
   TurnClock* clock = Clock();
-  if (clock == nullptr || !clock->rulesOn || gameState != GameState::Playing) return;
+  if (clock == nullptr || !clock->rulesOn) return;
   auto player = static_cast<PlayerState>(*playerValue);
-  switch (static_cast<ClockMessage>(*kind)) {
+  auto message = static_cast<ClockMessage>(*kind);
+  // Before a game's first turn message only the word about its untaken first tap means anything.
+  if (gameState != GameState::Playing && !(message == ClockMessage::HandOverRanOut && IsFirstTapOffered())) return;
+  switch (message) {
     case ClockMessage::Ready:
       // The other device's player has the piece in hand: the master client times the turn.
       // Once per turn: a device cannot win itself time again by saying so twice.
@@ -222,8 +240,9 @@ void OnlineGameManager::OnTurnClockMessage(const roomservice::EventData& event) 
       if (!isMaster) ApplyRanOut(player, *misses);
       break;
     case ClockMessage::HandOverRanOut:
-      // The hand-over was not tapped in time: this device's player takes the turn as if tapped.
-      if (!isMaster && player == myPlayerState && isHandOverPending && currentPlayer != myPlayerState) {
+      // The hand-over (or the game's first tap) was not tapped in time: this device's player
+      // takes the turn as if tapped.
+      if (!isMaster && player == myPlayerState && IsTapOffered() && NextToTap() == myPlayerState) {
         ContineuNextPlayer();
       }
       break;

@@ -4,7 +4,8 @@
 // device that stays silent (a broken or modified client) would hold the match where it is. So
 // the master gives the other device TurnClock::TURN_SECONDS for each such step, counted only
 // while both connections are whole, and then takes the step itself, as the other device would
-// have: the turn message, the turn's clock, the hand-over after a placement. An untaken turn is
+// have: the turn message (of a game's first turn too), the turn's clock, the hand-over after a
+// placement. An untaken turn is
 // then missed on the master's clock like any other, and three in a row forfeit the game.
 #include "core/TurnClock.h"
 #include "engine/Log.h"
@@ -14,7 +15,13 @@
 namespace bq {
 
 OnlineGameManager::OwedStep OnlineGameManager::OwedByOtherDevice() const {
-  if (!isMaster || gameState != GameState::Playing || isFirstTurn) return OwedStep::None;
+  if (!isMaster) return OwedStep::None;
+  if (IsFirstTapOffered()) {
+    // Nobody tapped the game's first turn in time and the other player begins: the other device
+    // was told to take it.
+    return handOverRanOut && currentPlayer != myPlayerState ? OwedStep::TakeTurn : OwedStep::None;
+  }
+  if (gameState != GameState::Playing || isFirstTurn) return OwedStep::None;
   if (isHandOverPending) {
     // This device's piece was placed and nobody tapped the hand-over in time: the other device
     // was told to take the turn.

@@ -37,6 +37,14 @@ std::optional<std::int32_t> TurnPayload(const roomservice::Value& content) {
   return static_cast<std::int32_t>(value);
 }
 
+// Element 1 of the turn message: the turns begun when it was sent, when the sender says so.
+std::optional<std::int64_t> TurnsBegunIn(const roomservice::Value& content) {
+  if (!content.IsArray() || content.AsArray().size() < 2) return std::nullopt;
+  const roomservice::Value& second = content.AsArray()[1];
+  if (!second.IsInt() || second.AsInt() < 0) return std::nullopt;
+  return second.AsInt();
+}
+
 }  // namespace
 
 void OnlineGameManager::OnEvent(const roomservice::EventData& event) {
@@ -51,7 +59,8 @@ void OnlineGameManager::ContineuNextPlayer() {
   // One turn message per hand-over, however often the button is tapped.
   if (hasContineuNextPlayerClicked) return;
   hasContineuNextPlayerClicked = true;
-  roomservice::ValueArray payload{roomservice::Value(static_cast<std::int32_t>(currentPlayer))};
+  roomservice::ValueArray payload{roomservice::Value(static_cast<std::int32_t>(currentPlayer)),
+                                  roomservice::Value(static_cast<std::int32_t>(pieceDraw.Taken()))};
   // Nothing else happens here: this device acts when its own message comes back.
   Session().Client().RaiseEvent(CONTINEU_NEXT_PLAYER_EVENT_CODE, payload, roomservice::EventReceivers::All,
                                 roomservice::Delivery::Reliable);
@@ -62,6 +71,15 @@ void OnlineGameManager::RE_ContineuNextPlayerOnClick(const roomservice::EventDat
   if (!isFirstTurn && gameState != GameState::Playing) {
     // A tap that crossed the end of the game: the next game starts with its own first message.
     Log::Info("RE_ContineuNextPlayerOnClick: no game is being played; the turn message was ignored");
+    return;
+  }
+  std::optional<std::int64_t> turnsBegun = TurnsBegunIn(event.content);
+  if (turnsBegun && static_cast<std::uint64_t>(*turnsBegun) != pieceDraw.Taken()) {
+    // The turn it would begin has begun: the master client sent the turn message of a tap that
+    // was not given in time, and the tapping device's own crossed it (a game's first turn shows
+    // no other sign of it).
+    Log::InfoF("online: a turn message for a turn that has begun (from player {}) was ignored",
+               event.senderActorNumber);
     return;
   }
   if (isFirstTurn) {

@@ -37,7 +37,8 @@ TEST_F(OnlineTurnTest, ADoubleTapSendsOneTurnMessage) {
   const roomservice::EventData& turn = bob.events.front();
   ASSERT_EQ(turn.code, OnlineGameManager::CONTINEU_NEXT_PLAYER_EVENT_CODE);
   ASSERT_TRUE(turn.content.IsArray());
-  EXPECT_EQ(turn.content.AsArray(), roomservice::ValueArray{roomservice::Value(1)}) << "the sender's current player";
+  EXPECT_EQ(turn.content.AsArray(), (roomservice::ValueArray{roomservice::Value(1), roomservice::Value(0)}))
+      << "the sender's current player, and no turn begun before it";
   // The message came back through the service: the first turn of the game has begun here.
   EXPECT_EQ(Match().gameState, GameState::Playing);
   EXPECT_FALSE(TapButton().gameObject().activeInHierarchy());

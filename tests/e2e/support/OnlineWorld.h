@@ -179,7 +179,7 @@ inline std::string BuiltRoomd() { return BINQUAKE_ROOMD_BINARY; }
 #endif
 
 // The online match scene of this process as the room's master client, with `bob` as the other
-// device, past the ready handshake: this device begins and may tap.
+// device, past the ready handshake: this device begins and may tap (unless a fixture lets Bob begin).
 class OnlineMatchFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -206,6 +206,7 @@ class OnlineMatchFixture : public ::testing::Test {
     ASSERT_TRUE(game->RunUntil([&] { return game->client().InRoom(); }, {&bob}));
     ASSERT_TRUE(bob.client.JoinRoom("MATCH"));
     ASSERT_TRUE(game->RunUntil([&] { return bob.joined && game->client().CurrentRoom()->PlayerCount() == 2; }, {&bob}));
+    game->session().firstTurnByMasterPlayer = masterBegins;
     game->world().LoadSceneNow(2);
     bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
     ASSERT_TRUE(game->RunUntil([&] { return Match().myPlayerState == PlayerState::Player1; }, {&bob}));
@@ -257,6 +258,8 @@ class OnlineMatchFixture : public ::testing::Test {
 
   // The room's player time-to-live (0: a dropped player is gone at once).
   int playerTtlMs = 0;
+  // Who begins the first game: this device's player, or Bob.
+  bool masterBegins = true;
   LogCapture log;
   std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("binquake-online-" + std::to_string(::getpid()) + "-" +
