@@ -71,6 +71,11 @@ void Input::BeginFrame() {
   pendingKeys_.clear();
   keyChanges_ = std::move(pendingKeyChanges_);
   pendingKeyChanges_.clear();
+  if (gamepads_) {
+    padChanges_ = gamepads_->TakeChanges();
+  } else {
+    padChanges_.clear();
+  }
 }
 
 Touch Input::GetTouch(int index) const {

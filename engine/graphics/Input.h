@@ -43,6 +43,7 @@
 #include "engine/EngineSystem.h"
 #include "engine/Math.h"
 #include "engine/graphics/ControlSource.h"
+#include "engine/graphics/SdlGamepads.h"
 #include "engine/platform/Result.h"
 
 union SDL_Event;
@@ -52,7 +53,6 @@ namespace bq {
 class World;
 class TouchTracker;
 class MouseTouchSource;
-class SdlGamepads;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 const char* TouchPhaseName(TouchPhase phase);
@@ -125,6 +125,9 @@ class Input : public EngineSystem {
   // Input pumps them itself from then on. False when SDL cannot.
   bool EnableGamepads();
   int GamepadCount() const;
+  // What the open pads did before this frame (plugged in or out, buttons, the stick), in order:
+  // what a recording needs to play the pads again.
+  const std::vector<PadChange>& PadChanges() const { return padChanges_; }
 
   // Input fields call these while they have the focus.
   void StartTextInput();
@@ -174,6 +177,7 @@ class Input : public EngineSystem {
   std::vector<int> pendingKeys_;
   std::vector<std::pair<int, bool>> keyChanges_;
   std::vector<std::pair<int, bool>> pendingKeyChanges_;
+  std::vector<PadChange> padChanges_;
   bool textInputActive_ = false;
   bool usesMouse_ = false;
 

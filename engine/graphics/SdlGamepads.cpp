@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/graphics/ControlSource.h"
@@ -63,6 +64,7 @@ void SdlGamepads::Open(int deviceIndex) {
     return;
   }
   open_[instance] = controller;
+  changes_.push_back({PadChange::Kind::Attached, -1, {}});
   const char* name = SDL_GameControllerName(controller);
   Log::InfoF("input: game pad connected: {}", name ? name : "unnamed");
 }
@@ -73,6 +75,7 @@ void SdlGamepads::Close(int instanceId) {
   SDL_GameControllerClose(found->second);
   open_.erase(found);
   controls_.ReleaseDevice(DeviceOf(instanceId));
+  changes_.push_back({PadChange::Kind::Detached, -1, {}});
   Log::Info("input: game pad disconnected");
 }
 
@@ -85,9 +88,11 @@ bool SdlGamepads::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       if (!open_.count(event.cbutton.which)) return true;
+      const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+      changes_.push_back({down ? PadChange::Kind::ButtonDown : PadChange::Kind::ButtonUp, event.cbutton.button, {}});
       std::optional<ControlButton> button = ButtonOf(event.cbutton.button);
       if (!button) return true;
-      if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+      if (down) {
         controls_.Press(DeviceOf(event.cbutton.which), *button);
       } else {
         controls_.Release(DeviceOf(event.cbutton.which), *button);
@@ -102,10 +107,13 @@ bool SdlGamepads::HandleEvent(const SDL_Event& event) {
       float x = AxisValue(SDL_GameControllerGetAxis(found->second, SDL_CONTROLLER_AXIS_LEFTX));
       float y = -AxisValue(SDL_GameControllerGetAxis(found->second, SDL_CONTROLLER_AXIS_LEFTY));
       controls_.SetStick(DeviceOf(event.caxis.which), {x, y});
+      changes_.push_back({PadChange::Kind::Stick, -1, {x, y}});
       return true;
     }
     default: return false;
   }
 }
+
+std::vector<PadChange> SdlGamepads::TakeChanges() { return std::exchange(changes_, {}); }
 
 }  // namespace bq

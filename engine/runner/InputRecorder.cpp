@@ -1,5 +1,6 @@
 #include "engine/runner/InputRecorder.h"
 
+#include <SDL_gamecontroller.h>
 #include <SDL_keyboard.h>
 
 #include <algorithm>
@@ -53,22 +54,83 @@ void InputRecorder::BeginFrame() {
   for (auto [key, down] : input->KeyChanges()) {
     if (down) {
       if (heldKeys_.contains(key)) continue;
-      const std::string name = SDL_GetKeyName(key);
-      heldKeys_[key] = {frameStart_, steps_.size(), name};
-      Keep({{"t", frameStart_}, {"key", name}});
+      heldKeys_[key] = {frameStart_, steps_.size()};
+      Keep({{"t", frameStart_}, {"key", SDL_GetKeyName(key)}});
       continue;
     }
     auto held = heldKeys_.find(key);
     if (held == heldKeys_.end()) continue;
-    // Let go in the same frame it went down: a tap, which the player lets go the next frame.
-    const HeldKey& released = held->second;
-    if (frameStart_ > released.downTime) {
-      steps_[released.index] =
-          nlohmann::json{{"t", released.downTime}, {"key", released.name}, {"seconds", frameStart_ - released.downTime}}
-              .dump();
-    }
+    LetGo(held->second);
     heldKeys_.erase(held);
   }
+  RecordPads(*input);
+}
+
+void InputRecorder::RecordPads(const Input& input) {
+  // The stick's events come one per axis: only where it rests at the end of the frame counts.
+  std::optional<Vec2> stick;
+  for (const PadChange& change : input.PadChanges()) {
+    switch (change.kind) {
+      case PadChange::Kind::Attached:
+        // Playback has one pad: a second one plugged in adds nothing.
+        if (!padAttached_) Keep({{"t", frameStart_}, {"pad", "attach"}});
+        padAttached_ = true;
+        break;
+      case PadChange::Kind::Detached:
+        // Unplugging the last pad lets go of all it held.
+        if (!padAttached_ || input.GamepadCount() > 0) break;
+        for (const auto& [button, held] : heldButtons_) LetGo(held);
+        heldButtons_.clear();
+        if (heldStick_) LetGo(*heldStick_);
+        heldStick_.reset();
+        stick_ = {};
+        stick.reset();
+        Keep({{"t", frameStart_}, {"pad", "detach"}});
+        padAttached_ = false;
+        break;
+      case PadChange::Kind::ButtonDown: {
+        const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(change.button));
+        if (!padAttached_ || name == nullptr || heldButtons_.contains(change.button)) break;
+        heldButtons_[change.button] = {frameStart_, steps_.size()};
+        Keep({{"t", frameStart_}, {"pad", name}});
+        break;
+      }
+      case PadChange::Kind::ButtonUp: {
+        auto held = heldButtons_.find(change.button);
+        if (held == heldButtons_.end()) break;
+        LetGo(held->second);
+        heldButtons_.erase(held);
+        break;
+      }
+      case PadChange::Kind::Stick:
+        if (padAttached_) stick = change.stick;
+        break;
+    }
+  }
+  if (stick) MoveStick(*stick);
+}
+
+void InputRecorder::MoveStick(Vec2 position) {
+  if (position.x == stick_.x && position.y == stick_.y) return;
+  stick_ = position;
+  // Playback lets the stick go back to the middle when a step's seconds are up, and a step due
+  // in that same frame pushes it on at once: one step for each position it rested in.
+  if (heldStick_) LetGo(*heldStick_);
+  heldStick_.reset();
+  if (position.x == 0 && position.y == 0) return;
+  heldStick_ = Held{frameStart_, steps_.size()};
+  Keep({{"t", frameStart_}, {"pad", "stick"}, {"stick", {ShortestFloat(position.x), ShortestFloat(position.y)}}});
+}
+
+void InputRecorder::LetGo(const Held& held) {
+  if (frameStart_ <= held.downTime) return;
+  nlohmann::json step = nlohmann::json::parse(steps_[held.index]);
+  step["seconds"] = frameStart_ - held.downTime;
+  steps_[held.index] = step.dump();
+}
+
+void InputRecorder::OnApplicationFocus(bool focused) {
+  Keep({{"t", frameStart_}, {"focus", focused ? "gained" : "lost"}});
 }
 
 void InputRecorder::EndFrame() {
@@ -91,7 +153,10 @@ void InputRecorder::Keep(const nlohmann::json& step) { steps_.push_back(step.dum
 nlohmann::json InputRecorder::Steps() const {
   nlohmann::json steps = nlohmann::json::array();
   for (const std::string& text : steps_) steps.push_back(nlohmann::json::parse(text));
-  for (const auto& [key, held] : heldKeys_) steps[held.index]["seconds"] = frameStart_ - held.downTime;
+  auto stillHeld = [&](const Held& held) { steps[held.index]["seconds"] = frameStart_ - held.downTime; };
+  for (const auto& [key, held] : heldKeys_) stillHeld(held);
+  for (const auto& [button, held] : heldButtons_) stillHeld(held);
+  if (heldStick_) stillHeld(*heldStick_);
   // Steps noted between frames come after the touches of the frame before; equal times keep
   // their order.
   std::stable_sort(steps.begin(), steps.end(), [](const nlohmann::json& a, const nlohmann::json& b) {

@@ -105,7 +105,8 @@ PadStep ParsePad(const json& step) {
 }
 
 ScriptAction ParseAction(const json& step) {
-  static const char* actions[] = {"press", "touch", "drag", "twist", "select", "type", "key", "pad", "dump", "quit"};
+  static const char* actions[] = {"press", "touch", "drag",  "twist", "select", "type",
+                                  "key",   "pad",   "focus", "dump",  "quit"};
   const char* found = nullptr;
   for (const char* action : actions) {
     if (step.contains(action)) {
@@ -113,11 +114,13 @@ ScriptAction ParseAction(const json& step) {
       found = action;
     }
   }
-  if (!found) throw StepError{"unknown step: none of press, touch, drag, twist, select, type, key, pad, dump, quit"};
+  if (!found)
+    throw StepError{"unknown step: none of press, touch, drag, twist, select, type, key, pad, focus, dump, quit"};
   for (const auto& item : step.items()) {
     const std::string& key = item.key();
-    static const char* allowed[] = {"t",     "press", "touch", "id",  "world", "screen", "drag",    "twist", "select",
-                                    "value", "type",  "text",  "key", "pad",   "stick",  "seconds", "dump",  "quit"};
+    static const char* allowed[] = {"t",     "press",   "touch", "id",   "world", "screen", "drag",
+                                    "twist", "select",  "value", "type", "text",  "key",    "pad",
+                                    "stick", "seconds", "focus", "dump", "quit"};
     if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* name) { return key == name; })) {
       throw StepError{"unknown key '" + key + "'"};
     }
@@ -153,6 +156,11 @@ ScriptAction ParseAction(const json& step) {
   if (action == "type") return TypeStep{RequireString(step, "type"), RequireString(step, "text")};
   if (action == "key") return ParseKey(step);
   if (action == "pad") return ParsePad(step);
+  if (action == "focus") {
+    const std::string focus = RequireString(step, "focus");
+    if (focus != "lost" && focus != "gained") throw StepError{"'focus' must be \"lost\" or \"gained\""};
+    return FocusStep{focus == "gained"};
+  }
   if (action == "dump") return DumpStep{RequireString(step, "dump")};
   if (!step.at("quit").is_boolean() || !step.at("quit").get<bool>()) throw StepError{"'quit' must be true"};
   return QuitStep{};

@@ -14,6 +14,8 @@
 //   {"t": 2.5, "pad": "a", "seconds": 0.1}            hold a pad button (SDL's names: a, b, start,
 //                                                     leftshoulder, dpup, ...); a tap without seconds
 //   {"t": 2.5, "pad": "stick", "stick": [-1, 0], "seconds": 0.5}  push the left stick, then let go
+//   {"t": 4.0, "focus": "lost"}                       the window loses the player's attention, as
+//                                                     when they switch away ("gained": they are back)
 //   {"t": 3.0, "dump": "after-drop"}                  print one JSON line with the state
 //   {"t": 9.0, "quit": true}
 //
@@ -75,13 +77,16 @@ struct PadStep {
   Vec2 stick;       // -1..1, y up
   double seconds = 0;
 };
+struct FocusStep {
+  bool focused = false;
+};
 struct DumpStep {
   std::string label;
 };
 struct QuitStep {};
 
-using ScriptAction =
-    std::variant<PressStep, TouchStep, DragStep, TwistStep, SelectStep, TypeStep, KeyStep, PadStep, DumpStep, QuitStep>;
+using ScriptAction = std::variant<PressStep, TouchStep, DragStep, TwistStep, SelectStep, TypeStep, KeyStep, PadStep,
+                                  FocusStep, DumpStep, QuitStep>;
 
 struct ScriptStep {
   double t = 0;

@@ -165,6 +165,9 @@ void ScriptPlayer::Run(const ScriptStep& step) {
           gestures_.push_back(hold);
         } else if constexpr (std::is_same_v<T, PadStep>) {
           RunPad(step, action);
+        } else if constexpr (std::is_same_v<T, FocusStep>) {
+          // As the window tells it; a recording of the run hears it there too.
+          world_.SetApplicationFocus(action.focused);
         } else if constexpr (std::is_same_v<T, DumpStep>) {
           std::string line = DumpLine(world_, action.label);
           std::fprintf(out_, "%s\n", line.c_str());

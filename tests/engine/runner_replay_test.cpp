@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "TestWorld.h"
+#include "engine/EngineSystem.h"
 #include "engine/World.h"
 #include "engine/graphics/Input.h"
 #include "engine/platform/AtomicFile.h"
@@ -35,8 +36,9 @@ std::string FrameInput(const Input& input) {
                        touch.position.x, touch.position.y, touch.deltaPosition.x, touch.deltaPosition.y);
   }
   const Controls& controls = input.controls();
-  out += fmt::format("move ({}, {}) turn {} confirm {} keys", controls.move.x, controls.move.y, controls.turn,
-                     controls.confirm);
+  out +=
+      fmt::format("move ({}, {}) turn {} confirm {} back {} navigate {} pads {} keys", controls.move.x, controls.move.y,
+                  controls.turn, controls.confirm, controls.back, controls.navigate.size(), input.GamepadCount());
   for (int key : input.KeysPressed()) out += fmt::format(" {}", key);
   return out;
 }
@@ -119,6 +121,78 @@ TEST(InputRecording, PlayedBackStepsGiveTheSameInputFrameByFrame) {
     touchFrames += playedInput.touchCount() > 0 ? 1 : 0;
   }
   EXPECT_GT(touchFrames, 25) << "the drag and the twist were played";
+}
+
+// Hears the window's attention come and go, as the game's pause does.
+class FocusLog : public EngineSystem {
+ public:
+  explicit FocusLog(World& world) : world_(world) {}
+  void OnApplicationFocus(bool focused) override {
+    changes += fmt::format("{}@{} ", focused ? "gained" : "lost", world_.time.frameCount);
+  }
+  std::string changes;
+
+ private:
+  World& world_;
+};
+
+TEST(InputRecording, APadAndTheWindowsFocusArePlayedBackAsTheyCame) {
+  // A player on a pad: buttons held and tapped, the stick pushed from one place straight to
+  // another and let go, the window left and come back to, a button still held when the pad is
+  // unplugged, and a button held to the end of the run on a pad plugged in again.
+  const char* script = R"([
+    {"t": 0.1, "pad": "attach"},
+    {"t": 0.2, "pad": "a", "seconds": 0.2},
+    {"t": 0.3, "pad": "stick", "stick": [-1, 0], "seconds": 0.2},
+    {"t": 0.5, "pad": "stick", "stick": [0.5, 0.75], "seconds": 0.3},
+    {"t": 0.6, "pad": "leftshoulder"},
+    {"t": 0.7, "focus": "lost"},
+    {"t": 0.9, "focus": "gained"},
+    {"t": 0.95, "pad": "dpdown", "seconds": 0.1},
+    {"t": 1.0, "pad": "b", "seconds": 1.0},
+    {"t": 1.2, "pad": "detach"},
+    {"t": 1.3, "pad": "attach"},
+    {"t": 1.4, "pad": "rightshoulder", "seconds": 5}
+  ])";
+  std::vector<float> frames;
+  for (int frame = 0; frame < 100; ++frame) frames.push_back(frame % 3 == 0 ? 0.021f : 0.0137f);
+
+  std::vector<std::string> seen;
+  std::string recordedFocus;
+  nlohmann::json recordedSteps;
+  {
+    auto steps = ParseScript(script);
+    ASSERT_TRUE(steps) << steps.ErrorMessage();
+    World recorded;
+    Input& input = recorded.AddSystem(std::make_unique<Input>(recorded));
+    InputRecorder& recorder = recorded.AddSystem(std::make_unique<InputRecorder>(recorded));
+    FocusLog& focus = recorded.AddSystem(std::make_unique<FocusLog>(recorded));
+    ScriptPlayer player(recorded, std::move(steps.Value()));
+    bool pushedLeft = false;
+    for (float seconds : frames) {
+      player.Advance();
+      recorded.Frame(seconds);
+      seen.push_back(FrameInput(input));
+      pushedLeft |= input.controls().move.x < -0.99f;
+    }
+    ASSERT_TRUE(pushedLeft) << "the scripted pad reached the game";
+    recordedFocus = focus.changes;
+    recordedSteps = recorder.Steps();
+  }
+  EXPECT_FALSE(recordedFocus.empty());
+
+  auto steps = ParseScript(recordedSteps.dump());
+  ASSERT_TRUE(steps) << steps.ErrorMessage() << "\n" << recordedSteps.dump();
+  World played;
+  Input& input = played.AddSystem(std::make_unique<Input>(played));
+  FocusLog& focus = played.AddSystem(std::make_unique<FocusLog>(played));
+  ScriptPlayer player(played, std::move(steps.Value()));
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    player.Advance();
+    played.Frame(frames[frame]);
+    EXPECT_EQ(FrameInput(input), seen[frame]) << "frame " << frame << "\n" << recordedSteps.dump();
+  }
+  EXPECT_EQ(focus.changes, recordedFocus);
 }
 
 Replay SampleReplay(std::uint64_t seed) {

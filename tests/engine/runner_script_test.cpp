@@ -17,10 +17,12 @@ TEST(ScriptParse, AcceptsEveryStepKindAndSortsByTime) {
     {"t": 2.0, "twist": {"degrees": -30, "seconds": 0.3}},
     {"t": 2.0, "select": "language", "value": 3},
     {"t": 2.5, "type": "nickname", "text": "Ann"},
-    {"t": 3.0, "dump": "after-drop"}
+    {"t": 3.0, "dump": "after-drop"},
+    {"t": 4.0, "focus": "lost"},
+    {"t": 4.5, "focus": "gained"}
   ])");
   ASSERT_TRUE(steps) << steps.ErrorMessage();
-  ASSERT_EQ(steps.Value().size(), 9u);
+  ASSERT_EQ(steps.Value().size(), 11u);
   const auto& list = steps.Value();
   EXPECT_EQ(std::get<PressStep>(list[0].action).operation, "PrepareGame2PlayerMode");
   auto& began = std::get<TouchStep>(list[1].action);
@@ -35,7 +37,9 @@ TEST(ScriptParse, AcceptsEveryStepKindAndSortsByTime) {
   EXPECT_EQ(std::get<SelectStep>(list[5].action).value, 3);
   EXPECT_EQ(std::get<TypeStep>(list[6].action).text, "Ann");
   EXPECT_EQ(std::get<DumpStep>(list[7].action).label, "after-drop");
-  EXPECT_TRUE(std::holds_alternative<QuitStep>(list[8].action));
+  EXPECT_FALSE(std::get<FocusStep>(list[8].action).focused);
+  EXPECT_TRUE(std::get<FocusStep>(list[9].action).focused);
+  EXPECT_TRUE(std::holds_alternative<QuitStep>(list[10].action));
 }
 
 TEST(ScriptParse, KeysAndPadStepsNameSdlsKeysAndButtons) {
@@ -92,6 +96,10 @@ TEST(ScriptParse, RefusesBadInputNamingTheStep) {
       {R"([{"t": 1, "pad": "turbo"}])", "unknown pad step"},
       {R"([{"t": 1, "pad": "stick"}])", "'stick'"},
       {R"([{"t": 1, "pad": "stick", "stick": [2, 0]}])", "between -1 and 1"},
+      {R"([{"t": 1, "focus": "lost"}, {"t": 2, "focus": "away"}])", "step 1: 'focus' must be \"lost\" or \"gained\""},
+      {R"([{"t": 1, "focus": true}])", "step 0: 'focus' must be a string"},
+      {R"([{"t": 1, "focus": "lost", "seconds": 2}, {"t": 2, "focus": "gained", "key": "Left"}])",
+       "step 1: a step holds one action"},
   };
   for (const Case& c : cases) {
     auto steps = ParseScript(c.text);

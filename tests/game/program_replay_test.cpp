@@ -10,6 +10,8 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <webp/demux.h>
 #include <nlohmann/json.hpp>
@@ -59,6 +61,27 @@ const char* ONE_PLAYER_MATCH = R"([
   {"t": 45.0, "quit": true}
 ])";
 
+// Two players on a game pad; the pad is unplugged and plugged in again, and the window is left
+// while the second piece is pushed off the pile (the match pauses, the push stops short) and the
+// match resumed.
+const char* PAD_MATCH = R"([
+  {"t": 0.1, "pad": "attach"},
+  {"t": 0.3, "pad": "dpdown"},
+  {"t": 0.5, "pad": "a"},
+  {"t": 1.4, "pad": "stick", "stick": [0, -1], "seconds": 0.5},
+  {"t": 2.2, "pad": "leftshoulder", "seconds": 0.3},
+  {"t": 2.6, "pad": "a"},
+  {"t": 4.8, "pad": "detach"},
+  {"t": 4.9, "pad": "attach"},
+  {"t": 5.1, "pad": "a"},
+  {"t": 6.1, "pad": "stick", "stick": [1, 0], "seconds": 0.8},
+  {"t": 6.4, "focus": "lost"},
+  {"t": 6.45, "focus": "gained"},
+  {"t": 6.5, "press": "ResumeGame"},
+  {"t": 7.1, "pad": "a"},
+  {"t": 11.0, "quit": true}
+])";
+
 class ProgramReplay : public ::testing::Test {
  protected:
   // A scripted match of the program in folder/<run>; the replays it kept.
@@ -91,9 +114,11 @@ TEST_F(ProgramReplay, ARecordedMatchReplaysToTheSameFinalState) {
     const char* mode;
     const char* winner;
     const char* gameState;
+    std::vector<std::string> keptSteps;  // kinds of step the recording must hold
   };
-  const Case cases[] = {{"two", TWO_PLAYER_MATCH, "TwoPlayer", "player1", "GameOver"},
-                        {"one", ONE_PLAYER_MATCH, "OnePlayer", "computer", "Lost"}};
+  const Case cases[] = {{"two", TWO_PLAYER_MATCH, "TwoPlayer", "player1", "GameOver", {"touch", "press"}},
+                        {"one", ONE_PLAYER_MATCH, "OnePlayer", "computer", "Lost", {"touch", "key"}},
+                        {"pad", PAD_MATCH, "TwoPlayer", "player1", "GameOver", {"pad", "focus", "press"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<fs::path> files = RecordMatch(c.script, c.name);
@@ -109,6 +134,11 @@ TEST_F(ProgramReplay, ARecordedMatchReplaysToTheSameFinalState) {
     // playback starts there, past the home screen.
     EXPECT_EQ(recorded.at("matchStart"), 30);
     EXPECT_TRUE(recorded.at("room").is_null()) << "a local match never went online";
+    for (const std::string& kind : c.keptSteps) {
+      const json& steps = recorded.at("steps");
+      EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const json& step) { return step.contains(kind); }))
+          << "the recording holds the run's " << kind << " input";
+    }
 
     test::ProgramRun replayed = Replay(files[0]);
     ASSERT_EQ(replayed.exitStatus, 0) << replayed.errors;
