@@ -191,14 +191,20 @@ bool HeldAcks::HoldOrMerge(DatagramSink& sink, unsigned char* data, std::size_t&
     HeldAck& ack = held[found->second];
     const std::size_t commands = ack.length - ack.headerLength;
     const std::size_t header = HeaderLength(field);
-    if (acknowledgementsOnly && ack.length + (length - header) <= ack.mtu) {
+    // A peer no longer connected (ENet moves it on before it sends the acknowledgement of
+    // its disconnect) gets what was held on its own, in front: a client that hangs up drops
+    // the commands it had in flight, and on an acknowledgement of one of them ENet discards
+    // the rest of the datagram, which must not be the acknowledgement of its disconnect.
+    const bool connected =
+        ack.peerSlot < host->peerCount && host->peers[ack.peerSlot].state == ENET_PEER_STATE_CONNECTED;
+    if (connected && acknowledgementsOnly && ack.length + (length - header) <= ack.mtu) {
       // More acknowledgements for the same peer: they wait with the first, until its deadline.
       std::memcpy(ack.data.data() + ack.length, data + header, length - header);
       ack.length += length - header;
       ++stats.held;
       return true;
     }
-    if (!(field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) && length + commands <= ack.mtu) {
+    if (connected && !(field & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) && length + commands <= ack.mtu) {
       // The acknowledgements go first, as ENet itself puts them, under this datagram's
       // header (its flags and sent time belong to its own commands; an acknowledgement
       // carries the sent time it answers).
@@ -210,8 +216,8 @@ bool HeldAcks::HoldOrMerge(DatagramSink& sink, unsigned char* data, std::size_t&
       Forget(found->second);
       return false;
     }
-    // No room (or unreadable): the acknowledgement goes first, on its own. The sink writes
-    // where `data` lies, so the datagram waits in a copy.
+    // No room (or unreadable, or the peer gone): the acknowledgement goes first, on its own.
+    // The sink writes where `data` lies, so the datagram waits in a copy.
     std::array<unsigned char, SLOT_BYTES> copy;
     std::memcpy(copy.data(), data, length);
     SendHeld(sink, found->second);

@@ -297,6 +297,22 @@ TEST_F(HeldAckTest, NothingIsHeldForAPeerThatIsNotConnectedOrNotYetMeasured) {
   EXPECT_EQ(batch::AckStatsOf(batched).held, 0u);
 }
 
+TEST_F(HeldAckTest, TheAcknowledgementOfADisconnectLeavesInADatagramOfItsOwn) {
+  // A client that hangs up forgets the commands it had in flight; on an acknowledgement of
+  // one of them ENet drops the rest of the datagram. Had the acknowledgement of its
+  // disconnect ridden behind one, the client would wait for it until it gave up.
+  const Bytes ping = AckDatagram(STEADY_PEER, {51});
+  const Bytes disconnect = AckDatagram(STEADY_PEER, {52});
+  SendFromServer(ping);
+  batch::EndRound(batched);
+  ASSERT_TRUE(Arrived().empty());
+  peers[1].state = ENET_PEER_STATE_ZOMBIE;
+  SendFromServer(disconnect);
+  batch::EndRound(batched);
+  EXPECT_EQ(Arrived(), (std::vector<Bytes>{ping, disconnect}));
+  EXPECT_EQ(batch::MsUntilAckDue(batched), -1);
+}
+
 TEST_F(HeldAckTest, APeersEstimateStartsFromItsFirstMeasuredRoundTripNotENetsDefault) {
   // The handshake's reply carries the acknowledgement of the connect while ENet's figures
   // for the peer are still its defaults (half a second, no variance). The remote end's own
