@@ -1,8 +1,10 @@
 // A server that holds acknowledgements, and many clients of one ENet host (one address, as
-// the clients behind one machine or NAT) that each authenticate, hang up and connect again to
-// join a room of their own, all at once. Every one of them is seated, and no client has to
-// resend its disconnect: a late acknowledgement of it would make the client resend it into
-// the server's freed slot, which may by then hold another of these clients' connections.
+// the clients behind one machine or NAT) that each authenticate, idle a little, hang up and
+// connect again to join a room of their own, all at once. Every one of them is seated, and no
+// client has to resend its disconnect: a late acknowledgement of it, or one lost behind an
+// acknowledgement of a command the client dropped as it hung up, makes the client resend it
+// into the server's freed slot (which may by then hold another of these clients'
+// connections) until it gives up.
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,11 @@ using namespace roomservice::protocol;
 constexpr int CLIENTS = 120;
 
 struct Client {
-  enum class Step { Authenticating, Hanging, Joining, Seated, Failed } step = Step::Authenticating;
+  enum class Step { Authenticating, Idling, Hanging, Joining, Seated, Failed } step = Step::Authenticating;
   ENetPeer* peer = nullptr;
   std::string ticket;
   enet_uint32 lostSeen = 0;
+  std::chrono::steady_clock::time_point hangUpAt;
 };
 
 class ClientsOfOneHost {
@@ -56,6 +59,13 @@ class ClientsOfOneHost {
       while (result > 0) {
         Handle(event);
         result = enet_host_check_events(host, &event);
+      }
+      const auto now = std::chrono::steady_clock::now();
+      for (Client& client : clients) {
+        if (client.step != Client::Step::Idling || now < client.hangUpAt) continue;
+        client.step = Client::Step::Hanging;
+        client.lostSeen = client.peer->packetsLost;
+        enet_peer_disconnect(client.peer, 0);
       }
     }
   }
@@ -148,10 +158,12 @@ class ClientsOfOneHost {
     if (!decoded.ok) return;
     if (const auto* reply = std::get_if<AuthenticateReply>(&decoded.message);
         reply && client.step == Client::Step::Authenticating) {
+      // It idles a little before it hangs up, pinging as ENet does when nothing else is
+      // sent (faster here), so that it often hangs up with a ping in flight.
       client.ticket = reply->ticket;
-      client.step = Client::Step::Hanging;
-      client.lostSeen = client.peer->packetsLost;
-      enet_peer_disconnect(client.peer, 0);
+      client.step = Client::Step::Idling;
+      client.hangUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + (&client - clients.data()) % 20);
+      enet_peer_ping_interval(client.peer, 2);
     } else if (std::holds_alternative<GameJoined>(decoded.message) && client.step == Client::Step::Joining) {
       client.step = Client::Step::Seated;
     } else if (std::holds_alternative<ErrorReply>(decoded.message)) {
