@@ -110,15 +110,15 @@ class HeldAcks {
   void AcknowledgedHeld(const HeldAck& ack, const unsigned char* data, std::size_t length);
   void Forget(std::size_t position);
   void SendHeld(DatagramSink& sink, std::size_t position);
-  bool Hold(_ENetPeer& peer, std::uint32_t holdMs, const unsigned char* data, std::size_t length,
-            const sockaddr_in& to, std::uint64_t key);
+  bool Hold(_ENetPeer& peer, std::uint32_t holdMs, const unsigned char* data, std::size_t length, const sockaddr_in& to,
+            std::uint64_t key);
 
   _ENetHost* host;
   std::uint32_t limitMs;
   std::uint64_t (*nowUs)();
   std::vector<HeldAck> held;
   std::unordered_map<std::uint64_t, std::size_t> heldAt;  // key -> position in `held`
-  std::size_t peerCursor = 0;  // ENet sends peer by peer in slot order: the next lookup starts here
+  std::size_t peerCursor = 0;     // ENet sends peer by peer in slot order: the next lookup starts here
   std::vector<PeerClock> clocks;  // by peer slot
   AckStats stats;
 };

@@ -162,7 +162,8 @@ class ClientsOfOneHost {
       // sent (faster here), so that it often hangs up with a ping in flight.
       client.ticket = reply->ticket;
       client.step = Client::Step::Idling;
-      client.hangUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + (&client - clients.data()) % 20);
+      client.hangUpAt =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + (&client - clients.data()) % 20);
       enet_peer_ping_interval(client.peer, 2);
     } else if (std::holds_alternative<GameJoined>(decoded.message) && client.step == Client::Step::Joining) {
       client.step = Client::Step::Seated;
@@ -182,10 +183,22 @@ TEST(HandshakeHold, ManyClientsOfOneHostConnectingAtOnceAreAllSeated) {
   options.listeners = 1;
   options.peerTimeoutMs = 10000;
   // All the clients come from one address and port: no quota of a source may stop them.
-  options.extraArguments = {"--ack-hold-ms", "20", "--max-connections-per-address", "0",
-                            "--max-handshakes-per-address", "0", "--max-rooms-per-address", "0",
-                            "--max-tickets-per-address", "0", "--max-datagrams-per-second", "1e9",
-                            "--max-commands-per-second", "1e9", "--max-bytes-per-second", "1e12"};
+  options.extraArguments = {"--ack-hold-ms",
+                            "20",
+                            "--max-connections-per-address",
+                            "0",
+                            "--max-handshakes-per-address",
+                            "0",
+                            "--max-rooms-per-address",
+                            "0",
+                            "--max-tickets-per-address",
+                            "0",
+                            "--max-datagrams-per-second",
+                            "1e9",
+                            "--max-commands-per-second",
+                            "1e9",
+                            "--max-bytes-per-second",
+                            "1e12"};
   TestServer server(options);
   ASSERT_TRUE(server.Start());
   {
