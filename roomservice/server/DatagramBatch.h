@@ -7,17 +7,15 @@
 // the end of its round. Every other socket (clients in the same process) goes straight to
 // ENet's own functions.
 //
-// Held acknowledgements: ENet acknowledges what it received in a datagram of its own, sent
-// within the service call that read it. With a hold, such an acknowledgement-only datagram
-// waits a short, bounded time for the next datagram to the same peer and rides in it (its
-// commands go in front of that datagram's, under that datagram's header), or goes out on
-// its own at its deadline, at the end of the round that finds it due. The wire format and
-// ENet's reliability are unchanged: the peer reads the same commands, only fewer datagrams.
+// With a hold (Options::ackHoldMs), acknowledgement-only datagrams wait for the next
+// datagram to their peer (HeldAcks.h).
 //
 // A batched socket is used by the one thread that serves its listener only.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "roomservice/server/HeldAcks.h"
 
 struct _ENetHost;
 
@@ -33,13 +31,6 @@ struct Options {
   std::uint32_t ackHoldMs = 0;
   // Steady clock in microseconds; a test may set its own.
   std::uint64_t (*nowUs)() = nullptr;
-};
-
-// Counters of one socket's held acknowledgements since it was registered.
-struct AckStats {
-  std::uint64_t held = 0;      // acknowledgement-only datagrams held back
-  std::uint64_t merged = 0;    // of them sent inside another datagram to the same peer
-  std::uint64_t deadline = 0;  // of them sent on their own at their deadline (or a flush)
 };
 
 // Makes a socket batched (before any thread uses it); Release when it is closed.
@@ -60,24 +51,5 @@ bool HasPending(int socket);
 // none is held: its listener needs a round by then.
 int MsUntilAckDue(int socket);
 AckStats AckStatsOf(int socket);
-
-// A round-trip estimate as ENet keeps it, in ms: each acknowledgement is a sample.
-struct RoundTripEstimate {
-  std::uint32_t roundTrip = 0;
-  std::uint32_t variance = 0;
-  void Add(std::uint32_t sampleMs);
-};
-
-// The hold an acknowledgement to a peer may get. The peer resends a reliable command when
-// its estimate (`peers`) plus four times its variance have passed unacknowledged; the
-// acknowledgement arrives after the path's round trip (our own estimate of it) plus the
-// hold. The hold takes at most a quarter of what is left: the rest is the margin the
-// peer's resend timer keeps for the path's own jitter (a round trip longer than the
-// estimate), which a larger share would turn into resends. At most `limitMs`. The batch
-// keeps its copy of each peer's estimate by feeding it every acknowledgement it sends
-// with its hold, from ours of the same path when the connection is new: holds raise the
-// peer's estimate, and so its own bound, while a steady path with no holds leaves little
-// or nothing to hold.
-std::uint32_t AckHoldBoundMs(const RoundTripEstimate& peers, std::uint32_t pathRoundTripMs, std::uint32_t limitMs);
 
 }  // namespace roomservice::server::datagram_batch

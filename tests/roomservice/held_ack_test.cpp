@@ -125,6 +125,8 @@ class HeldAckTest : public ::testing::Test {
       peers[slot].roundTripTimeVariance = variances[slot];
       peers[slot].connectID = 77;
       peers[slot].mtu = 1400;
+      peers[slot].state = ENET_PEER_STATE_CONNECTED;
+      peers[slot].lastReceiveTime = 1;  // its round trip measured
     }
     host->peers = peers.get();
     host->peerCount = 3;
@@ -269,6 +271,79 @@ TEST_F(HeldAckTest, WhatCannotWaitOrMergeGoesOutUnchanged) {
   EXPECT_EQ(Arrived(), std::vector<Bytes>{otherPeers});
   batch::Flush(batched);
   EXPECT_EQ(Arrived(), std::vector<Bytes>{steadyAck});
+}
+
+TEST_F(HeldAckTest, NothingIsHeldForAPeerThatIsNotConnectedOrNotYetMeasured) {
+  // A late acknowledgement of the handshake or of a disconnect makes the peer resend it,
+  // and a resent disconnect may reach the slot's next connection from the same address.
+  struct Case {
+    const char* what;
+    ENetPeerState state;
+    enet_uint32 lastReceiveTime;
+  };
+  const Bytes ack = AckDatagram(STEADY_PEER, {41});
+  for (const Case& test : std::vector<Case>{
+           {"connecting", ENET_PEER_STATE_ACKNOWLEDGING_CONNECT, 1},
+           {"connected, no acknowledgement from it yet", ENET_PEER_STATE_CONNECTED, 0},
+           {"acknowledging its disconnect", ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT, 1},
+           {"closed once its disconnect is acknowledged", ENET_PEER_STATE_ZOMBIE, 1},
+           {"disconnecting", ENET_PEER_STATE_DISCONNECTING, 1},
+       }) {
+    SCOPED_TRACE(test.what);
+    peers[1].state = test.state;
+    peers[1].lastReceiveTime = test.lastReceiveTime;
+    SendFromServer(ack);
+    EXPECT_EQ(batch::MsUntilAckDue(batched), -1);
+    batch::EndRound(batched);
+    EXPECT_EQ(Arrived(), std::vector<Bytes>{ack});
+  }
+  EXPECT_EQ(batch::AckStatsOf(batched).held, 0u);
+}
+
+TEST_F(HeldAckTest, TheAcknowledgementOfADisconnectLeavesInADatagramOfItsOwn) {
+  // A client that hangs up forgets the commands it had in flight; on an acknowledgement of
+  // one of them ENet drops the rest of the datagram. Had the acknowledgement of its
+  // disconnect ridden behind one, the client would wait for it until it gave up.
+  const Bytes ping = AckDatagram(STEADY_PEER, {51});
+  const Bytes disconnect = AckDatagram(STEADY_PEER, {52});
+  SendFromServer(ping);
+  batch::EndRound(batched);
+  ASSERT_TRUE(Arrived().empty());
+  peers[1].state = ENET_PEER_STATE_ZOMBIE;
+  SendFromServer(disconnect);
+  batch::EndRound(batched);
+  EXPECT_EQ(Arrived(), (std::vector<Bytes>{ping, disconnect}));
+  EXPECT_EQ(batch::MsUntilAckDue(batched), -1);
+}
+
+TEST_F(HeldAckTest, APeersEstimateStartsFromItsFirstMeasuredRoundTripNotENetsDefault) {
+  // The handshake's reply carries the acknowledgement of the connect while ENet's figures
+  // for the peer are still its defaults (half a second, no variance). The remote end's own
+  // estimate starts from its first sample, a millisecond or two on loopback, and it resends
+  // after a few milliseconds: the bound must come from the measured round trip.
+  ENetPeer& peer = peers[1];
+  peer.state = ENET_PEER_STATE_ACKNOWLEDGING_CONNECT;
+  peer.lastReceiveTime = 0;
+  peer.roundTripTime = ENET_PEER_DEFAULT_ROUND_TRIP_TIME;
+  peer.roundTripTimeVariance = 0;
+  Bytes verify = AckDatagram(STEADY_PEER, {1});  // the connect's acknowledgement, then the reply
+  const Bytes reply = ReliableDatagram(STEADY_PEER, 9, "verify");
+  verify.insert(verify.end(), reply.begin() + 4, reply.end());
+  verify[0] |= ENET_PROTOCOL_HEADER_FLAG_SENT_TIME >> 8;
+  verify.insert(verify.begin() + 2, {0, 9});
+  SendFromServer(verify);
+  batch::EndRound(batched);
+  ASSERT_EQ(Arrived().size(), 1u);
+
+  peer.state = ENET_PEER_STATE_CONNECTED;
+  peer.lastReceiveTime = 1;
+  peer.roundTripTime = 2;  // ENet's first sample, and half of it plus one as its variance
+  peer.roundTripTimeVariance = 1;
+  SendFromServer(AckDatagram(STEADY_PEER, {2}));
+  // The peer resends after 2 + 4 * 1 ms: a quarter of the 4 ms above the path is 1 ms.
+  EXPECT_LE(batch::MsUntilAckDue(batched), 1);
+  batch::Flush(batched);
+  Arrived();
 }
 
 TEST(AckHoldBound, TakesAQuarterOfWhatThePeersResendTimeLeavesAboveThePathAndNoMoreThanTheLimit) {
