@@ -266,8 +266,8 @@ HomeScreens BuildHomeScreens(World& world, GameManager& match) {
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
   tapButton.focusFirst = true;
-  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, HAND_OVER_PANEL_SIZE,
-                                      HAND_OVER_PANEL_SHIFT);
+  GameObject& tapPanel =
+      ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.8f}, HAND_OVER_PANEL_SIZE, HAND_OVER_PANEL_SHIFT);
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapText = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
   TextLook tapLook = ui::Look(28, true);

@@ -145,8 +145,8 @@ void BuildScreens(World& world, OnlineGameManager& match, OnlineUIManager& scree
   tapButton.transition = SelectableTransition::None;
   tapButton.BindClick(Ref<Component>(&match), "ContineuNextPlayer");
   // Below the leave button.
-  GameObject& tapPanel = ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.75f}, HAND_OVER_PANEL_SIZE,
-                                      HAND_OVER_PANEL_SHIFT);
+  GameObject& tapPanel =
+      ui::Node(world, "TapIfReadyPanel", tap.transform(), {0.5f, 0.75f}, HAND_OVER_PANEL_SIZE, HAND_OVER_PANEL_SHIFT);
   ui::Panel(tapPanel).raycastTarget = false;
   GameObject& tapTextObject = ui::Stretched(world, "tmpTapIfReady", tapPanel.transform(), 26);
   // The nicknames in these texts are whole on one line (never broken at their spaces) and, were one

@@ -261,8 +261,8 @@ std::vector<LayoutFault> AuditLayout(World& world, const std::vector<KeptClearAr
       const Element& under = elements[index];
       if (IsAncestorOrSelf(*cover.object, *under.object) || IsAncestorOrSelf(*under.object, *cover.object)) continue;
       if (!Overlaps(under.extent, cover.extent)) continue;
-      faults.push_back({LayoutFault::Kind::Overlap, ObjectPath(*under.object), ObjectPath(*cover.object) + " (drawn over it)",
-                        textOf(under), under.extent, cover.extent});
+      faults.push_back({LayoutFault::Kind::Overlap, ObjectPath(*under.object),
+                        ObjectPath(*cover.object) + " (drawn over it)", textOf(under), under.extent, cover.extent});
     }
   }
   return faults;

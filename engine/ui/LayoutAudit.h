@@ -9,10 +9,10 @@
 // its objects depth-first. A graphic that catches the pointer over the whole screen and is mostly
 // opaque (a dialog's shade) hides everything drawn before it; a translucent one (a backdrop that
 // takes taps) lets it show through and is itself no element. A mostly opaque panel smaller than
-// the screen covers the elements drawn before it that it lies over (a dialog over a badge). A label's extent is the block of its
-// laid-out text, not its rectangle; a control's is its rectangle; a picture drawn with its aspect
-// kept (an icon, a mark) is an element too, stretched images are backgrounds. Parts of one control
-// (its caption or icon, a field's text and placeholder) do not overlap each other or the control.
+// the screen covers the elements drawn before it that it lies over (a dialog over a badge). A label's extent is the
+// block of its laid-out text, not its rectangle; a control's is its rectangle; a picture drawn with its aspect kept (an
+// icon, a mark) is an element too, stretched images are backgrounds. Parts of one control (its caption or icon, a
+// field's text and placeholder) do not overlap each other or the control.
 //
 // Main thread; lays texts out (Text::Prepare) but draws nothing.
 #include <string>

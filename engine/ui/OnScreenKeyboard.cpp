@@ -25,7 +25,8 @@ void OnScreenKeyboard::Build(const std::string& extras) {
     std::string characters = CHARACTER_ROWS[row];
     float offset = (COLUMNS - static_cast<float>(characters.size())) / 2;
     for (std::size_t index = 0; index < characters.size(); ++index) {
-      keys_.push_back({KeyKind::Character, std::string(1, characters[index]), row, offset + static_cast<float>(index), 1});
+      keys_.push_back(
+          {KeyKind::Character, std::string(1, characters[index]), row, offset + static_cast<float>(index), 1});
     }
   }
   // The field's extra characters: a row of their own under the letters (at most one row).

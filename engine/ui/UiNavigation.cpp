@@ -225,7 +225,8 @@ void UiNavigation::Confirm(bool byPad) {
   if (dynamic_cast<Slider*>(focused)) return;
   ui->Press(*focused);
   // A pad has no keys to type with: the field it starts typing into gets the on-screen keyboard.
-  if (auto* field = dynamic_cast<InputField*>(focused); byPad && field && field->IsFocused()) ui->Keyboard().Open(*field);
+  if (auto* field = dynamic_cast<InputField*>(focused); byPad && field && field->IsFocused())
+    ui->Keyboard().Open(*field);
 }
 
 void UiNavigation::Back(const std::vector<Selectable*>& reachable) {

@@ -196,9 +196,7 @@ TEST_F(OnScreenKeyboardTest, TheFieldsOwnCharactersAreKeysAndTheGridStaysOnTheSc
         << ui.Keyboard().Label(key) << " is off the screen";
   }
   // Up from the top row wraps to the bottom row, and right along a row wraps to its start.
-  auto focusedKind = [this] {
-    return ui.Keyboard().Keys()[static_cast<std::size_t>(ui.Keyboard().FocusedKey())].kind;
-  };
+  auto focusedKind = [this] { return ui.Keyboard().Keys()[static_cast<std::size_t>(ui.Keyboard().FocusedKey())].kind; };
   PadMove(NavDirection::Up, 2);
   EXPECT_EQ(focusedKind(), OnScreenKeyboard::KeyKind::Shift);
   PadMove(NavDirection::Right, 3);

@@ -147,8 +147,8 @@ TEST_F(OnlineFirstTapTest, ASilentBeginnerCannotHoldARematch) {
   int bobsPiece = bob.client.Instantiate("can", {0.6f, 1.5f, 0}, 0);
   ASSERT_NE(bobsPiece, 0);
   ASSERT_TRUE(game->RunUntil([&] { return game->session().FindView(bobsPiece) != nullptr; }, {&bob}));
-  ASSERT_TRUE(bob.client.RemoteCall(bobsPiece, OnlineProduct::ONLINE_TRIGGER_ENTER,
-                                    roomservice::EventReceivers::Others, {Value(1)}));
+  ASSERT_TRUE(bob.client.RemoteCall(bobsPiece, OnlineProduct::ONLINE_TRIGGER_ENTER, roomservice::EventReceivers::Others,
+                                    {Value(1)}));
   ASSERT_TRUE(game->RunUntil([&] { return Match().gameState == GameState::GameOver; }, {&bob}));
   bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, false}});
   Settle(0.3);
@@ -157,8 +157,8 @@ TEST_F(OnlineFirstTapTest, ASilentBeginnerCannotHoldARematch) {
   EXPECT_EQ(Match().gameState, GameState::GameOver);
   ASSERT_TRUE(Press("RestartGameOnlineMode"));
   bob.client.SetLocalPlayerProperties({{OnlineGameManager::PLAYER_READY_CUSTOM_PROPERTY_KEY, true}});
-  ASSERT_TRUE(game->RunUntil([&] { return StillWaitsForTheFirstTurn() && !Screens().gameoverScreen->activeSelf(); },
-                             {&bob}));
+  ASSERT_TRUE(
+      game->RunUntil([&] { return StillWaitsForTheFirstTurn() && !Screens().gameoverScreen->activeSelf(); }, {&bob}));
   BobsSilentFirstTurnIsTakenFromTheMaster(0);
 }
 

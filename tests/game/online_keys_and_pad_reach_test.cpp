@@ -113,8 +113,7 @@ TEST_P(OnlineLobbyByPadAlone, TheNicknameIsChangedAndAFriendsRoomJoinedOnTheOnSc
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("Friend", "Pad")) << "the friend sees the name typed by pad";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pad, OnlineLobbyByPadAlone, ::testing::Values(Device::Pad),
-                         [](const auto&) { return "Pad"; });
+INSTANTIATE_TEST_SUITE_P(Pad, OnlineLobbyByPadAlone, ::testing::Values(Device::Pad), [](const auto&) { return "Pad"; });
 
 class OnlineMatchByKeysAndPad : public OnlineMatchFixture, public ::testing::WithParamInterface<Device> {};
 
