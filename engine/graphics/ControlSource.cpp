@@ -6,18 +6,6 @@
 namespace bq {
 namespace {
 
-constexpr NavDirection DIRECTIONS[] = {NavDirection::Up, NavDirection::Down, NavDirection::Left, NavDirection::Right};
-
-ControlButton ButtonOf(NavDirection direction) {
-  switch (direction) {
-    case NavDirection::Up: return ControlButton::Up;
-    case NavDirection::Down: return ControlButton::Down;
-    case NavDirection::Left: return ControlButton::Left;
-    case NavDirection::Right: return ControlButton::Right;
-  }
-  return ControlButton::Up;
-}
-
 bool StickPoints(Vec2 stick, NavDirection direction) {
   float threshold = ControlSource::STICK_NAVIGATE_THRESHOLD;
   switch (direction) {
@@ -39,6 +27,16 @@ float ShapeAxis(float value) {
 }
 
 }  // namespace
+
+ControlButton ButtonOf(NavDirection direction) {
+  switch (direction) {
+    case NavDirection::Up: return ControlButton::Up;
+    case NavDirection::Down: return ControlButton::Down;
+    case NavDirection::Left: return ControlButton::Left;
+    case NavDirection::Right: return ControlButton::Right;
+  }
+  return ControlButton::Up;
+}
 
 const char* NavDirectionName(NavDirection direction) {
   switch (direction) {
@@ -108,7 +106,7 @@ Controls ControlSource::Advance(double now) {
     if (press.button == ControlButton::Back) controls.back = true;
     if (press.button == ControlButton::Start) controls.back = controls.start = true;
   }
-  for (NavDirection direction : DIRECTIONS) {
+  for (NavDirection direction : NAV_DIRECTIONS) {
     bool pressedNow = std::any_of(pressed_.begin(), pressed_.end(),
                                   [direction](const Held& press) { return press.button == ButtonOf(direction); });
     auto found = repeat_.find(direction);

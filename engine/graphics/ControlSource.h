@@ -23,6 +23,11 @@ namespace bq {
 
 enum class ControlButton { Up, Down, Left, Right, TurnLeft, TurnRight, Confirm, Back, Start };
 enum class NavDirection { Up, Down, Left, Right };
+// The four directions, in the order navigation tries them.
+inline constexpr NavDirection NAV_DIRECTIONS[] = {NavDirection::Up, NavDirection::Down, NavDirection::Left,
+                                                  NavDirection::Right};
+// The button that moves the focus in `direction` (the d-pad's, or the arrow key's).
+ControlButton ButtonOf(NavDirection direction);
 const char* NavDirectionName(NavDirection direction);
 
 struct Controls {

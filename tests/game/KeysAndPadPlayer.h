@@ -160,7 +160,7 @@ class Player {
     while (!queue.empty() && !paths.count(key)) {
       OnScreenKeyboard at = queue.front();
       queue.pop_front();
-      for (NavDirection direction : DIRECTIONS) {
+      for (NavDirection direction : NAV_DIRECTIONS) {
         OnScreenKeyboard next = at;
         next.Move(direction, ui.ScreenSize());
         if (paths.count(next.FocusedKey())) continue;
@@ -197,16 +197,6 @@ class Player {
       seen.insert(Focus());
     }
     return seen;
-  }
-
-  static ControlButton ButtonOf(NavDirection direction) {
-    switch (direction) {
-      case NavDirection::Up: return ControlButton::Up;
-      case NavDirection::Down: return ControlButton::Down;
-      case NavDirection::Left: return ControlButton::Left;
-      case NavDirection::Right: return ControlButton::Right;
-    }
-    return ControlButton::Up;
   }
 
   void Set(ControlButton button, bool down) {
@@ -259,9 +249,6 @@ class Player {
     return names;
   }
 
-  static constexpr NavDirection DIRECTIONS[] = {NavDirection::Up, NavDirection::Down, NavDirection::Left,
-                                                NavDirection::Right};
-
   // Breadth first over the learnt ways: the nearest control with an untried direction.
   std::optional<std::pair<std::vector<NavDirection>, NavDirection>> PathToUntried(const std::string& from) const {
     std::map<std::string, std::vector<NavDirection>> paths = {{from, {}}};
@@ -270,7 +257,7 @@ class Player {
       std::string at = queue.front();
       queue.pop_front();
       auto known = edges_.find(at);
-      for (NavDirection direction : DIRECTIONS) {
+      for (NavDirection direction : NAV_DIRECTIONS) {
         if (known == edges_.end() || !known->second.count(direction)) return std::pair{paths[at], direction};
         const std::string& to = known->second.at(direction);
         if (paths.count(to)) continue;
