@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "roomservice/server/DatagramBatch.h"
+#include "support/LoopbackSocket.h"
 
 namespace roomservice::server {
 namespace {
@@ -101,14 +102,7 @@ class HeldAckTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(enet_initialize(), 0);
-    for (ENetSocket* socket : {&batched, &plain}) {
-      *socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-      ASSERT_NE(*socket, ENET_SOCKET_NULL);
-      ENetAddress any{};
-      enet_address_set_host_ip(&any, "127.0.0.1");
-      ASSERT_EQ(enet_socket_bind(*socket, &any), 0);
-      enet_socket_set_option(*socket, ENET_SOCKOPT_NONBLOCK, 1);
-    }
+    for (ENetSocket* socket : {&batched, &plain}) ASSERT_NO_FATAL_FAILURE(testing::OpenLoopbackSocket(socket));
     enet_socket_get_address(plain, &plainAddress);
     // A host as the layer sees it: its peer slots. Two peers of one remote host (one
     // address), told apart by the peer id in the header.
